@@ -1,0 +1,30 @@
+# Helpers for the project's test executables.
+#
+#   tolvaren_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
+#     a GoogleTest executable whose cases are registered with ctest one by one.
+#   tolvaren_qtest(NAME SOURCES a.cpp LIBS lib1)
+#     a Qt Test executable run on the offscreen platform.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+function(tolvaren_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    PROPERTIES ENVIRONMENT "TOLVAREN_PROGRAM_DIR=${TOLVAREN_DATA_OUTPUT_DIR}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+function(tolvaren_qtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOLVAREN_PROGRAM_DIR=${TOLVAREN_DATA_OUTPUT_DIR}"
+    TIMEOUT 300)
+endfunction()

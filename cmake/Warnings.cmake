@@ -1,0 +1,11 @@
+# Compiler warnings and sanitizers applied to every target of the project.
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+                    -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wformat=2)
+if(TOLVAREN_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(TOLVAREN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
