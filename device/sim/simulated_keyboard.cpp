@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -366,13 +367,15 @@ void SimulatedKeyboard::loadStateImage(std::span<const std::uint8_t> image) {
 }
 
 bool SimulatedKeyboard::useStateFile(const std::string& path) {
-  {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(status)) {
+    if (!std::filesystem::is_regular_file(status)) return false;
     std::ifstream in(path, std::ios::binary);
-    if (in) {
-      const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-      if (in.bad()) return false;
-      loadStateImage(image);
-    }
+    if (!in) return false;
+    const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return false;
+    loadStateImage(image);
   }
   std::lock_guard lock(mutex_);
   stateFile_ = path;
