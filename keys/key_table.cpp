@@ -398,13 +398,13 @@ std::string NameOfListIndex(std::uint16_t listIndex, const LangLookup& lookup) {
   return TextOrEmpty(kKeyTable[static_cast<std::size_t>(*RowOfCode(code))].stringId, lookup);
 }
 
-std::string NameOfCode(KeyCode code, const LangLookup& lookup, std::size_t maxChars) {
+std::string NameOfCode(KeyCode code, const LangLookup& lookup) {
   const KeyRow* row = RowOf(code);
   std::string name = row ? TextOrEmpty(row->stringId, lookup) : std::string();
   if (name.empty()) {
     name = FormatLangNumber(lookup ? lookup("UNKNOWN_KEY") : std::string(), code);
   }
-  return CutToChars(std::move(name), maxChars);
+  return name;
 }
 
 std::string FormatLangNumber(std::string_view format, unsigned long number) {
@@ -461,21 +461,6 @@ std::string FormatLangNumber(std::string_view format, unsigned long number) {
     i = next;
   }
   return out;
-}
-
-std::string CutToChars(std::string text, std::size_t maxChars) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // Count lead bytes only; continuation bytes are 10xxxxxx.
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (chars == maxChars) {
-        text.resize(i);
-        break;
-      }
-      ++chars;
-    }
-  }
-  return text;
 }
 
 }  // namespace tolvaren

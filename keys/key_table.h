@@ -95,18 +95,14 @@ using LangLookup = std::function<std::string(std::string_view key)>;
 // Name of the first row with the list index; empty when none or no string id.
 std::string NameOfListIndex(std::uint16_t listIndex, const LangLookup& lookup);
 // Name of a key; when it is empty, the "UNKNOWN_KEY" text formatted with the
-// code. Cut to maxChars characters (a UTF-8 character is never split).
-inline constexpr std::size_t kKeyNameMaxChars = 259;  // 260-unit buffer
-std::string NameOfCode(KeyCode code, const LangLookup& lookup,
-                       std::size_t maxChars = kKeyNameMaxChars);
+// code. Key labels are shown cut to kKeyNameMaxChars characters.
+inline constexpr std::size_t kKeyNameMaxChars = 259;
+std::string NameOfCode(KeyCode code, const LangLookup& lookup);
 
 // Formats one unsigned number into a text from the language file. Only the
 // first integer conversion (%d %i %u %x %X %o, with flags and width) takes
 // the number; "%%" is a percent sign; every other conversion is kept as
 // written, so a malformed text can never read a missing argument.
 std::string FormatLangNumber(std::string_view format, unsigned long number);
-
-// Cuts a UTF-8 text to at most maxChars characters.
-std::string CutToChars(std::string text, std::size_t maxChars);
 
 }  // namespace tolvaren

@@ -194,7 +194,6 @@ class KeyNames : public ::testing::Test {
   std::map<std::string, std::string, std::less<>> texts{
       {"IDS_KEYBOARD_A", "A"},
       {"IDS_KEYBOARD_SYSREQ", "Sys Req"},
-      {"IDS_KEYBOARD_UP", "\u2191 Up"},
       {"IDS_KEYBOARD_ESC", ""},
       {"UNKNOWN_KEY", "Unknown key (0x%04X)"}};
   LangLookup lookup = [this](std::string_view key) {
@@ -217,14 +216,6 @@ TEST_F(KeyNames, MissingOrEmptyTextsShowTheCode) {
   EXPECT_EQ(NameOfCode(0x064, lookup), "Unknown key (0x0064)");  // no string id
   EXPECT_EQ(NameOfCode(512, lookup), "Unknown key (0x0200)");    // no row
   EXPECT_EQ(NameOfCode(0x01E, LangLookup()), "");
-}
-
-TEST_F(KeyNames, NamesAreCutToTheBufferWithoutSplittingCharacters) {
-  EXPECT_EQ(NameOfCode(0x148, lookup, 3), "\u2191 U");
-  EXPECT_EQ(NameOfCode(0x148, lookup, 1), "\u2191");
-  EXPECT_EQ(NameOfCode(0x148, lookup, 0), "");
-  texts["IDS_KEYBOARD_A"] = std::string(300, 'a');
-  EXPECT_EQ(NameOfCode(0x01E, lookup).size(), kKeyNameMaxChars);
 }
 
 TEST(FormatLangNumber, OnlyTheFirstIntegerConversionTakesTheNumber) {
