@@ -1,0 +1,17 @@
+// The subcommands of tolvarenctl: each lives in its own cmd_<name>.cpp and
+// has one line here.
+#include "tools/tolvarenctl/ctl_command.h"
+
+namespace tolvaren::ctl {
+
+int runInfo(std::span<char*> args, CommonOptions& common);
+
+namespace {
+constexpr Command kCommands[] = {
+    {"info", "print the active profile, macro capacity and lighting modes", runInfo},
+};
+}  // namespace
+
+std::span<const Command> commands() { return kCommands; }
+
+}  // namespace tolvaren::ctl
