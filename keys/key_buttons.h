@@ -1,0 +1,46 @@
+#pragma once
+// The keyboard's key positions and the key buttons of the keyboard picture.
+//
+// The keyboard addresses its per-key memory (key maps, default matrix, per-key
+// colours) by position 0..125 = grid row x 21 + column on a 6 x 21 grid.
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "keys/key_code.h"
+
+namespace tolvaren {
+
+inline constexpr int kGridRows = 6;
+inline constexpr int kGridColumns = 21;
+inline constexpr int kKeyPositionCount = kGridRows * kGridColumns;  // 126
+
+struct KeyButton {
+  int controlId;
+  KeyCode code;  // 0 for Fn, which has a position but no key code
+  int position;
+
+  constexpr int GridRow() const { return position / kGridColumns; }
+  constexpr int GridColumn() const { return position % kGridColumns; }
+};
+
+// The 104 key buttons of the picture plus Fn, in position order.
+std::span<const KeyButton> KeyButtons();
+
+inline constexpr int kFnControlId = 1174;
+inline constexpr int kFnPosition = 110;
+// G1..G9 buttons (bank chosen elsewhere); they have no position of their own.
+inline constexpr std::array<int, 9> kGButtonControlIds = {1000, 1001, 1002, 1003, 1004,
+                                                          1140, 1141, 1142, 1143};
+inline constexpr int kGButtonPosition = 125;
+
+// The key button of a control id, nullptr for other controls (G buttons too).
+const KeyButton* KeyButtonOfControl(int controlId);
+// 0..125: G buttons give 125, unknown controls 0.
+int PositionOfKeyButton(int controlId);
+// 0 for controls outside the key button table.
+KeyCode CodeOfKeyButton(int controlId);
+// The G number 1..9 of a G button, 0 for other controls.
+int GNumberOfButton(int controlId);
+
+}  // namespace tolvaren
