@@ -1,0 +1,147 @@
+#pragma once
+// The WorkingImage and its files: creating an empty configuration, saving
+// and loading profile files, staging the keyboard's configuration through
+// the stage file, the keyboard's active onboard profile, and the main
+// window's backup and restore commands.
+//
+// Every function that touches the WorkingImage takes WorkingLock itself; the
+// lock is re-entrant, so callers that already hold it (the main window around
+// Apply) may call them as well. The WorkingImage always holds a valid
+// configuration: an empty one when nothing else could be loaded.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "config/config_image.h"
+#include "config/message_port.h"
+#include "files/profile_file.h"
+
+namespace tolvaren {
+
+class DeviceCommands;
+
+// --- ports: what the main window does for these operations ---
+
+// The main window's key picture and its configuration-changed state.
+class KeyPicturePort {
+ public:
+  virtual ~KeyPicturePort() = default;
+  // Redraws every key and G-key button from its record in the page of the
+  // active profile. Called with WorkingLock held.
+  virtual void RedrawKeyPicture() = 0;
+  // Marks the configuration as unchanged (Apply disabled).
+  virtual void ClearConfigurationChanged() = 0;
+};
+
+// Macro playback and recording of the macro editor.
+class MacroActivityPort {
+ public:
+  virtual ~MacroActivityPort() = default;
+  // Stops a running macro playback or recording and returns once it has
+  // stopped; true when one was running.
+  virtual bool StopMacroActivity() = 0;
+};
+
+// The file dialogs of backup and restore: default extension "fwc", initial
+// name "*.fwc", filter "(*.fwc)|*.fwc|(*.*)|*.*||", no read-only box; the
+// save dialog asks before overwriting. Nothing when the user cancels.
+class ProfileFileDialogPort {
+ public:
+  virtual ~ProfileFileDialogPort() = default;
+  virtual std::optional<std::filesystem::path> ChooseBackupFile() = 0;
+  virtual std::optional<std::filesystem::path> ChooseRestoreFile() = 0;
+};
+
+// --- the WorkingImage and files ---
+
+// Writes an empty profile file (no macros, no texts, the fresh key table).
+// Does not touch the WorkingImage.
+bool CreateEmptyProfile(const std::filesystem::path& path);
+// Makes the WorkingImage the empty configuration: fresh key table, no
+// macros, no texts.
+void CreateEmptyImage();
+// Releases the WorkingImage's texts and macros; it is left empty, as after
+// CreateEmptyImage.
+void FreeImage();
+
+// Writes the WorkingImage to path as a profile file, through a temporary file
+// renamed into place. False when it could not be written (the old file, if
+// any, is then untouched). Points the WorkingImage's text records at their
+// texts in the file's string area.
+bool SaveImage(const std::filesystem::path& path);
+
+// Checks a file before it is restored: 1 valid; 0 missing, too small (no
+// message) or invalid (the "PROFILE_FORMAT_ERROR" text with the path is
+// shown); -2 cannot be opened for reading.
+int ValidateProfileFile(const std::filesystem::path& path, MessagePort& messages);
+
+// Replaces the WorkingImage by the file's configuration. On failure the
+// WorkingImage is left empty (never half-read) and false is returned.
+bool LoadImage(const std::filesystem::path& path);
+
+// The stage file of a profile slot: "$Profile0" in the user data folder for
+// every slot (the three slots share the file).
+std::filesystem::path SlotPath(int slot);
+int SlotCount();
+
+// Reads the keyboard's key maps of profiles 0..2 and its macro area into an
+// image (page 3 empty, no texts). Updates the active profile cache. False
+// when the keyboard could not be read or reports no profile 0..3.
+bool ReadKeyboardImage(DeviceCommands& commands, ConfigImage& image);
+// Reads the keyboard's configuration and writes it to path as a profile
+// file. Does not touch the WorkingImage.
+bool StageKeyboardConfig(DeviceCommands& commands, const std::filesystem::path& path);
+
+struct LoadCurrentPorts {
+  MessagePort& messages;
+  KeyPicturePort& window;
+  MacroActivityPort* macros = nullptr;  // none: nothing to stop
+};
+// Makes the keyboard's configuration the WorkingImage (stopping macro
+// playback or recording first, with the "PROFILE_LOAD_PROMPT" text), also
+// writing it to the stage file; an empty configuration when the keyboard
+// cannot be read. The key picture is redrawn; unless quiet the
+// configuration counts as unchanged afterwards. True when the keyboard was read.
+bool LoadCurrentProfile(DeviceCommands& commands, const LoadCurrentPorts& ports, bool quiet);
+
+// Saves the WorkingImage to the stage file, only when that file exists.
+// True only when it was written.
+bool SaveStage();
+
+// The keyboard's active onboard profile: the cached value, else read from
+// the keyboard (and cached); -1 when it cannot be read.
+int GetActiveProfile(DeviceCommands& commands);
+// Makes profile index (0..2) the keyboard's active one. True when the
+// keyboard took it; the cache then holds it, else it is reset.
+bool SetActiveProfile(DeviceCommands& commands, int index);
+
+// --- main window commands ---
+
+// Backup: asks for a file and saves the WorkingImage there. Nothing is
+// shown afterwards; true when the file was written.
+bool BackupConfiguration(ProfileFileDialogPort& dialogs);
+
+struct RestorePorts {
+  MessagePort& messages;
+  KeyPicturePort& window;
+  ProfileFileDialogPort& dialogs;
+};
+// Restore: asks for a file, checks and loads it, makes it the WorkingImage,
+// saves the stage file and sends the configuration to all three onboard
+// profiles (macroCapacity: the keyboard's macro memory in bytes, as read at
+// connection). A file that is invalid or cannot be loaded shows
+// "MAIN_PROMPT_INPORT" and changes nothing. True when a file was restored
+// and the send succeeded.
+bool RestoreConfiguration(DeviceCommands& commands, std::size_t macroCapacity, const RestorePorts& ports);
+
+// What restore does once it has a checked file (also the command line's
+// restore): loads it; when that fails nothing is changed (FileNotLoaded).
+// Otherwise, under WorkingLock, it becomes the WorkingImage, the stage file
+// is saved, the configuration is sent to profiles 0..2 and the key picture
+// (when given) is redrawn.
+enum class RestoreResult { Restored, SendFailed, FileNotLoaded };
+RestoreResult RestoreFromFile(DeviceCommands& commands, std::size_t macroCapacity, const std::filesystem::path& path,
+                              MessagePort& messages, KeyPicturePort* window);
+
+}  // namespace tolvaren
