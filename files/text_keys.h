@@ -88,6 +88,7 @@ struct TextKey {
   X(kMainMenuPrompt, Text, "MAIN_MENU_PROMPT", "") \
   X(kMainMinimizePrompt, Text, "MAIN_MINIMIZE_PROMPT", "") \
   X(kMainNoDevicePrompt, Text, "MAIN_NO_DEVICE_PROMPT", "") \
+  X(kMainPermissionPrompt, Text, "MAIN_PERMISSION_PROMPT", "") \
   X(kMainPromptDefault, Text, "MAIN_PROMPT_DEFAULT", "") \
   X(kMainPromptInport, Text, "MAIN_PROMPT_INPORT", "") \
   X(kMainSwitchColorText, Text, "MAIN_SWITCH_COLOR_TEXT", "") \

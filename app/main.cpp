@@ -1,0 +1,53 @@
+// tolvaren: the desktop program. It lives in the tray and configures the
+// keyboard; see --help.
+#include <QApplication>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/tolvaren_app.h"
+#include "files/paths.h"
+
+namespace {
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // --help and --version answer without a display.
+  const tolvaren::CommandLine early = tolvaren::ParseCommandLine(Arguments(argc, argv));
+  if (early.help) {
+    std::fputs(tolvaren::UsageText("tolvaren").c_str(), stdout);
+    return 0;
+  }
+  if (early.version) {
+    std::printf("tolvaren %s\n", TOLVAREN_VERSION);
+    return 0;
+  }
+  if (!early.error.empty()) {
+    std::fprintf(stderr, "tolvaren: %s (see --help)\n", early.error.c_str());
+    return 2;
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("tolvaren"));
+  QApplication::setApplicationVersion(QStringLiteral(TOLVAREN_VERSION));
+  QApplication::setDesktopFileName(QStringLiteral("tolvaren"));
+  // The program lives on in the tray with every window hidden.
+  QApplication::setQuitOnLastWindowClosed(false);
+  tolvaren::InitAppPaths(QApplication::applicationDirPath().toStdString());
+
+  // Qt has taken its own options (-platform, -display ...) out of argv.
+  const tolvaren::CommandLine line = tolvaren::ParseCommandLine(Arguments(argc, argv));
+  for (const std::string& ignored : line.ignored) {
+    if (ignored.starts_with('-')) std::fprintf(stderr, "tolvaren: ignoring unknown option %s\n", ignored.c_str());
+  }
+  tolvaren::CTolvarenApp program(line);
+  return program.Run();
+}

@@ -1,0 +1,74 @@
+// One running program per user.
+//
+// The first instance holds a lock file and listens on a local socket, both in
+// a folder only the user can enter ($XDG_RUNTIME_DIR, else a private folder in
+// the temporary folder). A later start that cannot take the lock connects to
+// the socket, hands over its request (OPEN, or KILL for "/Kill") and waits
+// until the first instance has handled it; then it ends. The lock decides who
+// is first, so two programs started at the same moment end with one running.
+#pragma once
+
+#include <QLockFile>
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QLocalSocket;
+
+namespace tolvaren {
+
+enum class InstanceRequest { Open, Kill };
+
+// The per-user folder of the lock and the socket, created when needed; nothing
+// when no folder safe for it exists (not owned by the user, or open to others).
+std::optional<QString> InstanceFolder();
+
+class SingleInstance : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class Outcome {
+    Primary,    // this process is the instance
+    Forwarded,  // another instance took the request; end with exit code 0
+  };
+
+  // `folder`: where the lock and socket live (empty: InstanceFolder()).
+  explicit SingleInstance(QString folder = {}, QObject* parent = nullptr);
+  ~SingleInstance() override;
+
+  // Becomes the instance, or hands `request` to the running one. A running
+  // instance that does not answer within a few seconds counts as handed over
+  // (the request is lost, as with a window that cannot be found).
+  Outcome Acquire(InstanceRequest request);
+
+  // Stops listening and frees the lock (the exit procedure); an answer still
+  // owed to a waiting start is sent all the same.
+  void Release();
+  bool IsPrimary() const { return server_ != nullptr; }
+  QString SocketPath() const;
+
+  // How long a later start waits for the first instance: to be listening, and
+  // for its answer.
+  static constexpr int kConnectPatienceMs = 5000;
+  static constexpr int kAnswerPatienceMs = 10000;
+
+ signals:
+  // Emitted on the user-interface thread; the waiting start is answered once
+  // the connected slots have returned.
+  void openRequested();
+  void killRequested();
+
+ private:
+  bool Forward(InstanceRequest request);
+  void OnNewConnection();
+  void OnReadable(QLocalSocket* socket);
+
+  QString folder_;
+  bool folderUsable_ = false;
+  std::unique_ptr<QLockFile> lock_;
+  QLocalServer* server_ = nullptr;
+};
+
+}  // namespace tolvaren

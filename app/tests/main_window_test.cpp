@@ -1,0 +1,273 @@
+// The main window's life against the simulated keyboard: start-up, the first
+// connection, the Open command, the keyboard going away, tray icons, the tray
+// menu and the exit procedure. Offscreen, with the notification area's
+// presence decided by the test.
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/tolvaren_dlg.h"
+#include "device/sim/simulated_keyboard.h"
+#include "files/language.h"
+#include "files/paths.h"
+#include "ui/menu_resources.h"
+
+using namespace tolvaren;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPatienceMs = 10000;
+
+// The program's window with a simulated keyboard, as the application sets it up.
+struct Program {
+  std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();
+  std::shared_ptr<HidBackend> backend = sim::makeSimulatedBackend(keyboard);
+  DeviceLink link{backend};
+  PresenceState state;
+  std::unique_ptr<CTolvarenDlg> dialog;
+
+  // `startSwitch`: started with "/Start"; `plugged`: the keyboard is there at start.
+  Program(bool startSwitch, bool plugged) {
+    if (!plugged) keyboard->unplug();
+    state.autoOpenDone = startSwitch;
+    dialog = std::make_unique<CTolvarenDlg>(CTolvarenDlg::Services{link, state, backend});
+  }
+  bool Start() { return dialog->Initialize(); }
+  QStringList Boxes() const {
+    QStringList keys;
+    for (QMessageBox* box : dialog->OpenMessageBoxes()) keys << box->property("tolvarenTextKey").toString();
+    return keys;
+  }
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    QVERIFY(folder_.isValid());
+    saved_ = GetAppPaths();
+    AppPaths paths = saved_;
+    paths.userDataDir = fs::path(folder_.path().toStdString()) / "data" / kProductFolderName;
+    paths.configDir = fs::path(folder_.path().toStdString()) / "config";
+    SetAppPaths(paths);
+    CTrayIcon::OverrideTrayAvailable(true);
+  }
+  void cleanup() {
+    SetAppPaths(saved_);
+    CTrayIcon::OverrideTrayAvailable(std::nullopt);
+  }
+
+  void windowOpensAtTheFirstConnection() {
+    Program program(false, true);
+    QVERIFY(program.Start());
+    QVERIFY(program.dialog->TrayIcon().IsCreated());
+    QTRY_VERIFY_WITH_TIMEOUT(program.dialog->isVisible(), kPatienceMs);
+    QVERIFY(program.dialog->Initialised());
+    QCOMPARE(program.dialog->CurrentTrayIcon(), int(kTrayIconPresent));
+    QVERIFY(program.Boxes().isEmpty());
+    // The connection staged the keyboard's configuration.
+    QVERIFY(fs::exists(SlotPath(0)));
+  }
+
+  void startSwitchKeepsTheWindowInTheTray() {
+    Program program(true, true);
+    QVERIFY(program.Start());
+    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->CurrentTrayIcon(), int(kTrayIconPresent), kPatienceMs);
+    QTRY_VERIFY(fs::exists(SlotPath(0)));
+    QTest::qWait(300);
+    QVERIFY(program.dialog->Initialised());
+    QVERIFY(!program.dialog->isVisible());
+    // The Open command brings it up.
+    program.dialog->OpenCommand();
+    QVERIFY(program.dialog->isVisible());
+    QVERIFY(program.Boxes().isEmpty());
+  }
+
+  void withoutKeyboardOpenShowsTheNoDevicePrompt() {
+    Program program(false, false);
+    QVERIFY(program.Start());
+    QTRY_VERIFY_WITH_TIMEOUT(program.state.autoOpenDone.load(), kPatienceMs);
+    QTest::qWait(100);
+    QVERIFY(!program.dialog->isVisible());
+    QCOMPARE(program.dialog->CurrentTrayIcon(), int(kTrayIconAbsent));
+    program.dialog->OpenCommand();
+    QCOMPARE(program.Boxes(), QStringList{"MAIN_NO_DEVICE_PROMPT"});
+    QVERIFY(!program.dialog->isVisible());
+    // The box says the language file's text, with an empty caption.
+    QMessageBox* box = program.dialog->OpenMessageBoxes().first();
+    QCOMPARE(box->text(), QString::fromStdString(GetLangText("MAIN_NO_DEVICE_PROMPT", 0)));
+    QVERIFY(box->windowTitle().isEmpty());
+    box->close();
+
+    // A keyboard plugged in later does not open the window by itself.
+    program.keyboard->plug();
+    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->CurrentTrayIcon(), int(kTrayIconPresent), kPatienceMs);
+    QTest::qWait(300);
+    QVERIFY(!program.dialog->isVisible());
+  }
+
+  void keyboardGoingAwayClosesDialogsAndHides() {
+    Program program(false, true);
+    QVERIFY(program.Start());
+    QTRY_VERIFY_WITH_TIMEOUT(program.dialog->isVisible(), kPatienceMs);
+    auto* editor = new QDialog(program.dialog.get());
+    QSignalSpy cancelled(editor, &QDialog::rejected);
+    editor->show();
+    program.keyboard->unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->isVisible(), kPatienceMs);
+    QCOMPARE(cancelled.size(), 1);
+    QVERIFY(!editor->isVisible());
+    QTRY_COMPARE(program.dialog->CurrentTrayIcon(), int(kTrayIconAbsent));
+    QCOMPARE(program.state.activeProfile.get(), ActiveProfileCache::kUnknown);
+  }
+
+  void keyboardEventsSwitchTheTrayIcon() {
+    Program program(true, true);
+    QVERIFY(program.Start());
+    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->CurrentTrayIcon(), int(kTrayIconPresent), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(program.keyboard->readerCount(sim::SimInterface::ConsumerControl) > 0, kPatienceMs);
+    program.keyboard->emitConsumerEvent(0x1811);
+    QTRY_COMPARE(program.dialog->CurrentTrayIcon(), int(kTrayIconAlternate));
+    program.keyboard->emitConsumerEvent(0x1810);
+    QTRY_COMPARE(program.dialog->CurrentTrayIcon(), int(kTrayIconPresent));
+  }
+
+  void keyboardThatMayNotBeOpenedIsReportedOnce() {
+    Program program(false, true);
+    program.keyboard->setOpenDenied(true);
+    QVERIFY(program.Start());
+    QTRY_COMPARE_WITH_TIMEOUT(program.Boxes(), QStringList{"MAIN_PERMISSION_PROMPT"}, kPatienceMs);
+    // Further searches (one a second) say nothing more.
+    QTest::qWait(2500);
+    QCOMPARE(program.Boxes().size(), 1);
+    QCOMPARE(program.dialog->CurrentTrayIcon(), int(kTrayIconAbsent));
+  }
+
+  void trayMenuTakesTheLanguageTexts() {
+    Program program(true, true);
+    QVERIFY(program.Start());
+    QMenu* popup = program.dialog->TrayIcon().PreparedMenu();
+    QVERIFY(popup);
+    QCOMPARE(FindMenuItem(*popup, kCmdOpen)->text(), QString::fromStdString(GetLangText("MENU_11", 0)));
+    QCOMPARE(FindMenuItem(*popup, kCmdAbout)->text(), QString::fromStdString(GetLangText("MENU_22", 0)));
+    QCOMPARE(FindMenuItem(*popup, kCmdExit)->text(), QString::fromStdString(GetLangText("MENU_33", 0)));
+    QCOMPARE(FindMenuItem(*popup, kCmdOpen)->text(), QStringLiteral("&Open"));
+    QCOMPARE(popup->defaultAction(), FindMenuItem(*popup, kCmdOpen));
+  }
+
+  void trayMenuShowsErrorForAMissingText() {
+    // A language file without MENU_22.
+    QTemporaryDir programDir;
+    const fs::path shipped = ProgramFolder();
+    fs::copy(shipped, programDir.path().toStdString(), fs::copy_options::recursive);
+    const fs::path lang = fs::path(programDir.path().toStdString()) / "Lang0409.ini";
+    std::ifstream in(lang);
+    std::string content, line;
+    while (std::getline(in, line)) {
+      if (!line.starts_with("MENU_22=")) content += line + "\n";
+    }
+    in.close();
+    std::ofstream(lang, std::ios::trunc) << content;
+    AppPaths paths = GetAppPaths();
+    paths.programDir = programDir.path().toStdString();
+    SetAppPaths(paths);
+
+    QMenu popup;
+    popup.addAction("打开(&O)")->setData(kCmdOpen);
+    popup.addAction("关于(&A)")->setData(kCmdAbout);
+    popup.addAction("退出(&x)")->setData(kCmdExit);
+    TranslateTrayMenu(popup, 0);
+    QCOMPARE(FindMenuItem(popup, kCmdAbout)->text(), QStringLiteral("#Error"));
+    QCOMPARE(FindMenuItem(popup, kCmdExit)->text(), QStringLiteral("E&xit"));
+  }
+
+  void doubleClickOnTheTrayIconIsTheOpenCommand() {
+    Program program(true, false);
+    QVERIFY(program.Start());
+    QTRY_VERIFY_WITH_TIMEOUT(program.state.autoOpenDone.load(), kPatienceMs);
+    program.dialog->TrayIcon().OnTrayNotification(kTrayMenuId, QSystemTrayIcon::DoubleClick);
+    QCOMPARE(program.Boxes(), QStringList{"MAIN_NO_DEVICE_PROMPT"});
+  }
+
+  void exitProcedureRunsInOrder() {
+    Program program(false, true);
+    QVERIFY(program.Start());
+    QTRY_VERIFY_WITH_TIMEOUT(program.dialog->isVisible(), kPatienceMs);
+    QStringList steps;
+    auto* editor = new QDialog(program.dialog.get());
+    editor->show();
+    connect(editor, &QDialog::rejected, this, [&] {
+      steps << "dialog closed";
+      QVERIFY(program.dialog->isHidden());
+      QVERIFY(program.dialog->TrayIcon().IsCreated());
+      QVERIFY(program.dialog->DeviceThreadsRunning());
+    });
+    program.dialog->SetInstanceRelease([&] {
+      steps << "instance released";
+      QVERIFY(program.dialog->TrayIcon().IsCreated());
+      QVERIFY(program.dialog->DeviceThreadsRunning());
+    });
+    QSignalSpy exited(program.dialog.get(), &CTolvarenDlg::exited);
+    program.dialog->OnCommand(kCmdExit);
+    QCOMPARE(steps, (QStringList{"dialog closed", "instance released"}));
+    QCOMPARE(exited.size(), 1);
+    QVERIFY(!program.dialog->TrayIcon().IsCreated());
+    QCOMPARE(program.dialog->CurrentTrayIcon(), 0);
+    QVERIFY(!program.dialog->DeviceThreadsRunning());
+    QVERIFY(!program.dialog->ConfigurationChanged());
+    {
+      const std::lock_guard lock(WorkingLock());
+      QVERIFY(WorkingImage().macros.empty());
+    }
+    // Requests still on their way find the program ending.
+    program.dialog->OpenCommand();
+    QVERIFY(program.dialog->isHidden());
+    QVERIFY(program.Boxes().isEmpty());
+    // A second exit does nothing.
+    program.dialog->ExitProcedure();
+    QCOMPARE(exited.size(), 1);
+  }
+
+  void withoutTrayTheWindowStaysReachable() {
+    CTrayIcon::OverrideTrayAvailable(false);
+    Program program(true, false);
+    QVERIFY(program.Start());
+    QTRY_VERIFY(program.dialog->Initialised());
+    QVERIFY(program.dialog->isVisible());
+    // Cancel and the keyboard's removal minimise instead of hiding.
+    program.dialog->reject();
+    QVERIFY(program.dialog->isVisible());
+    QVERIFY(program.dialog->isMinimized());
+    // Open brings it back, saying that no keyboard is there.
+    program.dialog->OpenCommand();
+    QVERIFY(!program.dialog->isMinimized());
+    QCOMPARE(program.Boxes(), QStringList{"MAIN_NO_DEVICE_PROMPT"});
+  }
+
+  void notificationAreaGoingAwayBringsTheWindowBack() {
+    Program program(true, true);
+    QVERIFY(program.Start());
+    QTRY_VERIFY(program.dialog->Initialised());
+    QVERIFY(program.dialog->isHidden());
+    CTrayIcon::OverrideTrayAvailable(false);
+    QTRY_VERIFY_WITH_TIMEOUT(program.dialog->isVisible(), 3 * CTrayIcon::kTrayWatchMs);
+  }
+
+ private:
+  QTemporaryDir folder_;
+  AppPaths saved_;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

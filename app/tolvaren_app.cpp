@@ -1,0 +1,74 @@
+#include "app/tolvaren_app.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <cstdio>
+
+#include "app/single_instance.h"
+#include "app/tolvaren_dlg.h"
+#include "device/sim/simulated_keyboard.h"
+
+namespace tolvaren {
+
+bool StartAgent(const QString& programFolder) {
+  const QFileInfo agent(programFolder + QLatin1Char('/') + QLatin1String(kAgentFileName));
+  if (!agent.isFile() || !agent.isExecutable()) return false;
+  // Started directly, without a shell, from its own fixed place.
+  return QProcess::startDetached(agent.absoluteFilePath(), {}, agent.absolutePath());
+}
+
+CTolvarenApp::CTolvarenApp(CommandLine commandLine) : commandLine_(std::move(commandLine)) {}
+
+CTolvarenApp::~CTolvarenApp() {
+  // The window stops the device threads before the link they use goes.
+  dialog_.reset();
+  instance_.reset();
+  link_.reset();
+}
+
+bool CTolvarenApp::ChooseKeyboard() {
+  if (commandLine_.simulate) {
+    keyboard_ = std::make_shared<sim::SimulatedKeyboard>();
+    if (!commandLine_.stateFile.empty() && !keyboard_->useStateFile(commandLine_.stateFile)) {
+      std::fprintf(stderr, "tolvaren: cannot read the state file %s\n", commandLine_.stateFile.c_str());
+      return false;
+    }
+    backend_ = sim::makeSimulatedBackend(keyboard_);
+    // Every device the program opens sees the same simulated keyboard.
+    setDefaultHidBackend(backend_);
+  }
+  link_ = std::make_unique<DeviceLink>(backend_);
+  return true;
+}
+
+CTolvarenApp::StartResult CTolvarenApp::Start(const QString& instanceFolder) {
+  instance_ = std::make_unique<SingleInstance>(instanceFolder);
+  // "/Kill" hands KILL to a running instance; without one the program starts
+  // as usual. Otherwise a running instance is asked to open its window.
+  const auto request = commandLine_.kill ? InstanceRequest::Kill : InstanceRequest::Open;
+  if (instance_->Acquire(request) == SingleInstance::Outcome::Forwarded) return StartResult::Forwarded;
+  if (commandLine_.start) state_.autoOpenDone = true;
+
+  if (!ChooseKeyboard()) return StartResult::Failed;
+  StartAgent(QCoreApplication::applicationDirPath());
+
+  dialog_ = std::make_unique<CTolvarenDlg>(CTolvarenDlg::Services{*link_, state_, backend_});
+  QObject::connect(instance_.get(), &SingleInstance::openRequested, dialog_.get(), &CTolvarenDlg::OpenCommand);
+  QObject::connect(instance_.get(), &SingleInstance::killRequested, dialog_.get(), &CTolvarenDlg::ExitProcedure);
+  dialog_->SetInstanceRelease([this] { instance_->Release(); });
+  QObject::connect(dialog_.get(), &CTolvarenDlg::exited, qApp, [] { QCoreApplication::exit(0); });
+  if (!dialog_->Initialize()) return StartResult::Failed;
+  return StartResult::Running;
+}
+
+int CTolvarenApp::Run() {
+  switch (Start()) {
+    case StartResult::Forwarded: return 0;
+    case StartResult::Failed: return 2;
+    case StartResult::Running: break;
+  }
+  return QApplication::exec();
+}
+
+}  // namespace tolvaren

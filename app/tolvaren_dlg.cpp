@@ -1,0 +1,279 @@
+#include "app/tolvaren_dlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QUrl>
+#include <mutex>
+
+#include "app/qt_ui_queue.h"
+#include "files/language.h"
+#include "files/paths.h"
+#include "ui/menu_resources.h"
+#include "ui/skin_catalog.h"
+
+namespace tolvaren {
+namespace {
+
+QString Text(const TextKey& key, int languageIndex) {
+  return QString::fromStdString(GetText(key, languageIndex));
+}
+
+QString MainSkinFile() { return QString::fromStdString(SkinFile("Main.ini").string()); }
+QString MainSkinFolder() { return QString::fromStdString(SkinFile("").string()); }
+
+// The property under which a message box keeps the key of its text.
+constexpr char kTextKeyProperty[] = "tolvarenTextKey";
+
+}  // namespace
+
+void TranslateTrayMenu(QMenu& popup, int languageIndex) {
+  const std::pair<int, const TextKey*> items[] = {
+      {kCmdOpen, &text::kMenu11}, {kCmdAbout, &text::kMenu22}, {kCmdExit, &text::kMenu33}};
+  for (const auto& [command, key] : items) {
+    if (QAction* item = FindMenuItem(popup, command)) item->setText(Text(*key, languageIndex));
+  }
+}
+
+QIcon CTolvarenDlg::TrayIconPicture(int iconId) {
+  return QIcon(QString::fromStdString((ProgramFolder() / TrayIconFile(iconId)).string()));
+}
+
+CTolvarenDlg::CTolvarenDlg(Services services, QWidget* parent)
+    : CBaseDialog(kMainDialogId, parent, MainSkinFile(), MainSkinFolder()),
+      link_(services.link),
+      commands_(services.link),
+      state_(services.state),
+      uiQueue_(std::make_unique<QtUiQueue>(*this)) {
+  threads_ = std::make_unique<PresenceThreads>(link_, state_, PresenceHooks{*uiQueue_, *this, matrixStore_},
+                                               std::move(services.backend));
+  stateReloadTimer_.setSingleShot(true);
+  connect(&stateReloadTimer_, &QTimer::timeout, this, &CTolvarenDlg::OnStateReloadTimer);
+  lightingPreviewTimer_.setSingleShot(true);
+  connect(&lightingPreviewTimer_, &QTimer::timeout, this, &CTolvarenDlg::OnLightingPreviewTimer);
+  connect(&tray_, &CTrayIcon::command, this, &CTolvarenDlg::OnCommand);
+  connect(&tray_, &CTrayIcon::trayAvailabilityChanged, this, &CTolvarenDlg::OnTrayAvailabilityChanged);
+}
+
+CTolvarenDlg::~CTolvarenDlg() {
+  // The threads call into this window: they end before any of it goes.
+  threads_->stop();
+}
+
+bool CTolvarenDlg::Initialize() {
+  const QIcon appIcon = TrayIconPicture(kTrayIconAbsent);
+  setWindowIcon(appIcon);
+  initialised_ = false;
+  state_.activeProfile.reset();
+  resetActiveProfileCache();
+
+  // The listener first, then the monitor. Their first requests queue up until
+  // the event loop runs, after this initialisation.
+  threads_->start();
+
+  CreateEmptyImage();
+  SetConfigurationChanged(false);
+
+  if (!ApplySkin()) return false;
+  EnsureUserDataFolder();
+
+  languageIndex_ = GetLanguageIndex();
+  setWindowTitle(Text(text::kMainCaption, languageIndex_));
+
+  tray_.SetMenuCallback([this](QMenu& popup) { TranslateTrayMenu(popup, languageIndex_); });
+  tray_.Create(this, Text(text::kKeyboardTrayDesc, languageIndex_), appIcon, kTrayMenuId);
+  currentTrayIcon_ = kTrayIconAbsent;
+
+  // INIT: queued, so that it runs once the event loop starts, before any
+  // request the device threads make from now on.
+  QMetaObject::invokeMethod(this, &CTolvarenDlg::OnInit, Qt::QueuedConnection);
+  OnLanguage(languageIndex_);
+  lightingPreviewTimer_.start(kLightingPreviewFirstMs);
+  return true;
+}
+
+void CTolvarenDlg::OnInit() {
+  initialised_ = true;
+  if (CTrayIcon::TrayAvailable()) {
+    hide();
+  } else {
+    // No notification area: the window is the only way to reach the program.
+    showNormal();
+  }
+}
+
+void CTolvarenDlg::OnLanguage(int languageIndex) {
+  languageIndex_ = languageIndex;
+  setWindowTitle(Text(text::kMainCaption, languageIndex_));
+}
+
+void CTolvarenDlg::OnCommand(int id) {
+  switch (id) {
+    case kCmdOpen: OpenCommand(); break;
+    case kCmdAbout: ShowAboutBox(); break;
+    case kCmdExit: ExitProcedure(); break;
+    default: break;
+  }
+}
+
+void CTolvarenDlg::OpenCommand() {
+  if (exited_) return;
+  const bool connected = state_.lastNotifiedConnected.load();
+  const bool trayAvailable = CTrayIcon::TrayAvailable();
+  if (connected || !trayAvailable) {
+    showNormal();
+    raise();
+    activateWindow();
+  }
+  if (!connected) ShowTextBox(text::kMainNoDevicePrompt.key);
+}
+
+void CTolvarenDlg::HideToTray() {
+  if (CTrayIcon::TrayAvailable() || exited_) hide();
+  else showMinimized();
+}
+
+void CTolvarenDlg::OnTrayAvailabilityChanged(bool available) {
+  // The notification area went away while the window was out of sight: bring
+  // the window back where the user can reach it.
+  if (!available && !exited_ && initialised_ && isHidden()) showMinimized();
+}
+
+void CTolvarenDlg::HelpCommand() {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(HelpPagePath().string())));
+}
+
+void CTolvarenDlg::SetConfigurationChanged(bool changed) { configurationChanged_ = changed; }
+
+void CTolvarenDlg::SetTrayIcon(int iconId) {
+  if (iconId == currentTrayIcon_ || !tray_.IsCreated()) return;
+  if (tray_.SetIcon(TrayIconPicture(iconId))) currentTrayIcon_ = iconId;
+}
+
+void CTolvarenDlg::ShowTextBox(std::string_view textKey) {
+  if (exited_) return;
+  // Shown without waiting for the user: the device threads and a second start
+  // wait for the handlers that show these.
+  auto* box = new QMessageBox(QMessageBox::NoIcon, QString(),
+                              QString::fromStdString(GetLangText(textKey, languageIndex_)), QMessageBox::Ok, this);
+  box->setProperty(kTextKeyProperty, QString::fromUtf8(textKey.data(), static_cast<qsizetype>(textKey.size())));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowFlag(Qt::WindowStaysOnTopHint);
+  box->show();
+}
+
+QList<QMessageBox*> CTolvarenDlg::OpenMessageBoxes() const {
+  QList<QMessageBox*> boxes;
+  for (QMessageBox* box : findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly)) {
+    if (box->isVisible() && box != aboutBox_) boxes.append(box);
+  }
+  return boxes;
+}
+
+void CTolvarenDlg::ShowAboutBox() {
+  // Modeless, and only one at a time.
+  if (aboutBox_) {
+    aboutBox_->raise();
+    return;
+  }
+  aboutBox_ = new QMessageBox(QMessageBox::NoIcon, Text(text::kLangAboutTitle, languageIndex_),
+                              Text(text::kGuanyuJieshao, languageIndex_) + QStringLiteral("\n\n") +
+                                  Text(text::kGuanyuBanquan, languageIndex_),
+                              QMessageBox::Ok, this);
+  aboutBox_->button(QMessageBox::Ok)->setText(Text(text::kLangAboutOk, languageIndex_));
+  aboutBox_->setAttribute(Qt::WA_DeleteOnClose);
+  aboutBox_->show();
+}
+
+void CTolvarenDlg::ShowPermissionProblem() { ShowTextBox(text::kMainPermissionPrompt.key); }
+
+void CTolvarenDlg::CloseChildDialogs() {
+  // The about box first, then the windows this one owns, each cancelled as if
+  // the user had closed it. Message boxes stay.
+  if (aboutBox_) aboutBox_->reject();
+  for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+    if (dialog->isVisible() && !qobject_cast<QMessageBox*>(dialog)) dialog->reject();
+  }
+}
+
+void CTolvarenDlg::ReloadAfterConnection() {
+  if (exited_) return;
+  LoadCurrentProfile(commands_, LoadCurrentPorts{*this, *this, nullptr}, false);
+  GetActiveProfile(commands_);
+}
+
+void CTolvarenDlg::CloseDialogsAndHide() {
+  CloseChildDialogs();
+  HideToTray();
+}
+
+void CTolvarenDlg::StartStateReloadTimer() {
+  if (!exited_) stateReloadTimer_.start(0);
+}
+
+void CTolvarenDlg::OnStateReloadTimer() {
+  // The lighting state is reloaded here once the lighting panel exists.
+}
+
+void CTolvarenDlg::OnLightingPreviewTimer() {
+  // One step of the custom lighting preview runs here once the lighting panel exists.
+  lightingPreviewTimer_.start(kLightingPreviewMs);
+}
+
+void CTolvarenDlg::RedrawKeyPicture() {
+  // The key buttons are drawn from the WorkingImage once the key picture exists.
+}
+
+void CTolvarenDlg::keyPressEvent(QKeyEvent* event) {
+  // Enter and Escape neither confirm nor cancel the main window.
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape: event->accept(); return;
+    default: CBaseDialog::keyPressEvent(event);
+  }
+}
+
+void CTolvarenDlg::closeEvent(QCloseEvent* event) {
+  // Closing the window from outside (the window manager) hides it; only the
+  // exit procedure ends the program.
+  if (exited_) return CBaseDialog::closeEvent(event);
+  event->ignore();
+  HideToTray();
+}
+
+void CTolvarenDlg::FreeConfigurations() {
+  {
+    const std::lock_guard working(WorkingLock());
+    FreeImage();
+  }
+  const std::lock_guard sent(SentLock());
+  ConfigImage& image = SentImage();
+  image.keys.fill(KeyAction{});
+  image.macros.clear();
+  image.texts.fill(TextSlot{});
+}
+
+void CTolvarenDlg::ExitProcedure() {
+  if (exited_) return;
+  exited_ = true;
+  hide();
+  CloseChildDialogs();
+  if (releaseInstance_) releaseInstance_();
+  tray_.Remove();
+  currentTrayIcon_ = 0;
+  SetConfigurationChanged(false);
+  stateReloadTimer_.stop();
+  lightingPreviewTimer_.stop();
+  // Requests the threads queued before they stopped find the window exited
+  // and do nothing.
+  threads_->stop();
+  FreeConfigurations();
+  for (QMessageBox* box : findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly)) box->close();
+  emit exited();
+}
+
+}  // namespace tolvaren
