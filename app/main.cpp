@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/skin_viewer.h"
 #include "app/tolvaren_app.h"
 #include "files/paths.h"
+#include "ui/theme.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  tolvaren::ApplyDarkTheme(app);
   QApplication::setApplicationName(QStringLiteral("tolvaren"));
   QApplication::setApplicationVersion(QStringLiteral(TOLVAREN_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("tolvaren"));
@@ -47,6 +50,10 @@ int main(int argc, char** argv) {
   const tolvaren::CommandLine line = tolvaren::ParseCommandLine(Arguments(argc, argv));
   for (const std::string& ignored : line.ignored) {
     if (ignored.starts_with('-')) std::fprintf(stderr, "tolvaren: ignoring unknown option %s\n", ignored.c_str());
+  }
+  // The skin viewer is a tool of its own: no tray, no single-instance rule.
+  if (!line.showSkin.empty()) {
+    return tolvaren::RunSkinViewer({QString::fromStdString(line.showSkin), QString::fromStdString(line.screenshot)});
   }
   tolvaren::CTolvarenApp program(line);
   return program.Run();

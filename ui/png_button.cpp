@@ -91,6 +91,10 @@ void CPngButton::SetFaceOffset(int x, int y) {
   ResetPointerState();
 }
 
+void CPngButton::SetPicture(const QImage* picture) {
+  SetFaceImages(1, 1, picture, picture, picture, picture, picture, true);
+}
+
 void CPngButton::SetStateImages(const QImage* normal, const QImage* hover, const QImage* pressed,
                                 const QImage* disabled, const QImage* extra, bool repaint) {
   SetFaceImages(faceOffset_.x(), faceOffset_.y(), normal, hover, pressed, disabled, extra,

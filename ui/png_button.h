@@ -56,6 +56,9 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
                      const QImage* pressed, const QImage* disabled, const QImage* extra,
                      bool repaint);
   void SetFaceImages(int x, int y, const StateImages& images, bool repaint);
+  // Shows one whole picture in every state (the lighting panel's switch,
+  // direction and colour pictures).
+  void SetPicture(const QImage* picture);
   void SetStateImages(const QImage* normal, const QImage* hover, const QImage* pressed,
                       const QImage* disabled, const QImage* extra, bool repaint);
   // While `enable` is set, `off` or `on` (choice != 0) replaces every state

@@ -1,7 +1,5 @@
 #include "ui/skin_catalog.h"
 
-#include <cstdio>
-
 #include "files/skin.h"
 #include "keys/key_buttons.h"
 #include "keys/key_table.h"
@@ -186,12 +184,12 @@ std::vector<SkinControlSpec> CompositeControls() {
       OnPage(Button(1017, "FUNC_MACRO_ADD"), kMacroPage),
       OnPage(Button(1018, "FUNC_MACRO_DELETE"), kMacroPage),
       OnPage(Captioned(1020, "FUNC_MACRO_RECORD", "A_RECORD", "Record"), kMacroPage),
-      OnPage(Button(1021, "FUNC_MACRO_DELETE2"), kMacroPage),
-      OnPage(Button(1022, "FUNC_MACRO_CLEAR"), kMacroPage),
-      OnPage(Button(1023, "FUNC_MACRO_UP_TOP"), kMacroPage),
-      OnPage(Button(1024, "FUNC_MACRO_UP"), kMacroPage),
-      OnPage(Button(1025, "FUNC_MACRO_DOWN"), kMacroPage),
-      OnPage(Button(1026, "FUNC_MACRO_DOWN_BOTTOM"), kMacroPage),
+      OnPage(Captioned(1021, "FUNC_MACRO_DELETE2", "A_DELETE", "Delete"), kMacroPage),
+      OnPage(Captioned(1022, "FUNC_MACRO_CLEAR", "A_CLEAR", "Clear"), kMacroPage),
+      OnPage(Captioned(1023, "FUNC_MACRO_UP_TOP", "A_TOP", "Top"), kMacroPage),
+      OnPage(Captioned(1024, "FUNC_MACRO_UP", "A_UP", "Up"), kMacroPage),
+      OnPage(Captioned(1025, "FUNC_MACRO_DOWN", "A_DOWN", "Down"), kMacroPage),
+      OnPage(Captioned(1026, "FUNC_MACRO_DOWN_BOTTOM", "A_BOTTOM", "Bottom"), kMacroPage),
       OnPage(Placed(1027, "FUNC_MACRO_RECORD_DELAY", K::kCheckBox), kMacroPage),
       OnPage(Label(1133, "FUNC_MACRO_RECORD_DELAY2", "TEXT", "RECORD_DELAY", "Record delays"),
              kMacroPage),

@@ -102,7 +102,7 @@ void AddKeyboard(std::vector<Element>& e) {
   }
   // Lock lights above the numeric pad.
   const char* locks[] = {"LOCK_CAPS", "LOCK_NUM", "LOCK_SCROLL", "LOCK_AB"};
-  const char* lockText[] = {"CAPS", "NUM", "SCROLL", "AB"};
+  const char* lockText[] = {"CAPS", "NUM", "SCRL", "AB"};
   for (int i = 0; i < 4; ++i) {
     e.push_back({locks[i], QRect(kBlockX + (19 + i) * kUnit + 2, kFRowY + 8, kUnit - 4, 22),
                  Look::kIndicator, lockText[i]});
@@ -298,21 +298,21 @@ WindowLayout CompositeLayout() {
       {"FUNC_KEY_COMBO_MOU", QRect(190, 222, 290, 28), Look::kBare, {}, Glyph::kNone, kKeyPage},
       // Macro page.
       {"MARCO_NAME_SETTING", QRect(32, 100, 200, 22), Look::kBare, {}, Glyph::kNone, kMacroPage},
-      {"FUNC_MACRO_LIST", QRect(32, 126, 200, 26), Look::kBare, {}, Glyph::kNone, kMacroPage},
-      {"FUNC_MACRO_ADD", QRect(238, 126, 28, 26), Look::kIcon, {}, Glyph::kPlus, kMacroPage},
-      {"FUNC_MACRO_DELETE", QRect(270, 126, 28, 26), Look::kIcon, {}, Glyph::kMinus, kMacroPage},
-      {"FUNC_MACRO_LIST2", QRect(32, 160, 266, 190), Look::kBare, {}, Glyph::kNone, kMacroPage},
-      {"FUNC_MACRO_RECORD", QRect(312, 126, 176, 30), Look::kPrimary, {}, Glyph::kNone, kMacroPage},
-      {"FUNC_MACRO_UP_TOP", QRect(312, 166, 86, 26), Look::kButton, {}, Glyph::kNone, kMacroPage},
-      {"FUNC_MACRO_UP", QRect(402, 166, 86, 26), Look::kButton, {}, Glyph::kNone, kMacroPage},
-      {"FUNC_MACRO_DOWN", QRect(312, 198, 86, 26), Look::kButton, {}, Glyph::kNone, kMacroPage},
-      {"FUNC_MACRO_DOWN_BOTTOM", QRect(402, 198, 86, 26), Look::kButton, {}, Glyph::kNone, kMacroPage},
-      {"FUNC_MACRO_DELETE2", QRect(312, 230, 86, 26), Look::kButton, {}, Glyph::kNone, kMacroPage},
-      {"FUNC_MACRO_CLEAR", QRect(402, 230, 86, 26), Look::kButton, {}, Glyph::kNone, kMacroPage},
-      {"FUNC_MACRO_RECORD_DELAY", QRect(312, 272, 18, 18), Look::kBare, {}, Glyph::kNone, kMacroPage},
-      {"FUNC_MACRO_RECORD_DELAY2", QRect(336, 270, 152, 22), Look::kBare, {}, Glyph::kNone, kMacroPage},
-      {"FUNC_MACRO_CYCLES_PROMPT", QRect(312, 306, 80, 22), Look::kBare, {}, Glyph::kNone, kMacroPage},
-      {"FUNC_MACRO_CYCLES", QRect(396, 304, 92, 26), Look::kBare, {}, Glyph::kNone, kMacroPage},
+      {"FUNC_MACRO_LIST", QRect(32, 126, 168, 26), Look::kBare, {}, Glyph::kNone, kMacroPage},
+      {"FUNC_MACRO_ADD", QRect(204, 126, 28, 26), Look::kIcon, {}, Glyph::kPlus, kMacroPage},
+      {"FUNC_MACRO_DELETE", QRect(236, 126, 28, 26), Look::kIcon, {}, Glyph::kMinus, kMacroPage},
+      {"FUNC_MACRO_LIST2", QRect(32, 160, 232, 190), Look::kBare, {}, Glyph::kNone, kMacroPage},
+      {"FUNC_MACRO_RECORD", QRect(276, 126, 212, 30), Look::kPrimary, {}, Glyph::kNone, kMacroPage},
+      {"FUNC_MACRO_UP_TOP", QRect(276, 166, 104, 26), Look::kButton, {}, Glyph::kNone, kMacroPage},
+      {"FUNC_MACRO_UP", QRect(384, 166, 104, 26), Look::kButton, {}, Glyph::kNone, kMacroPage},
+      {"FUNC_MACRO_DOWN", QRect(276, 198, 104, 26), Look::kButton, {}, Glyph::kNone, kMacroPage},
+      {"FUNC_MACRO_DOWN_BOTTOM", QRect(384, 198, 104, 26), Look::kButton, {}, Glyph::kNone, kMacroPage},
+      {"FUNC_MACRO_DELETE2", QRect(276, 230, 104, 26), Look::kButton, {}, Glyph::kNone, kMacroPage},
+      {"FUNC_MACRO_CLEAR", QRect(384, 230, 104, 26), Look::kButton, {}, Glyph::kNone, kMacroPage},
+      {"FUNC_MACRO_RECORD_DELAY", QRect(276, 272, 18, 18), Look::kBare, {}, Glyph::kNone, kMacroPage},
+      {"FUNC_MACRO_RECORD_DELAY2", QRect(300, 270, 188, 22), Look::kBare, {}, Glyph::kNone, kMacroPage},
+      {"FUNC_MACRO_CYCLES_PROMPT", QRect(276, 306, 100, 22), Look::kBare, {}, Glyph::kNone, kMacroPage},
+      {"FUNC_MACRO_CYCLES", QRect(380, 304, 108, 26), Look::kBare, {}, Glyph::kNone, kMacroPage},
       // Multimedia and function pages.
       {"MEDIA_SETTING_TISHI", QRect(32, 128, 456, 40), Look::kBare, {}, Glyph::kNone, kMediaPage},
       {"FUNC_MEDIA_SELECT", QRect(32, 178, 300, 28), Look::kBare, {}, Glyph::kNone, kMediaPage},

@@ -89,7 +89,7 @@ void WriteStatePictures(const WindowLayout& layout, const StateFiles& files, Sce
   for (const auto& [file, state] : states) {
     // A file that serves two states is drawn for the first of them.
     if (!written.insert(*file).second) continue;
-    scene.state = state;
+    scene.state = state == FaceState::kPressed && files.pressed == files.disabled ? FaceState::kSunken : state;
     Save(PaintStatePicture(layout, scene), skins.filePath(QString::fromStdString(*file)));
   }
 }

@@ -186,6 +186,7 @@ void DrawKey(QPainter& p, QRect r, const QString& legend, FaceState state, bool 
       text = QColor("#9fe9ff");
       box.translate(0, 1);
       break;
+    case FaceState::kSunken:
     case FaceState::kDisabled:
       top = bottom = QColor("#191b20");
       border = QColor("#25282f");
@@ -243,6 +244,12 @@ void DrawButton(QPainter& p, QRect r, const QString& text, Glyph glyph, FaceStat
       border = QColor("#262930");
       ink = kTextOff;
       break;
+    case FaceState::kSunken:
+      fill = QColor("#17191e");
+      border = QColor(0, 194, 255, 90);
+      ink = QColor("#6d7584");
+      box.translate(0, 1);
+      break;
     case FaceState::kExtra:
       fill = primary ? fill : QColor("#10303d");
       border = kAccent;
@@ -279,7 +286,8 @@ void DrawTab(QPainter& p, QRect r, FaceState state, bool selected) {
   } else if (state == FaceState::kExtra) {
     selected = true;
   }
-  if (selected && state != FaceState::kDisabled) {
+  const bool off = state == FaceState::kDisabled || state == FaceState::kSunken;
+  if (selected && !off) {
     fill = state == FaceState::kHover ? QColor("#232731") : QColor("#1b1e25");
     line = kAccent;
     lineWidth = 3;
@@ -304,7 +312,8 @@ void DrawIcon(QPainter& p, QRect r, Glyph glyph, FaceState state, bool danger) {
       fill = danger ? QColor("#b8383c") : kAccentPress;
       ink = danger ? QColor(Qt::white) : QColor("#04121a");
       break;
-    case FaceState::kDisabled: ink = QColor("#3a3f49"); break;
+    case FaceState::kDisabled:
+    case FaceState::kSunken: ink = QColor("#3a3f49"); break;
     case FaceState::kExtra: ink = kAccent; break;
   }
   p.setRenderHint(QPainter::Antialiasing);
@@ -336,7 +345,7 @@ void DrawLink(QPainter& p, QRect r, const QString& text, FaceState state) {
   QColor ink = QColor("#7fd3f2");
   if (state == FaceState::kHover) ink = Qt::white;
   if (state == FaceState::kPressed) ink = kAccentPress;
-  if (state == FaceState::kDisabled) ink = kTextOff;
+  if (state == FaceState::kDisabled || state == FaceState::kSunken) ink = kTextOff;
   FitText(p, Inner(r), text, 11, false, ink, Qt::AlignVCenter | Qt::AlignRight);
   if (state == FaceState::kHover) {
     const int w = QFontMetrics(p.font()).horizontalAdvance(text);
@@ -380,7 +389,9 @@ void DrawElement(QPainter& p, const WindowLayout& window, const Element& e, cons
   if (locked) state = FaceState::kDisabled;
   // Lock lights and flip picture are always disabled controls: their
   // disabled face is their ordinary look.
-  if (e.look == Look::kIndicator && state == FaceState::kDisabled) state = FaceState::kNormal;
+  if (e.look == Look::kIndicator && (state == FaceState::kDisabled || state == FaceState::kSunken)) {
+    state = FaceState::kNormal;
+  }
   p.save();
   switch (e.look) {
     case Look::kKey: DrawKey(p, e.rect, e.text, state, false); break;

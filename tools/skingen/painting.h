@@ -8,7 +8,8 @@
 
 namespace tolvaren::skingen {
 
-enum class FaceState { kNormal, kHover, kPressed, kDisabled, kExtra };
+// kSunken serves a picture that is both the pressed and the disabled one.
+enum class FaceState { kNormal, kHover, kPressed, kDisabled, kExtra, kSunken };
 
 // What one full-window picture shows.
 struct Scene {
