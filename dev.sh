@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Developer entry point: installs what is missing, builds, starts or tests.
 #
-#   ./dev.sh start [ARGS...]   install, build and start the program
+#   ./dev.sh start [ARGS...]   install, build and start the program (simulated
+#                              keyboard when none is plugged in and no ARGS)
 #   ./dev.sh test              install, build and run every test (ctest)
 #   ./dev.sh build             install and build only
 #
@@ -13,7 +14,7 @@ cd "$(dirname "$0")"
 PACKAGES=(build-essential cmake pkg-config git
           qt6-base-dev qt6-base-dev-tools libgl-dev
           libudev-dev libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth)
+          xvfb xauth trayer x11-utils)
 
 install_missing() {
   local missing=() p
@@ -55,8 +56,12 @@ case "$cmd" in
     ;;
   start)
     build
-    if [ $# -eq 0 ]; then set -- info --simulate; fi
-    exec "$BUILD_DIR/bin/tolvarenctl" "$@"
+    # Without arguments: the real keyboard when one is plugged in, else the simulated one.
+    if [ $# -eq 0 ] && ! ls /sys/bus/hid/devices 2>/dev/null | grep -qi ':0C45:5004\.'; then
+      echo "No Halvoren Q318-RGB Keyboard found: starting with the simulated keyboard (--simulate)."
+      set -- --simulate
+    fi
+    exec "$BUILD_DIR/bin/tolvaren" "$@"
     ;;
   *) echo "usage: $0 start|test|build" >&2; exit 2 ;;
 esac

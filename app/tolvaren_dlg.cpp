@@ -12,7 +12,9 @@
 #include "app/qt_ui_queue.h"
 #include "files/language.h"
 #include "files/paths.h"
+#include "ui/color_static.h"
 #include "ui/menu_resources.h"
+#include "ui/png_button.h"
 #include "ui/skin_catalog.h"
 
 namespace tolvaren {
@@ -47,6 +49,7 @@ CTolvarenDlg::CTolvarenDlg(Services services, QWidget* parent)
       link_(services.link),
       commands_(services.link),
       state_(services.state),
+      pictures_(SkinFile(MainWindowSkin().iniFile)),
       uiQueue_(std::make_unique<QtUiQueue>(*this)) {
   threads_ = std::make_unique<PresenceThreads>(link_, state_, PresenceHooks{*uiQueue_, *this, matrixStore_},
                                                std::move(services.backend));
@@ -78,6 +81,7 @@ bool CTolvarenDlg::Initialize() {
   SetConfigurationChanged(false);
 
   if (!ApplySkin()) return false;
+  BuildControls();
   EnsureUserDataFolder();
 
   languageIndex_ = GetLanguageIndex();
@@ -95,6 +99,24 @@ bool CTolvarenDlg::Initialize() {
   return true;
 }
 
+void CTolvarenDlg::BuildControls() {
+  StateFiles files;
+  std::string* names[] = {&files.normal, &files.hover, &files.pressed, &files.disabled, &files.extra};
+  for (std::size_t i = 0; i < std::size(names); ++i) *names[i] = SkinIni().GetString("SCREEN", kMainStateKeys[i], "");
+  faces_ = LoadStateImages(*this, files);
+  controls_.Build(*this, MainWindowSkin(), faces_, pictures_);
+
+  // The buttons of the window's own life; the rest come with their features.
+  const auto onClick = [this](int id, auto action) {
+    if (auto* button = controls_.Get<CPngButton>(id)) connect(button, &QAbstractButton::clicked, this, action);
+  };
+  onClick(kIdOk, [this] { HideToTray(); });
+  onClick(kIdCancel, [this] { HideToTray(); });
+  onClick(kIdHelp, [] { HelpCommand(); });
+  onClick(kIdMinimize, [this] { showMinimized(); });
+  onClick(kIdClose, [this] { ExitProcedure(); });
+}
+
 void CTolvarenDlg::OnInit() {
   initialised_ = true;
   if (CTrayIcon::TrayAvailable()) {
@@ -108,6 +130,29 @@ void CTolvarenDlg::OnInit() {
 void CTolvarenDlg::OnLanguage(int languageIndex) {
   languageIndex_ = languageIndex;
   setWindowTitle(Text(text::kMainCaption, languageIndex_));
+  const std::pair<int, const TextKey*> tips[] = {
+      {kIdMinimize, &text::kMainMinimizePrompt}, {kIdMenu, &text::kMainMenuPrompt}, {kIdClose, &text::kMainClosePrompt}};
+  for (const auto& [id, key] : tips) {
+    if (auto* button = controls_.Get<CPngButton>(id)) button->SetTooltip(Text(*key, languageIndex_), true);
+  }
+  // Captions and labels, each from the section its control names.
+  for (const SkinControlSpec& control : MainWindowSkin().controls) {
+    if (control.reader == SkinReader::kControlAt) continue;
+    QString caption = QString::fromStdString(control.caption);
+    if (!control.captionKey.empty()) {
+      caption = QString::fromStdString(control.captionSection == "LIGHT"
+                                           ? GetLightText(control.captionKey, languageIndex_)
+                                           : GetLangText(control.captionKey, languageIndex_));
+    }
+    if (auto* label = qobject_cast<ColorStatic*>(controls_.Find(control.id))) {
+      label->setText(caption);
+    } else if (auto* button = qobject_cast<CPngButton*>(controls_.Find(control.id));
+               button && !control.captionKey.empty()) {
+      button->setText(caption);
+      button->SetTextStyle(true, 10, "Arial Unicode MS", Qt::white, ColorFromRef(0x0082FF), ColorFromRef(0x049BFF),
+                           ColorFromRef(0x7F7F7F), ColorFromRef(0xFF6400), kTextCentered);
+    }
+  }
 }
 
 void CTolvarenDlg::OnCommand(int id) {

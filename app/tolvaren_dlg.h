@@ -20,6 +20,8 @@
 #include "files/config_staging.h"
 #include "files/text_keys.h"
 #include "ui/base_dialog.h"
+#include "ui/skin_window.h"
+#include "ui/state_images.h"
 #include "ui/tray_icon.h"
 
 class QMessageBox;
@@ -35,6 +37,13 @@ inline constexpr unsigned kTagKill = 0x4C4C494B;  // KILL
 inline constexpr unsigned kTagInit = 0x494E4954;  // INIT
 
 inline constexpr int kMainDialogId = 102;
+// Controls of the main window that its life needs.
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+inline constexpr int kIdHelp = 1122;
+inline constexpr int kIdMinimize = 1123;
+inline constexpr int kIdClose = 1124;
+inline constexpr int kIdMenu = 1139;
 inline constexpr int kTimerBusy = 1050;
 inline constexpr int kTimerStateReload = 1051;
 inline constexpr int kTimerLightingPreview = 1052;
@@ -95,6 +104,8 @@ class CTolvarenDlg : public CBaseDialog,
   int CurrentTrayIcon() const { return currentTrayIcon_; }
   bool DeviceThreadsRunning() const { return threads_->monitor().running() || threads_->listener().running(); }
   CTrayIcon& TrayIcon() { return tray_; }
+  // The skinned control of an id, nullptr when the window has none.
+  QWidget* Control(int id) const { return controls_.Find(id); }
   // The message boxes now open, by language key (tests, and the exit procedure).
   QList<QMessageBox*> OpenMessageBoxes() const;
 
@@ -134,6 +145,7 @@ class CTolvarenDlg : public CBaseDialog,
 
  private:
   void OnInit();
+  void BuildControls();
   void SetTrayIcon(int iconId);
   void ShowTextBox(std::string_view textKey);
   void ShowAboutBox();
@@ -149,6 +161,9 @@ class CTolvarenDlg : public CBaseDialog,
   std::unique_ptr<QtUiQueue> uiQueue_;
   ConfigDefaultMatrixStore matrixStore_;
   std::unique_ptr<PresenceThreads> threads_;
+  SkinPictures pictures_;
+  StateImages faces_;
+  SkinControls controls_;
   CTrayIcon tray_;
   int currentTrayIcon_ = 0;
   int languageIndex_ = 0;

@@ -130,7 +130,8 @@ int CTrayIcon::OnTrayNotification(int id, QSystemTrayIcon::ActivationReason reas
 }
 
 void CTrayIcon::BringOwnerToFront() const {
-  if (owner_ && owner_->isVisible()) owner_->activateWindow();
+  QWidget* owner = owner_.data();
+  if (owner && owner->isVisible()) owner->activateWindow();
 }
 
 void CTrayIcon::CheckTray() {

@@ -1,0 +1,66 @@
+#!/bin/bash
+# cmake --install into a staging prefix puts every file of the program in its
+# place, and the installed program runs from there (offscreen, simulated
+# keyboard, its data taken from the installed share/tolvaren).
+#
+#   install_test.sh BUILD_DIR
+set -u
+build=$1
+stage=$(mktemp -d)
+first=
+cleanup() {
+  [ -n "$first" ] && kill "$first" 2>/dev/null
+  rm -rf "$stage"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+cmake --install "$build" --prefix "$stage/usr" >"$stage/install.log" 2>&1 || { cat "$stage/install.log"; exit 1; }
+
+for file in bin/tolvaren \
+            share/applications/tolvaren.desktop \
+            etc/xdg/autostart/tolvaren.desktop \
+            share/icons/hicolor/64x64/apps/tolvaren.png \
+            lib/udev/rules.d/70-tolvaren.rules \
+            share/tolvaren/Lang0409.ini \
+            share/tolvaren/Help/index.html \
+            share/tolvaren/Skins/Main.ini \
+            share/tolvaren/Skins/UserDengColor_3.userd \
+            share/tolvaren/Icons/128.png share/tolvaren/Icons/141.png share/tolvaren/Icons/142.png; do
+  [ -s "$stage/usr/$file" ] || fail "$file was not installed"
+done
+[ -x "$stage/usr/bin/tolvaren" ] || fail "the program is not executable"
+grep -qx 'Exec=tolvaren /Start' "$stage/usr/etc/xdg/autostart/tolvaren.desktop" || fail "autostart entry does not start with /Start"
+grep -qx 'Exec=tolvaren' "$stage/usr/share/applications/tolvaren.desktop" || fail "menu entry has no plain start"
+rule=$stage/usr/lib/udev/rules.d/70-tolvaren.rules
+grep -q 'SUBSYSTEM=="hidraw", ATTRS{idVendor}=="0c45", ATTRS{idProduct}=="5004", TAG+="uaccess"' "$rule" || fail "udev rule content"
+[ "$(stat -c %a "$rule")" = 644 ] || fail "udev rule mode is $(stat -c %a "$rule"), not 644"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$stage/usr/share/applications/tolvaren.desktop" || fail "menu entry is not valid"
+  desktop-file-validate "$stage/usr/etc/xdg/autostart/tolvaren.desktop" || fail "autostart entry is not valid"
+fi
+
+# The installed program, on its own data.
+unset TOLVAREN_PROGRAM_DIR
+"$stage/usr/bin/tolvaren" --version | grep -q '^tolvaren ' || fail "--version"
+mkdir -m 700 "$stage/run"
+export XDG_RUNTIME_DIR=$stage/run XDG_DATA_HOME=$stage/data XDG_CONFIG_HOME=$stage/config QT_QPA_PLATFORM=offscreen
+"$stage/usr/bin/tolvaren" --simulate /Start >"$stage/run.log" 2>&1 &
+first=$!
+# Running once the per-user data folder was seeded from the installed template.
+for _ in $(seq 100); do [ -f "$stage/data/Q318-RGB_ZM-2675-C/UserDengColor_0.userd" ] && break; sleep 0.2; done
+[ -f "$stage/data/Q318-RGB_ZM-2675-C/UserDengColor_0.userd" ] || fail "the installed program did not set up the user data folder"
+kill -0 "$first" 2>/dev/null || fail "the installed program ended early: $(cat "$stage/run.log")"
+timeout 20 "$stage/usr/bin/tolvaren" /Kill || fail "/Kill of the installed program"
+for _ in $(seq 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.2; done
+if kill -0 "$first" 2>/dev/null; then
+  fail "the installed program did not end after /Kill"
+else
+  wait "$first"; code=$?
+  [ "$code" -eq 0 ] || fail "the installed program ended with $code: $(cat "$stage/run.log")"
+  first=
+fi
+
+[ "$failures" -eq 0 ] && echo "install: all checks passed"
+[ "$failures" -eq 0 ]
