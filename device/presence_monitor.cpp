@@ -8,33 +8,13 @@ namespace tolvaren {
 PresenceMonitor::PresenceMonitor(DeviceLink& link, PresenceState& state, PresenceHooks hooks)
     : link_(link), commands_(link), state_(state), hooks_(hooks), tray_(state, hooks) {}
 
-PresenceMonitor::~PresenceMonitor() { stop(); }
-
-void PresenceMonitor::start() {
-  if (thread_.joinable()) return;
-  running_ = true;
-  thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
-}
-
-void PresenceMonitor::stop() {
-  if (!thread_.joinable()) return;
-  thread_.request_stop();
-  thread_.join();
-  thread_ = std::jthread();
-}
-
-void PresenceMonitor::pause(int ms, const std::stop_token& stop) {
-  std::unique_lock lock(pauseMutex_);
-  pauseWake_.wait_for(lock, stop, std::chrono::milliseconds(ms), [] { return false; });
-}
-
 void PresenceMonitor::run(std::stop_token stop) {
   // Closing the device cuts short an exchange of the connection notice; the
   // waits and sent calls watch the token themselves.
   std::stop_callback cutShort(stop, [this] { link_.device().close(); });
 
   bool firstReportPending = true;
-  if (state_.autoOpenDone) pause(kStartDelayMs, stop);
+  if (state_.autoOpenDone) worker_.pause(kStartDelayMs, stop);
   bool listed = stop.stop_requested() || probe();
 
   while (listed && !stop.stop_requested()) {
@@ -51,12 +31,11 @@ void PresenceMonitor::run(std::stop_token stop) {
         if (!link_.connected()) state_.autoOpenDone = true;
       }
     }
-    pause(link_.connected() ? kWatchIntervalMs : kSearchIntervalMs, stop);
+    worker_.pause(link_.connected() ? kWatchIntervalMs : kSearchIntervalMs, stop);
   }
 
   link_.setConnected(false);
   link_.device().close();
-  running_ = false;
 }
 
 bool PresenceMonitor::probe() {

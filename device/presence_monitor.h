@@ -4,17 +4,14 @@
 // every 100 ms, without USB traffic, that it still exists), and runs the
 // connection notice whenever the keyboard comes or goes.
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <stop_token>
-#include <thread>
 
 #include "device/device_commands.h"
 #include "device/device_link.h"
 #include "device/presence_port.h"
 #include "device/presence_state.h"
 #include "device/tray_icon_requests.h"
+#include "device/worker_thread.h"
 
 namespace tolvaren {
 
@@ -28,19 +25,18 @@ class PresenceMonitor {
   static constexpr int kStartDelayMs = 10;        // when auto-open was done before the start
 
   PresenceMonitor(DeviceLink& link, PresenceState& state, PresenceHooks hooks);
-  ~PresenceMonitor();  // stops
   PresenceMonitor(const PresenceMonitor&) = delete;
   PresenceMonitor& operator=(const PresenceMonitor&) = delete;
 
-  void start();
+  void start() { worker_.start([this](std::stop_token stop) { run(stop); }); }
   // Ends the thread and waits for it: a wait, an exchange or a call waiting
   // for the user interface is cut short at once. The command interface is
   // closed and the link left not connected. Never call it from a task the
   // monitor is waiting for; calling it twice is harmless.
-  void stop();
+  void stop() { worker_.stop(); }
   // False before start(), after stop(), and once the thread ended because the
   // HID interfaces could not be listed.
-  bool running() const { return running_.load(); }
+  bool running() const { return worker_.running(); }
 
  private:
   void run(std::stop_token stop);
@@ -48,7 +44,6 @@ class PresenceMonitor {
   // One search for the command interface; false when listing failed.
   bool search(const std::stop_token& stop);
   void connectionNotice(bool connected, const std::stop_token& stop);
-  void pause(int ms, const std::stop_token& stop);
 
   DeviceLink& link_;
   DeviceCommands commands_;
@@ -56,10 +51,7 @@ class PresenceMonitor {
   PresenceHooks hooks_;
   TrayIconRequests tray_;
   bool permissionReported_ = false;  // for the keyboard now plugged in
-  std::atomic<bool> running_{false};
-  std::mutex pauseMutex_;
-  std::condition_variable_any pauseWake_;
-  std::jthread thread_;
+  WorkerThread worker_;  // last: stops before the members it uses go
 };
 
 }  // namespace tolvaren

@@ -7,26 +7,6 @@ namespace tolvaren {
 ReportListener::ReportListener(PresenceState& state, PresenceHooks hooks, std::shared_ptr<HidBackend> backend)
     : hooks_(hooks), tray_(state, hooks), device_(std::move(backend)) {}
 
-ReportListener::~ReportListener() { stop(); }
-
-void ReportListener::start() {
-  if (thread_.joinable()) return;
-  running_ = true;
-  thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
-}
-
-void ReportListener::stop() {
-  if (!thread_.joinable()) return;
-  thread_.request_stop();
-  thread_.join();
-  thread_ = std::jthread();
-}
-
-void ReportListener::pause(int ms, const std::stop_token& stop) {
-  std::unique_lock lock(pauseMutex_);
-  pauseWake_.wait_for(lock, stop, std::chrono::milliseconds(ms), [] { return false; });
-}
-
 void ReportListener::run(std::stop_token stop) {
   // Closing the device ends a read that waits for ever.
   std::stop_callback cutShort(stop, [this] { device_.close(); });
@@ -37,10 +17,9 @@ void ReportListener::run(std::stop_token stop) {
       listen(stop);
       device_.close();
     }
-    pause(kSearchIntervalMs, stop);
+    worker_.pause(kSearchIntervalMs, stop);
   }
   device_.close();
-  running_ = false;
 }
 
 void ReportListener::listen(const std::stop_token& stop) {

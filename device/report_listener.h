@@ -4,18 +4,15 @@
 // endless read never holds up a command exchange), and turns the keyboard's
 // event codes into requests to the user interface.
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <stop_token>
-#include <thread>
 
 #include "device/hid_device.h"
 #include "device/presence_port.h"
 #include "device/presence_state.h"
 #include "device/tray_icon_requests.h"
+#include "device/worker_thread.h"
 
 namespace tolvaren {
 
@@ -32,30 +29,25 @@ class ReportListener {
 
   // Without a backend the process-wide default is used.
   ReportListener(PresenceState& state, PresenceHooks hooks, std::shared_ptr<HidBackend> backend = nullptr);
-  ~ReportListener();  // stops
   ReportListener(const ReportListener&) = delete;
   ReportListener& operator=(const ReportListener&) = delete;
 
-  void start();
+  void start() { worker_.start([this](std::stop_token stop) { run(stop); }); }
   // Ends the thread and waits for it; a read in progress is cut short at once.
-  void stop();
+  void stop() { worker_.stop(); }
   // False before start(), after stop(), and once listing the interfaces failed.
-  bool running() const { return running_.load(); }
+  bool running() const { return worker_.running(); }
 
  private:
   void run(std::stop_token stop);
   // Reads reports until a read fails (unplugged, closed).
   void listen(const std::stop_token& stop);
   void act(std::uint16_t code, const std::stop_token& stop);
-  void pause(int ms, const std::stop_token& stop);
 
   PresenceHooks hooks_;
   TrayIconRequests tray_;
   HidDevice device_;
-  std::atomic<bool> running_{false};
-  std::mutex pauseMutex_;
-  std::condition_variable_any pauseWake_;
-  std::jthread thread_;
+  WorkerThread worker_;  // last: stops before the members it uses go
 };
 
 }  // namespace tolvaren
