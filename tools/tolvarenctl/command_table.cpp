@@ -5,10 +5,12 @@
 namespace tolvaren::ctl {
 
 int runInfo(std::span<char*> args, CommonOptions& common);
+int runWatch(std::span<char*> args, CommonOptions& common);
 
 namespace {
 constexpr Command kCommands[] = {
     {"info", "print the active profile, macro capacity and lighting modes", runInfo},
+    {"watch", "print keyboard connections, disconnections and events until interrupted", runWatch},
 };
 }  // namespace
 
