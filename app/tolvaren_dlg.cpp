@@ -49,8 +49,8 @@ CTolvarenDlg::CTolvarenDlg(Services services, QWidget* parent)
       link_(services.link),
       commands_(services.link),
       state_(services.state),
-      pictures_(SkinFile(MainWindowSkin().iniFile)),
-      uiQueue_(std::make_unique<QtUiQueue>(*this)) {
+      uiQueue_(std::make_unique<QtUiQueue>(*this)),
+      pictures_(::tolvaren::SkinFile(MainWindowSkin().iniFile)) {
   threads_ = std::make_unique<PresenceThreads>(link_, state_, PresenceHooks{*uiQueue_, *this, matrixStore_},
                                                std::move(services.backend));
   stateReloadTimer_.setSingleShot(true);
@@ -224,13 +224,14 @@ void CTolvarenDlg::ShowAboutBox() {
     aboutBox_->raise();
     return;
   }
-  aboutBox_ = new QMessageBox(QMessageBox::NoIcon, Text(text::kLangAboutTitle, languageIndex_),
+  auto* box = new QMessageBox(QMessageBox::NoIcon, Text(text::kLangAboutTitle, languageIndex_),
                               Text(text::kGuanyuJieshao, languageIndex_) + QStringLiteral("\n\n") +
                                   Text(text::kGuanyuBanquan, languageIndex_),
                               QMessageBox::Ok, this);
-  aboutBox_->button(QMessageBox::Ok)->setText(Text(text::kLangAboutOk, languageIndex_));
-  aboutBox_->setAttribute(Qt::WA_DeleteOnClose);
-  aboutBox_->show();
+  if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->setText(Text(text::kLangAboutOk, languageIndex_));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
+  aboutBox_ = box;
 }
 
 void CTolvarenDlg::ShowPermissionProblem() { ShowTextBox(text::kMainPermissionPrompt.key); }
@@ -238,7 +239,7 @@ void CTolvarenDlg::ShowPermissionProblem() { ShowTextBox(text::kMainPermissionPr
 void CTolvarenDlg::CloseChildDialogs() {
   // The about box first, then the windows this one owns, each cancelled as if
   // the user had closed it. Message boxes stay.
-  if (aboutBox_) aboutBox_->reject();
+  if (QMessageBox* about = aboutBox_.data()) about->reject();
   for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
     if (dialog->isVisible() && !qobject_cast<QMessageBox*>(dialog)) dialog->reject();
   }

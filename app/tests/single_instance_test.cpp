@@ -26,14 +26,18 @@ class OtherStart {
           outcome_ = other.Acquire(request);
           finished_ = true;
         }) {}
-  ~OtherStart() { thread_.join(); }
+  ~OtherStart() { Join(); }
   bool Finished() const { return finished_; }
   SingleInstance::Outcome Outcome() {
-    thread_.join();
+    Join();
     return outcome_;
   }
 
  private:
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
   std::atomic<bool> finished_{false};
   SingleInstance::Outcome outcome_{};
   std::thread thread_;
