@@ -2,10 +2,12 @@
 // keyboard; see --help.
 #include <QApplication>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/single_instance.h"
 #include "app/skin_viewer.h"
 #include "app/tolvaren_app.h"
 #include "files/paths.h"
@@ -17,6 +19,14 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return args;
+}
+
+// The skin viewer is a tool of its own: no tray, no single-instance rule.
+int ShowSkin(int& argc, char** argv, const tolvaren::CommandLine& line) {
+  QApplication app(argc, argv);
+  tolvaren::ApplyDarkTheme(app);
+  tolvaren::InitAppPaths(QApplication::applicationDirPath().toStdString());
+  return tolvaren::RunSkinViewer({QString::fromStdString(line.showSkin), QString::fromStdString(line.screenshot)});
 }
 
 }  // namespace
@@ -37,6 +47,19 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (!early.showSkin.empty()) return ShowSkin(argc, argv, early);
+
+  // The single-instance rule needs no display: a later start (or "/Kill" from
+  // a terminal) hands its request over and ends without one.
+  auto instance = std::make_unique<tolvaren::SingleInstance>();
+  {
+    QCoreApplication probe(argc, argv);
+    // "/Kill" hands KILL to a running instance; without one the program
+    // starts as usual. Otherwise a running instance is asked to open its window.
+    const auto request = early.kill ? tolvaren::InstanceRequest::Kill : tolvaren::InstanceRequest::Open;
+    if (instance->Acquire(request) == tolvaren::SingleInstance::Outcome::Forwarded) return 0;
+  }
+
   QApplication app(argc, argv);
   tolvaren::ApplyDarkTheme(app);
   QApplication::setApplicationName(QStringLiteral("tolvaren"));
@@ -51,10 +74,6 @@ int main(int argc, char** argv) {
   for (const std::string& ignored : line.ignored) {
     if (ignored.starts_with('-')) std::fprintf(stderr, "tolvaren: ignoring unknown option %s\n", ignored.c_str());
   }
-  // The skin viewer is a tool of its own: no tray, no single-instance rule.
-  if (!line.showSkin.empty()) {
-    return tolvaren::RunSkinViewer({QString::fromStdString(line.showSkin), QString::fromStdString(line.screenshot)});
-  }
-  tolvaren::CTolvarenApp program(line);
+  tolvaren::CTolvarenApp program(line, std::move(instance));
   return program.Run();
 }

@@ -61,18 +61,7 @@ SingleInstance::Outcome SingleInstance::Acquire(InstanceRequest request) {
   lock_->setStaleLockTime(0);
   const QDeadlineTimer patience(kConnectPatienceMs);
   for (;;) {
-    if (lock_->tryLock(0)) {
-      // A socket left by a holder that died is ours to replace.
-      QLocalServer::removeServer(SocketPath());
-      server_ = new QLocalServer(this);
-      server_->setSocketOptions(QLocalServer::UserAccessOption);
-      connect(server_, &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
-      if (!server_->listen(SocketPath())) {
-        qWarning("tolvaren: cannot listen on %s: %s", qPrintable(SocketPath()),
-                 qPrintable(server_->errorString()));
-      }
-      return Outcome::Primary;
-    }
+    if (lock_->tryLock(0)) return Outcome::Primary;
     if (Forward(request)) return Outcome::Forwarded;
     if (patience.hasExpired()) {
       qWarning("tolvaren: another instance holds %s but does not answer", qPrintable(lock_->fileName()));
@@ -82,6 +71,19 @@ SingleInstance::Outcome SingleInstance::Acquire(InstanceRequest request) {
     // The holder is still starting (locked, not yet listening) or just ending.
     QThread::msleep(50);
   }
+}
+
+bool SingleInstance::Listen() {
+  if (!folderUsable_ || !IsPrimary()) return false;
+  if (server_) return true;
+  // A socket left by a holder that died is ours to replace.
+  QLocalServer::removeServer(SocketPath());
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  connect(server_, &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
+  if (server_->listen(SocketPath())) return true;
+  qWarning("tolvaren: cannot listen on %s: %s", qPrintable(SocketPath()), qPrintable(server_->errorString()));
+  return false;
 }
 
 bool SingleInstance::Forward(InstanceRequest request) {

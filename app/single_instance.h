@@ -40,13 +40,17 @@ class SingleInstance : public QObject {
 
   // Becomes the instance, or hands `request` to the running one. A running
   // instance that does not answer within a few seconds counts as handed over
-  // (the request is lost, as with a window that cannot be found).
+  // (the request is lost, as with a window that cannot be found). Needs a
+  // QCoreApplication, but no display.
   Outcome Acquire(InstanceRequest request);
+  // The instance starts taking requests from later starts (signals below).
+  // False when the socket cannot be made; the lock is kept all the same.
+  bool Listen();
 
   // Stops listening and frees the lock (the exit procedure); an answer still
   // owed to a waiting start is sent all the same.
   void Release();
-  bool IsPrimary() const { return server_ != nullptr; }
+  bool IsPrimary() const { return lock_ && lock_->isLocked(); }
   QString SocketPath() const;
 
   // How long a later start waits for the first instance: to be listening, and

@@ -18,7 +18,8 @@ bool StartAgent(const QString& programFolder) {
   return QProcess::startDetached(agent.absoluteFilePath(), {}, agent.absolutePath());
 }
 
-CTolvarenApp::CTolvarenApp(CommandLine commandLine) : commandLine_(std::move(commandLine)) {}
+CTolvarenApp::CTolvarenApp(CommandLine commandLine, std::unique_ptr<SingleInstance> instance)
+    : commandLine_(std::move(commandLine)), instance_(std::move(instance)) {}
 
 CTolvarenApp::~CTolvarenApp() {
   // The window stops the device threads before the link they use goes.
@@ -42,12 +43,7 @@ bool CTolvarenApp::ChooseKeyboard() {
   return true;
 }
 
-CTolvarenApp::StartResult CTolvarenApp::Start(const QString& instanceFolder) {
-  instance_ = std::make_unique<SingleInstance>(instanceFolder);
-  // "/Kill" hands KILL to a running instance; without one the program starts
-  // as usual. Otherwise a running instance is asked to open its window.
-  const auto request = commandLine_.kill ? InstanceRequest::Kill : InstanceRequest::Open;
-  if (instance_->Acquire(request) == SingleInstance::Outcome::Forwarded) return StartResult::Forwarded;
+CTolvarenApp::StartResult CTolvarenApp::Start() {
   if (commandLine_.start) state_.autoOpenDone = true;
 
   if (!ChooseKeyboard()) return StartResult::Failed;
@@ -57,17 +53,14 @@ CTolvarenApp::StartResult CTolvarenApp::Start(const QString& instanceFolder) {
   QObject::connect(instance_.get(), &SingleInstance::openRequested, dialog_.get(), &CTolvarenDlg::OpenCommand);
   QObject::connect(instance_.get(), &SingleInstance::killRequested, dialog_.get(), &CTolvarenDlg::ExitProcedure);
   dialog_->SetInstanceRelease([this] { instance_->Release(); });
+  instance_->Listen();
   QObject::connect(dialog_.get(), &CTolvarenDlg::exited, qApp, [] { QCoreApplication::exit(0); });
   if (!dialog_->Initialize()) return StartResult::Failed;
   return StartResult::Running;
 }
 
 int CTolvarenApp::Run() {
-  switch (Start()) {
-    case StartResult::Forwarded: return 0;
-    case StartResult::Failed: return 2;
-    case StartResult::Running: break;
-  }
+  if (Start() == StartResult::Failed) return 2;
   return QApplication::exec();
 }
 

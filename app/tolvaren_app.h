@@ -1,7 +1,8 @@
-// The application: everything around the main window. It picks the keyboard
-// (real, or simulated in demo mode), applies the single-instance rule,
-// starts the companion agent, creates and initialises the main window and
-// runs the event loop until the window's exit procedure ends it.
+// The application: everything around the main window. Once the
+// single-instance rule has made this process the instance, it picks the
+// keyboard (real, or simulated in demo mode), starts the companion agent,
+// creates and initialises the main window and runs the event loop until the
+// window's exit procedure ends it.
 #pragma once
 
 #include <QString>
@@ -27,19 +28,18 @@ bool StartAgent(const QString& programFolder);
 class CTolvarenApp {
  public:
   enum class StartResult {
-    Running,    // the main window is initialised; run the event loop
-    Forwarded,  // another instance took the request: end with exit code 0
-    Failed,     // end with exit code 2 (the reason was shown)
+    Running,  // the main window is initialised; run the event loop
+    Failed,   // end with exit code 2 (the reason was shown)
   };
 
-  explicit CTolvarenApp(CommandLine commandLine);
+  // `instance`: this process's hold on the single-instance rule (primary).
+  CTolvarenApp(CommandLine commandLine, std::unique_ptr<SingleInstance> instance);
   ~CTolvarenApp();
   CTolvarenApp(const CTolvarenApp&) = delete;
   CTolvarenApp& operator=(const CTolvarenApp&) = delete;
 
-  // Needs a QApplication and the program's paths. `instanceFolder` is where
-  // the single-instance lock and socket live (empty: the user's own).
-  StartResult Start(const QString& instanceFolder = {});
+  // Needs a QApplication and the program's paths.
+  StartResult Start();
   // Start, then the event loop; the exit status.
   int Run();
 

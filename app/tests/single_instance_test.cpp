@@ -76,6 +76,7 @@ class SingleInstanceTest : public QObject {
     QTemporaryDir folder;
     SingleInstance first(folder.path());
     QCOMPARE(first.Acquire(InstanceRequest::Open), SingleInstance::Outcome::Primary);
+    QVERIFY(first.Listen());
     QSignalSpy opens(&first, &SingleInstance::openRequested);
     QSignalSpy kills(&first, &SingleInstance::killRequested);
     OtherStart second(folder.path(), kill ? InstanceRequest::Kill : InstanceRequest::Open);
@@ -89,6 +90,7 @@ class SingleInstanceTest : public QObject {
     QTemporaryDir folder;
     SingleInstance first(folder.path());
     QCOMPARE(first.Acquire(InstanceRequest::Open), SingleInstance::Outcome::Primary);
+    QVERIFY(first.Listen());
     std::atomic<bool> handled{false};
     bool finishedBeforeHandled = false;
     OtherStart* pending = nullptr;
@@ -109,6 +111,7 @@ class SingleInstanceTest : public QObject {
     QTemporaryDir folder;
     SingleInstance first(folder.path());
     QCOMPARE(first.Acquire(InstanceRequest::Open), SingleInstance::Outcome::Primary);
+    QVERIFY(first.Listen());
     first.Release();
     QVERIFY(!first.IsPrimary());
     SingleInstance next(folder.path());
@@ -128,6 +131,7 @@ class SingleInstanceTest : public QObject {
 
     SingleInstance first(folder.path());
     QCOMPARE(first.Acquire(InstanceRequest::Open), SingleInstance::Outcome::Primary);
+    QVERIFY(first.Listen());
     QSignalSpy opens(&first, &SingleInstance::openRequested);
     OtherStart second(folder.path(), InstanceRequest::Open);
     QTRY_VERIFY(second.Finished());
@@ -151,6 +155,7 @@ class SingleInstanceTest : public QObject {
     QTemporaryDir folder;
     SingleInstance first(folder.path());
     QCOMPARE(first.Acquire(InstanceRequest::Open), SingleInstance::Outcome::Primary);
+    QVERIFY(first.Listen());
     QSignalSpy opens(&first, &SingleInstance::openRequested);
     QSignalSpy kills(&first, &SingleInstance::killRequested);
     for (const QByteArray& request : {QByteArray("open\n"), QByteArray("OPEN KILL\n"), QByteArray(64, 'K')}) {
@@ -170,6 +175,7 @@ class SingleInstanceTest : public QObject {
     QTemporaryDir folder;
     SingleInstance first(folder.path());
     QCOMPARE(first.Acquire(InstanceRequest::Open), SingleInstance::Outcome::Primary);
+    QVERIFY(first.Listen());
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(first.SocketPath()).constData(), &info), 0);
     QVERIFY(S_ISSOCK(info.st_mode));
@@ -216,9 +222,12 @@ class SingleInstanceTest : public QObject {
       QTest::qWait(500);
       QCOMPARE(running.state(), QProcess::Running);
 
-      // "/Kill" ends the running one, which exits with 0 after its exit procedure.
+      // "/Kill" ends the running one, which exits with 0 after its exit
+      // procedure. It needs no display to hand KILL over.
       QProcess kill;
-      kill.setProcessEnvironment(env);
+      QProcessEnvironment noDisplay = env;
+      for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) noDisplay.remove(name);
+      kill.setProcessEnvironment(noDisplay);
       kill.start(TOLVAREN_BINARY, {"/kill"});
       QVERIFY(kill.waitForFinished(20000));
       QCOMPARE(kill.exitCode(), 0);
