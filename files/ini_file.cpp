@@ -1,0 +1,270 @@
+#include "files/ini_file.h"
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#include "files/utf.h"
+
+namespace tolvaren {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(kBlanks);
+  return text.substr(first, last - first + 1);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+// The section name of a header line, or nothing for any other line.
+std::optional<std::string_view> HeaderName(std::string_view line) {
+  const std::string_view text = Trim(line);
+  if (text.empty() || text.front() != '[') return std::nullopt;
+  const std::string_view inner = text.substr(1);
+  return Trim(inner.substr(0, inner.find(']')));
+}
+
+struct KeyLine {
+  std::string_view name;
+  std::string_view value;
+};
+
+std::optional<KeyLine> ParseKeyLine(std::string_view line) {
+  const std::string_view text = Trim(line);
+  if (text.empty() || text.front() == ';') return std::nullopt;
+  const auto equals = text.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  return KeyLine{Trim(text.substr(0, equals)), Trim(text.substr(equals + 1))};
+}
+
+std::optional<std::string> ReadFileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(bytes).str();
+}
+
+std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto b0 = static_cast<unsigned char>(bytes[i]);
+    const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+    units += static_cast<char16_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0);
+  }
+  return units;
+}
+
+std::string EncodeUtf16(std::string_view text, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : Utf8ToUtf16(text)) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
+
+std::string TemporaryName(const fs::path& target) {
+  std::random_device random;
+  std::ostringstream name;
+  name << '.' << target.filename().string() << ".tmp-" << std::hex << random() << random();
+  return name.str();
+}
+
+}  // namespace
+
+bool IniDocument::Load(const fs::path& path) {
+  const std::optional<std::string> bytes = ReadFileBytes(path);
+  Parse(bytes.value_or(std::string()));
+  return bytes.has_value();
+}
+
+void IniDocument::Parse(std::string_view bytes) {
+  std::string text;
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
+    encoding_ = Encoding::Utf8Bom;
+    text = bytes.substr(3);
+  } else if (bytes.starts_with("\xFF\xFE")) {
+    encoding_ = Encoding::Utf16Le;
+    text = Utf16ToUtf8(DecodeUtf16(bytes.substr(2), false));
+  } else if (bytes.starts_with("\xFE\xFF")) {
+    encoding_ = Encoding::Utf16Be;
+    text = Utf16ToUtf8(DecodeUtf16(bytes.substr(2), true));
+  } else {
+    encoding_ = Encoding::Utf8;
+    text = bytes;
+  }
+
+  lines_.clear();
+  newline_ = "\n";
+  finalNewline_ = text.empty() || text.back() == '\n';
+  bool newlineSeen = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    const bool terminated = end != std::string::npos;
+    if (!terminated) end = text.size();
+    std::string line = text.substr(start, end - start);
+    const bool crlf = terminated && !line.empty() && line.back() == '\r';
+    if (crlf) line.pop_back();
+    if (terminated && !newlineSeen) {
+      newline_ = crlf ? "\r\n" : "\n";
+      newlineSeen = true;
+    }
+    lines_.push_back(std::move(line));
+    start = end + 1;
+  }
+}
+
+std::optional<IniDocument::SectionSpan> IniDocument::FindSection(std::string_view section) const {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const auto name = HeaderName(lines_[i]);
+    if (!name || !SameName(*name, section)) continue;
+    std::size_t end = i + 1;
+    while (end < lines_.size() && !HeaderName(lines_[end])) ++end;
+    return SectionSpan{i, end};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> IniDocument::Find(std::string_view section, std::string_view key) const {
+  const auto span = FindSection(section);
+  if (!span) return std::nullopt;
+  for (std::size_t i = span->header + 1; i < span->end; ++i) {
+    const auto entry = ParseKeyLine(lines_[i]);
+    if (entry && SameName(entry->name, key)) return std::string(entry->value);
+  }
+  return std::nullopt;
+}
+
+bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+  const auto breaksLine = [](std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+  };
+  const std::string_view name = Trim(key);
+  if (name.empty() || name.front() == '[' || name.front() == ';' ||
+      name.find('=') != std::string_view::npos || breaksLine(key) || breaksLine(value) ||
+      breaksLine(section) || section.find(']') != std::string_view::npos) {
+    return false;
+  }
+
+  const auto span = FindSection(section);
+  if (!span) {
+    lines_.push_back("[" + std::string(section) + "]");
+    lines_.push_back(std::string(name) + "=" + std::string(value));
+    finalNewline_ = true;
+    return true;
+  }
+  std::size_t insertAt = span->header + 1;
+  for (std::size_t i = span->header + 1; i < span->end; ++i) {
+    const auto entry = ParseKeyLine(lines_[i]);
+    if (entry && SameName(entry->name, name)) {
+      lines_[i] = std::string(entry->name) + "=" + std::string(value);
+      return true;
+    }
+    if (!Trim(lines_[i]).empty()) insertAt = i + 1;
+  }
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                std::string(name) + "=" + std::string(value));
+  return true;
+}
+
+std::string IniDocument::Serialize() const {
+  std::string text;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    text += lines_[i];
+    if (i + 1 < lines_.size() || finalNewline_) text += newline_;
+  }
+  switch (encoding_) {
+    case Encoding::Utf8: return text;
+    case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + text;
+    case Encoding::Utf16Le: return EncodeUtf16(text, false);
+    case Encoding::Utf16Be: return EncodeUtf16(text, true);
+  }
+  return text;
+}
+
+bool IniDocument::Save(const fs::path& path) const {
+  std::error_code error;
+  fs::path target = path;
+  if (fs::is_symlink(path, error)) {
+    // Replace the file the link points at, not the link.
+    const fs::path resolved = fs::weakly_canonical(path, error);
+    if (!error) target = resolved;
+  }
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const fs::path temporary = folder / TemporaryName(target);
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    const std::string bytes = Serialize();
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      fs::remove(temporary, error);
+      return false;
+    }
+  }
+  const fs::file_status old = fs::status(target, error);
+  if (!error && fs::exists(old)) fs::permissions(temporary, old.permissions(), error);
+  fs::rename(temporary, target, error);
+  if (error) {
+    fs::remove(temporary, error);
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> FindIniString(const fs::path& path, std::string_view section,
+                                         std::string_view key, std::size_t maxChars) {
+  IniDocument document;
+  if (!document.Load(path)) return std::nullopt;
+  const auto value = document.Find(section, key);
+  if (!value) return std::nullopt;
+  return CutToChars(*value, maxChars);
+}
+
+std::string ReadIniString(const fs::path& path, std::string_view section, std::string_view key,
+                          std::string_view defaultValue, std::size_t maxChars) {
+  const auto value = FindIniString(path, section, key, maxChars);
+  return value ? *value : CutToChars(defaultValue, maxChars);
+}
+
+bool WriteIniString(const fs::path& path, std::string_view section, std::string_view key,
+                    std::string_view value) {
+  IniDocument document;
+  std::error_code error;
+  // A file that exists but cannot be read must not be replaced by one holding only this value.
+  if (!document.Load(path) && fs::exists(path, error)) return false;
+  return document.Set(section, key, value) && document.Save(path);
+}
+
+std::string CIniFile::GetString(std::string_view section, std::string_view key,
+                                std::string_view defaultValue) const {
+  if (path_.empty()) return CutToChars(defaultValue, kMaxValueChars);
+  return ReadIniString(path_, section, key, defaultValue, kMaxValueChars);
+}
+
+bool CIniFile::WriteString(std::string_view section, std::string_view key,
+                           std::string_view value) const {
+  return !path_.empty() && WriteIniString(path_, section, key, value);
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,96 @@
+// INI files: "[section]" lines and "key=value" lines.
+//
+// Section and key names are compared without regard to (ASCII) case, blanks
+// around names and values are ignored, lines starting with ';' are comments.
+// Files are read as UTF-8 (with or without BOM) or UTF-16 with BOM and are
+// written back in the encoding they already have; new files are UTF-8.
+// Texts handed in and out are UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvaren {
+
+// Values are delivered cut to this many characters (the readers' 260-character buffers).
+inline constexpr std::size_t kIniValueMaxChars = 259;
+
+// One INI file in memory. Editing keeps every other line as it was.
+class IniDocument {
+ public:
+  enum class Encoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
+
+  // Reads the file; a missing or unreadable file gives false and an empty document.
+  bool Load(const std::filesystem::path& path);
+  // Parses file contents (bytes as stored, BOM included).
+  void Parse(std::string_view bytes);
+
+  // The value of key in section (whole, uncut), or nothing when the key is absent.
+  std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+  // Sets the value, adding the key or the section when absent. Names and values
+  // holding a line break (and keys holding '=', sections holding ']') cannot be
+  // stored without changing other entries: they are refused with false.
+  bool Set(std::string_view section, std::string_view key, std::string_view value);
+
+  // The file contents in the document's encoding.
+  std::string Serialize() const;
+  // Writes the file through a temporary file beside it that is renamed into place,
+  // so that a failed write never loses the old contents.
+  bool Save(const std::filesystem::path& path) const;
+
+  Encoding encoding() const { return encoding_; }
+  void set_encoding(Encoding encoding) { encoding_ = encoding; }
+
+ private:
+  // Index of the first line of the section's body and one past its last line, if present.
+  struct SectionSpan {
+    std::size_t header;
+    std::size_t end;
+  };
+  std::optional<SectionSpan> FindSection(std::string_view section) const;
+
+  std::vector<std::string> lines_;
+  Encoding encoding_ = Encoding::Utf8;
+  std::string newline_ = "\n";
+  bool finalNewline_ = true;
+};
+
+// Reads one value with a default for a missing key or file, cut to maxChars characters.
+std::string ReadIniString(const std::filesystem::path& path, std::string_view section,
+                          std::string_view key, std::string_view defaultValue,
+                          std::size_t maxChars = kIniValueMaxChars);
+// The value (cut to maxChars) or nothing when the key or the file is missing.
+std::optional<std::string> FindIniString(const std::filesystem::path& path, std::string_view section,
+                                         std::string_view key,
+                                         std::size_t maxChars = kIniValueMaxChars);
+// Writes one value, creating the file, section or key as needed.
+bool WriteIniString(const std::filesystem::path& path, std::string_view section,
+                    std::string_view key, std::string_view value);
+
+// The INI access object each skinned dialog owns for its skin file.
+class CIniFile {
+ public:
+  static constexpr std::size_t kMaxValueChars = 2047;
+
+  CIniFile() = default;
+  explicit CIniFile(std::filesystem::path path) : path_(std::move(path)) {}
+  virtual ~CIniFile() = default;
+
+  void SetFile(const std::filesystem::path& path) { path_ = path; }
+  const std::filesystem::path& File() const { return path_; }
+
+  // The value (at most 2047 characters) or defaultValue for a missing key; empty
+  // when the result is empty or the object holds no path.
+  std::string GetString(std::string_view section, std::string_view key,
+                        std::string_view defaultValue) const;
+  bool WriteString(std::string_view section, std::string_view key, std::string_view value) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace tolvaren
