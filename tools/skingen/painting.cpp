@@ -234,9 +234,9 @@ void DrawButton(QPainter& p, QRect r, const QString& text, Glyph glyph, FaceStat
       ink = primary ? ink : QColor(Qt::white);
       break;
     case FaceState::kPressed:
-      fill = primary ? QColor("#0088b8") : kAccentPress;
+      fill = primary ? QColor("#0088b8") : QColor("#0d4a5f");
       border = kAccent;
-      ink = QColor("#04121a");
+      ink = primary ? QColor("#04121a") : QColor("#9fe9ff");
       box.translate(0, 1);
       break;
     case FaceState::kDisabled:
