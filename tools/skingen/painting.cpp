@@ -614,6 +614,13 @@ void Arrows(QPainter& p, QRectF box, QColor ink, qreal angle, bool outward, bool
   p.restore();
 }
 
+void CheckMark(QPainter& p, QPointF c, qreal scale, QColor ink) {
+  p.setPen(QPen(ink, 2 * scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const QPointF pts[3] = {c + QPointF(-4, 0) * scale, c + QPointF(-1, 3) * scale,
+                          c + QPointF(4.5, -3.5) * scale};
+  p.drawPolyline(pts, 3);
+}
+
 QImage ColourChip(QSize size, QColor colour, bool selected) {
   QImage image = NewPicture(size, kCard);
   QPainter p(&image);
@@ -628,11 +635,7 @@ QImage ColourChip(QSize size, QColor colour, bool selected) {
   p.setPen(Qt::NoPen);
   p.setBrush(colour);
   p.drawEllipse(c, r - 4, r - 4);
-  if (selected) {
-    p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const QPointF pts[3] = {c + QPointF(-3.5, 0), c + QPointF(-1, 2.5), c + QPointF(3.5, -2.5)};
-    p.drawPolyline(pts, 3);
-  }
+  if (selected) CheckMark(p, c, 0.8, Qt::white);
   return image;
 }
 
@@ -642,12 +645,7 @@ QImage CheckBox(QSize size, bool on) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box(1.5, 1.5, size.width() - 3, size.height() - 3);
   RoundRect(p, box, 4, on ? kAccent : QColor("#1d2027"), on ? kAccent : QColor("#4a505b"), 1.2);
-  if (on) {
-    p.setPen(QPen(QColor("#04121a"), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const QPointF c = box.center();
-    const QPointF pts[3] = {c + QPointF(-4, 0), c + QPointF(-1, 3), c + QPointF(4.5, -3.5)};
-    p.drawPolyline(pts, 3);
-  }
+  if (on) CheckMark(p, box.center(), 1.0, QColor("#04121a"));
   return image;
 }
 

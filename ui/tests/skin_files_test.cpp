@@ -20,8 +20,8 @@ namespace {
 
 QImage Load(const std::filesystem::path& path) { return QImage(QString::fromStdString(path.string())); }
 
-QSize WindowSize(const SkinWindowSpec& spec) {
-  const std::filesystem::path ini = SkinFile(spec.iniFile);
+QSize WindowSize(const SkinWindowTable& table) {
+  const std::filesystem::path ini = SkinFile(table.iniFile);
   return Load(ResolveSkinPicture(ini, ReadSkinScreen(ini).main)).size();
 }
 
@@ -68,13 +68,13 @@ class SkinFilesTest : public QObject {
 
  private slots:
   void everyKeyEveryWindowReadsIsInItsSkin() {
-    for (const SkinWindowSpec* spec : {&MainWindowSkin(), &ProfileWindowSkin(), &CompositeWindowSkin()}) {
-      const std::filesystem::path ini = SkinFile(spec->iniFile);
-      for (const SkinControlSpec& c : spec->controls) {
+    for (const SkinWindowTable* table : {&MainWindowSkin(), &ProfileWindowSkin(), &CompositeWindowSkin()}) {
+      const std::filesystem::path ini = SkinFile(table->iniFile);
+      for (const SkinControlEntry& c : table->controls) {
         QVERIFY2(FindIniString(ini, kSkinButtonSection, c.key).has_value(),
-                 qPrintable(QString("%1: %2").arg(spec->iniFile.data()).arg(c.key.c_str())));
+                 qPrintable(QString("%1: %2").arg(table->iniFile.data()).arg(c.key.c_str())));
       }
-      QVERIFY(WindowSize(*spec).isValid());
+      QVERIFY(WindowSize(*table).isValid());
       const std::string mask = ReadSkinScreen(ini).mask;
       QVERIFY2(!Load(ResolveSkinPicture(ini, mask)).isNull(), mask.c_str());
     }
@@ -97,7 +97,7 @@ class SkinFilesTest : public QObject {
       files.insert(files.end(), {page.files.normal, page.files.hover, page.files.pressed,
                                  page.files.disabled, page.files.extra});
     }
-    for (const SkinControlSpec& c : MainWindowSkin().controls) {
+    for (const SkinControlEntry& c : MainWindowSkin().controls) {
       if (!c.picture.empty()) files.push_back(c.picture);
     }
     for (const std::string& file : files) {
@@ -156,16 +156,16 @@ class SkinFilesTest : public QObject {
   }
 
   void everyFaceLinesUpInEveryWindow() {
-    const std::pair<const SkinWindowSpec*, StateFiles> windows[] = {
+    const std::pair<const SkinWindowTable*, StateFiles> windows[] = {
         {&MainWindowSkin(), MainStateFiles()},
         {&ProfileWindowSkin(), ProfileStateFiles()},
         {&CompositeWindowSkin(), CompositePages().front().files}};
-    for (const auto& [spec, files] : windows) {
-      const std::filesystem::path ini = SkinFile(spec->iniFile);
+    for (const auto& [table, files] : windows) {
+      const std::filesystem::path ini = SkinFile(table->iniFile);
       const QImage background = Load(ResolveSkinPicture(ini, ReadSkinScreen(ini).main));
       const QImage normal = Load(SkinFile(files.normal));
       QCOMPARE(normal.size(), background.size() + QSize(100, 100));
-      for (const SkinControlSpec& c : spec->controls) {
+      for (const SkinControlEntry& c : table->controls) {
         if (c.reader != SkinReader::kImageButton) continue;
         const SkinRect r = ReadSkinRect(ini, kSkinButtonSection, c.key);
         if (r.Unused()) continue;
@@ -178,21 +178,21 @@ class SkinFilesTest : public QObject {
   }
 
   void windowsBuildFromTheirSkin() {
-    for (const SkinWindowSpec* spec : {&MainWindowSkin(), &ProfileWindowSkin(), &CompositeWindowSkin()}) {
-      CBaseDialog window(spec->templateId, nullptr, QString::fromStdString(SkinFile(spec->iniFile).string()),
+    for (const SkinWindowTable* table : {&MainWindowSkin(), &ProfileWindowSkin(), &CompositeWindowSkin()}) {
+      CBaseDialog window(table->templateId, nullptr, QString::fromStdString(SkinFile(table->iniFile).string()),
                          QString::fromStdString(SkinFile("").string()));
       QVERIFY(window.ApplySkin());
-      const StateImages faces = LoadStateImages(window, spec == &ProfileWindowSkin() ? ProfileStateFiles()
-                                                        : spec == &MainWindowSkin() ? MainStateFiles()
+      const StateImages faces = LoadStateImages(window, table == &ProfileWindowSkin() ? ProfileStateFiles()
+                                                        : table == &MainWindowSkin() ? MainStateFiles()
                                                         : CompositePages().front().files);
-      SkinPictures pictures(SkinFile(spec->iniFile));
+      SkinPictures pictures(SkinFile(table->iniFile));
       SkinControls controls;
-      controls.Build(window, *spec, faces, pictures);
-      for (const SkinControlSpec& c : spec->controls) {
+      controls.Build(window, *table, faces, pictures);
+      for (const SkinControlEntry& c : table->controls) {
         if (c.reader != SkinReader::kImageButton) continue;
         auto* button = controls.Get<CPngButton>(c.id);
         QVERIFY2(button, c.key.c_str());
-        const SkinRect r = ReadSkinRect(SkinFile(spec->iniFile), kSkinButtonSection, c.key);
+        const SkinRect r = ReadSkinRect(SkinFile(table->iniFile), kSkinButtonSection, c.key);
         QCOMPARE(button->geometry(), RectOf(r));
         QCOMPARE(button->FaceOffset(), QPoint(r.x, r.y));
         QCOMPARE(button->isEnabled(), !r.Unused());
