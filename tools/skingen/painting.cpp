@@ -142,10 +142,12 @@ void DrawGlyph(QPainter& p, QRectF box, Glyph glyph, QColor colour) {
       break;
     }
     case Glyph::kEraser: {
-      p.translate(c);
-      p.rotate(-35);
-      p.drawRoundedRect(QRectF(-h * 1.3, -h * 0.6, h * 2.6, h * 1.2), 2, 2);
-      p.drawLine(QPointF(-h * 0.2, -h * 0.6), QPointF(-h * 0.2, h * 0.6));
+      // Clear: an arrow turning back to its start.
+      const QRectF ring(c.x() - h * 1.1, c.y() - h * 1.1, h * 2.2, h * 2.2);
+      p.drawArc(ring, 100 * 16, 280 * 16);
+      const QPointF tip = c + QPointF(-h * 0.19, -h * 1.08);
+      const QPointF head[3] = {tip + QPointF(-h * 0.7, -h * 0.45), tip, tip + QPointF(-h * 0.5, h * 0.6)};
+      p.drawPolyline(head, 3);
       break;
     }
     case Glyph::kFolder: {
@@ -222,21 +224,21 @@ void DrawKey(QPainter& p, QRect r, const QString& legend, FaceState state, bool 
 void DrawButton(QPainter& p, QRect r, const QString& text, Glyph glyph, FaceState state,
                 bool primary) {
   QRectF box = Inner(r);
-  QColor fill = primary ? QColor("#00a8dc") : QColor("#252931");
+  QColor fill = primary ? QColor("#0a8fc0") : QColor("#252931");
   QColor border = primary ? QColor("#19c6f5") : QColor("#393e49");
-  QColor ink = primary ? QColor("#05161d") : kText;
+  QColor ink = primary ? QColor(Qt::white) : kText;
   qreal borderWidth = 1.0;
   switch (state) {
     case FaceState::kNormal: break;
     case FaceState::kHover:
-      fill = primary ? QColor("#22cdfa") : QColor("#2e333e");
+      fill = primary ? QColor("#19a9db") : QColor("#2e333e");
       border = kAccent;
       ink = primary ? ink : QColor(Qt::white);
       break;
     case FaceState::kPressed:
-      fill = primary ? QColor("#0088b8") : QColor("#0d4a5f");
+      fill = primary ? QColor("#07739a") : QColor("#0d4a5f");
       border = kAccent;
-      ink = primary ? QColor("#04121a") : QColor("#9fe9ff");
+      ink = QColor("#9fe9ff");
       box.translate(0, 1);
       break;
     case FaceState::kDisabled:
