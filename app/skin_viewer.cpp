@@ -42,7 +42,7 @@ QString LangText(const char* key, const char* english) {
   return text == kMissingText ? QString::fromUtf8(english) : QString::fromStdString(text);
 }
 
-QString Text(const SkinControlSpec& c) {
+QString Text(const SkinControlEntry& c) {
   if (!c.captionKey.empty()) {
     const std::string text = c.captionSection == "LIGHT" ? GetLightText(c.captionKey, 0)
                                                          : GetLangText(c.captionKey, 0);
@@ -53,21 +53,21 @@ QString Text(const SkinControlSpec& c) {
 
 class SkinPreview : public CBaseDialog {
  public:
-  SkinPreview(const SkinWindowSpec& spec, const Page& page)
-      : CBaseDialog(spec.templateId, nullptr,
-                    QString::fromStdString(::tolvaren::SkinFile(spec.iniFile).string()),
+  SkinPreview(const SkinWindowTable& table, const Page& page)
+      : CBaseDialog(table.templateId, nullptr,
+                    QString::fromStdString(::tolvaren::SkinFile(table.iniFile).string()),
                     QString::fromStdString(::tolvaren::SkinFile("").string())),
-        spec_(spec),
+        table_(table),
         page_(page),
-        pictures_(::tolvaren::SkinFile(spec.iniFile)) {}
+        pictures_(::tolvaren::SkinFile(table.iniFile)) {}
 
   bool Init() {
     if (!ApplySkin()) return false;
     faces_ = LoadStateImages(*this, StateFilesOfWindow());
-    controls_.Build(*this, spec_, faces_, pictures_);
-    for (const SkinControlSpec& c : spec_.controls) Present(c);
-    if (spec_.name == "main") PresentMainWindow();
-    if (spec_.name == "profile") PresentProfileWindow();
+    controls_.Build(*this, table_, faces_, pictures_);
+    for (const SkinControlEntry& c : table_.controls) Present(c);
+    if (table_.name == "main") PresentMainWindow();
+    if (table_.name == "profile") PresentProfileWindow();
     if (auto* steps = controls_.Get<QTreeWidget>(1019)) {
       steps->setHeaderLabels({LangText("MACRO_KEYS_TISHI", "Key"), LangText("MACRO_ACTION_TISHI", "Action"),
                               LangText("MACRO_DELAY_MS", "Delay (ms)")});
@@ -77,8 +77,8 @@ class SkinPreview : public CBaseDialog {
 
  private:
   StateFiles StateFilesOfWindow() const {
-    if (spec_.name == "profile") return ProfileStateFiles();
-    if (spec_.name == "composite") {
+    if (table_.name == "profile") return ProfileStateFiles();
+    if (table_.name == "composite") {
       for (const CompositePage& page : CompositePages()) {
         if (page.name == page_.files) return page.files;
       }
@@ -92,7 +92,7 @@ class SkinPreview : public CBaseDialog {
   }
 
   // Texts, captions and page visibility; clicks do nothing but close.
-  void Present(const SkinControlSpec& c) {
+  void Present(const SkinControlEntry& c) {
     if (c.reader == SkinReader::kControlAt) return;
     QWidget* control = controls_.Find(c.id);
     if (c.pages != kAllPages && !(c.pages & page_.page)) control->hide();
@@ -104,7 +104,7 @@ class SkinPreview : public CBaseDialog {
       if (!c.captionKey.empty()) {
         button->setText(Text(c));
         // The main window's caption style; the other windows use the skin's own colours.
-        if (spec_.name == "main") {
+        if (table_.name == "main") {
           button->SetTextStyle(true, 10, "Arial Unicode MS", Qt::white, ColorFromRef(0x0082FF),
                                ColorFromRef(0x049BFF), ColorFromRef(0x7F7F7F),
                                ColorFromRef(0xFF6400), kTextCentered);
@@ -143,9 +143,9 @@ class SkinPreview : public CBaseDialog {
     controls_.Get<CSkinColorBtn>(1155)->SetColor(QColor(0, 194, 255));
     controls_.Get<CPngButton>(1156)->SetPicture(pictures_.Get("sjsdown.bmp"));
     // The direction pair sits where the wave effect puts it.
-    PlaceWidgetAt(*controls_.Find(1148), ::tolvaren::SkinFile(spec_.iniFile), "CONTROL_BLFXStatic2");
-    PlaceWidgetAt(*controls_.Find(1149), ::tolvaren::SkinFile(spec_.iniFile), "CONTROL_BLFXLStaPic2");
-    PlaceWidgetAt(*controls_.Find(1150), ::tolvaren::SkinFile(spec_.iniFile), "CONTROL_BLFXRStaPic2");
+    PlaceWidgetAt(*controls_.Find(1148), ::tolvaren::SkinFile(table_.iniFile), "CONTROL_BLFXStatic2");
+    PlaceWidgetAt(*controls_.Find(1149), ::tolvaren::SkinFile(table_.iniFile), "CONTROL_BLFXLStaPic2");
+    PlaceWidgetAt(*controls_.Find(1150), ::tolvaren::SkinFile(table_.iniFile), "CONTROL_BLFXRStaPic2");
   }
 
   void PresentProfileWindow() {
@@ -161,7 +161,7 @@ class SkinPreview : public CBaseDialog {
     controls_.Find(1012)->setEnabled(false);  // Apply: nothing to apply yet
   }
 
-  const SkinWindowSpec& spec_;
+  const SkinWindowTable& table_;
   Page page_;
   SkinPictures pictures_;
   StateImages faces_;
@@ -178,17 +178,17 @@ QString SkinViewerWindows() {
 int RunSkinViewer(const SkinViewerRequest& request) {
   const QString name = request.window.section(':', 0, 0);
   const QString pageName = request.window.section(':', 1);
-  const SkinWindowSpec* spec = SkinWindowByName(name.toStdString());
+  const SkinWindowTable* table = SkinWindowByName(name.toStdString());
   const Page* page = nullptr;
   for (const Page& p : kCompositePages) {
     if (pageName == QLatin1String(p.suffix) && (pageName.isEmpty() || name == "composite")) page = &p;
   }
-  if (!spec || !page) {
+  if (!table || !page) {
     std::fprintf(stderr, "tolvaren: no skinned window \"%s\"; choose one of: %s\n",
                  qPrintable(request.window), qPrintable(SkinViewerWindows()));
     return 2;
   }
-  SkinPreview window(*spec, *page);
+  SkinPreview window(*table, *page);
   if (!window.Init()) return 2;
   window.show();
   if (!request.screenshot.isEmpty()) {

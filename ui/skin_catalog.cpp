@@ -10,33 +10,33 @@ namespace {
 using R = SkinReader;
 using K = ControlKind;
 
-SkinControlSpec Button(int id, std::string key) {
+SkinControlEntry Button(int id, std::string key) {
   return {id, std::move(key), R::kImageButton, K::kImageButton};
 }
-SkinControlSpec Captioned(int id, std::string key, std::string langKey, std::string english) {
+SkinControlEntry Captioned(int id, std::string key, std::string langKey, std::string english) {
   return {id, std::move(key), R::kImageButton, K::kImageButton, "TEXT", std::move(langKey),
           std::move(english)};
 }
-SkinControlSpec Label(int id, std::string key, std::string section, std::string langKey,
+SkinControlEntry Label(int id, std::string key, std::string section, std::string langKey,
                       std::string english) {
   return {id, std::move(key), R::kControl, K::kLabel, std::move(section), std::move(langKey),
           std::move(english)};
 }
-SkinControlSpec LightLabel(int id, std::string key, std::string langKey, std::string english) {
+SkinControlEntry LightLabel(int id, std::string key, std::string langKey, std::string english) {
   return Label(id, std::move(key), "LIGHT", std::move(langKey), std::move(english));
 }
-SkinControlSpec Picture(int id, std::string key, std::string file) {
+SkinControlEntry Picture(int id, std::string key, std::string file) {
   return {id, std::move(key), R::kControl, K::kPicture, {}, {}, {}, std::move(file)};
 }
-SkinControlSpec Placed(int id, std::string key, ControlKind kind) {
+SkinControlEntry Placed(int id, std::string key, ControlKind kind) {
   return {id, std::move(key), R::kControl, kind};
 }
-SkinControlSpec Corner(int id, std::string key) {
+SkinControlEntry Corner(int id, std::string key) {
   return {id, std::move(key), R::kControlAt, K::kLabel};
 }
 
-std::vector<SkinControlSpec> MainControls() {
-  std::vector<SkinControlSpec> c;
+std::vector<SkinControlEntry> MainControls() {
+  std::vector<SkinControlEntry> c;
   for (int n = 1; n <= 9; ++n) {
     c.push_back(Button(kGButtonControlIds[static_cast<std::size_t>(n - 1)],
                        "FUNC_G" + std::to_string(n)));
@@ -150,7 +150,7 @@ std::vector<SkinControlSpec> MainControls() {
   return c;
 }
 
-std::vector<SkinControlSpec> ProfileControls() {
+std::vector<SkinControlEntry> ProfileControls() {
   return {
       Button(1, "CONTROL_OK"),
       Button(2, "CONTROL_CANCEL"),
@@ -162,14 +162,14 @@ std::vector<SkinControlSpec> ProfileControls() {
   };
 }
 
-SkinControlSpec OnPage(SkinControlSpec spec, unsigned pages) {
-  spec.pages = pages;
-  return spec;
+SkinControlEntry OnPage(SkinControlEntry table, unsigned pages) {
+  table.pages = pages;
+  return table;
 }
 
-std::vector<SkinControlSpec> CompositeControls() {
+std::vector<SkinControlEntry> CompositeControls() {
   constexpr unsigned kNotMacro = kKeyPage | kMediaPage | kFunctionPage;
-  SkinControlSpec mask = Button(1033, "CONTROL_MASK");
+  SkinControlEntry mask = Button(1033, "CONTROL_MASK");
   return {
       mask,
       Button(1131, "CONTROL_TITLE"),
@@ -228,24 +228,24 @@ StateFiles PageFiles(const std::string& page, bool withDisabled) {
 
 }  // namespace
 
-const SkinWindowSpec& MainWindowSkin() {
-  static const SkinWindowSpec spec{102, "main", "Main.ini", MainControls()};
-  return spec;
+const SkinWindowTable& MainWindowSkin() {
+  static const SkinWindowTable table{102, "main", "Main.ini", MainControls()};
+  return table;
 }
 
-const SkinWindowSpec& ProfileWindowSkin() {
-  static const SkinWindowSpec spec{131, "profile", "Profile.ini", ProfileControls()};
-  return spec;
+const SkinWindowTable& ProfileWindowSkin() {
+  static const SkinWindowTable table{131, "profile", "Profile.ini", ProfileControls()};
+  return table;
 }
 
-const SkinWindowSpec& CompositeWindowSkin() {
-  static const SkinWindowSpec spec{134, "composite", "Composite.ini", CompositeControls()};
-  return spec;
+const SkinWindowTable& CompositeWindowSkin() {
+  static const SkinWindowTable table{134, "composite", "Composite.ini", CompositeControls()};
+  return table;
 }
 
-const SkinWindowSpec* SkinWindowByName(std::string_view name) {
-  for (const SkinWindowSpec* spec : {&MainWindowSkin(), &ProfileWindowSkin(), &CompositeWindowSkin()}) {
-    if (spec->name == name) return spec;
+const SkinWindowTable* SkinWindowByName(std::string_view name) {
+  for (const SkinWindowTable* table : {&MainWindowSkin(), &ProfileWindowSkin(), &CompositeWindowSkin()}) {
+    if (table->name == name) return table;
   }
   return nullptr;
 }

@@ -41,7 +41,7 @@ enum SkinPage : unsigned {
   kFunctionPage = 1u << 3,
 };
 
-struct SkinControlSpec {
+struct SkinControlEntry {
   int id;
   std::string key;
   SkinReader reader;
@@ -67,21 +67,21 @@ struct StateFiles {
   std::string extra;
 };
 
-struct SkinWindowSpec {
+struct SkinWindowTable {
   int templateId;
   std::string_view name;     // "main", "profile", "composite"
   std::string_view iniFile;  // file name in Skins/
-  std::vector<SkinControlSpec> controls;
+  std::vector<SkinControlEntry> controls;
 };
 
 // Keys of Main.ini's [SCREEN] section naming the main window's state pictures.
 inline constexpr std::string_view kMainStateKeys[] = {"Normal", "Over", "Down", "Disable", "Extra"};
 
-const SkinWindowSpec& MainWindowSkin();
-const SkinWindowSpec& ProfileWindowSkin();
-const SkinWindowSpec& CompositeWindowSkin();
+const SkinWindowTable& MainWindowSkin();
+const SkinWindowTable& ProfileWindowSkin();
+const SkinWindowTable& CompositeWindowSkin();
 // The window of a name ("main", "profile", "composite"), or nullptr.
-const SkinWindowSpec* SkinWindowByName(std::string_view name);
+const SkinWindowTable* SkinWindowByName(std::string_view name);
 
 // The profile dialog's state pictures (the pressed one serves as disabled).
 StateFiles ProfileStateFiles();

@@ -39,10 +39,10 @@ StateImages LoadStateImages(const CBaseDialog& window, const StateFiles& files) 
           render(files.extra)};
 }
 
-void SkinControls::Build(CBaseDialog& window, const SkinWindowSpec& spec, const StateImages& faces,
+void SkinControls::Build(CBaseDialog& window, const SkinWindowTable& table, const StateImages& faces,
                          SkinPictures& pictures) {
   const std::filesystem::path ini = window.SkinFile().toStdString();
-  for (const SkinControlSpec& c : spec.controls) {
+  for (const SkinControlEntry& c : table.controls) {
     if (c.reader == SkinReader::kControlAt) continue;
     QWidget* control = nullptr;
     switch (c.kind) {

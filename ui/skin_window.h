@@ -50,7 +50,7 @@ StateImages LoadStateImages(const CBaseDialog& window, const StateFiles& files);
 // buttons start with the face of "DOWN_ARROW_LEFT1" / "DOWN_ARROW_RIGHT1".
 class SkinControls {
  public:
-  void Build(CBaseDialog& window, const SkinWindowSpec& spec, const StateImages& faces,
+  void Build(CBaseDialog& window, const SkinWindowTable& table, const StateImages& faces,
              SkinPictures& pictures);
 
   // The control of an id, nullptr when the window has none.

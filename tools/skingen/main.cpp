@@ -36,9 +36,9 @@ QString Geometry(QRect r) {
 }
 
 // Every key a window reads is in the layout, and the layout holds nothing else.
-void CheckAgainstCatalog(const WindowLayout& layout, const SkinWindowSpec& spec) {
+void CheckAgainstCatalog(const WindowLayout& layout, const SkinWindowTable& table) {
   std::set<std::string> expected;
-  for (const SkinControlSpec& control : spec.controls) expected.insert(control.key);
+  for (const SkinControlEntry& control : table.controls) expected.insert(control.key);
   std::set<std::string> placed;
   for (const Element& element : layout.elements) {
     if (!placed.insert(element.key).second) throw std::runtime_error(layout.iniFile + ": " + element.key + " twice");
@@ -95,9 +95,9 @@ void WriteStatePictures(const WindowLayout& layout, const StateFiles& files, Sce
 }
 
 void WriteWindow(const WindowLayout& layout, const Scene& scene, const QDir& skins) {
-  const SkinWindowSpec* spec = SkinWindowByName(layout.name);
-  if (!spec) throw std::runtime_error("no window named " + layout.name);
-  CheckAgainstCatalog(layout, *spec);
+  const SkinWindowTable* table = SkinWindowByName(layout.name);
+  if (!table) throw std::runtime_error("no window named " + layout.name);
+  CheckAgainstCatalog(layout, *table);
   WriteIni(layout, skins);
   Save(PaintBackground(layout, scene), skins.filePath(QString::fromStdString(layout.background)));
   Save(PaintMask(layout), skins.filePath(QString::fromStdString(layout.mask)));

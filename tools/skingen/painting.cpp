@@ -142,10 +142,12 @@ void DrawGlyph(QPainter& p, QRectF box, Glyph glyph, QColor colour) {
       break;
     }
     case Glyph::kEraser: {
-      p.translate(c);
-      p.rotate(-35);
-      p.drawRoundedRect(QRectF(-h * 1.3, -h * 0.6, h * 2.6, h * 1.2), 2, 2);
-      p.drawLine(QPointF(-h * 0.2, -h * 0.6), QPointF(-h * 0.2, h * 0.6));
+      // Clear: an arrow turning back to its start.
+      const QRectF ring(c.x() - h * 1.1, c.y() - h * 1.1, h * 2.2, h * 2.2);
+      p.drawArc(ring, 100 * 16, 280 * 16);
+      const QPointF tip = c + QPointF(-h * 0.19, -h * 1.08);
+      const QPointF head[3] = {tip + QPointF(-h * 0.7, -h * 0.45), tip, tip + QPointF(-h * 0.5, h * 0.6)};
+      p.drawPolyline(head, 3);
       break;
     }
     case Glyph::kFolder: {
@@ -222,21 +224,21 @@ void DrawKey(QPainter& p, QRect r, const QString& legend, FaceState state, bool 
 void DrawButton(QPainter& p, QRect r, const QString& text, Glyph glyph, FaceState state,
                 bool primary) {
   QRectF box = Inner(r);
-  QColor fill = primary ? QColor("#00a8dc") : QColor("#252931");
+  QColor fill = primary ? QColor("#0a8fc0") : QColor("#252931");
   QColor border = primary ? QColor("#19c6f5") : QColor("#393e49");
-  QColor ink = primary ? QColor("#05161d") : kText;
+  QColor ink = primary ? QColor(Qt::white) : kText;
   qreal borderWidth = 1.0;
   switch (state) {
     case FaceState::kNormal: break;
     case FaceState::kHover:
-      fill = primary ? QColor("#22cdfa") : QColor("#2e333e");
+      fill = primary ? QColor("#19a9db") : QColor("#2e333e");
       border = kAccent;
       ink = primary ? ink : QColor(Qt::white);
       break;
     case FaceState::kPressed:
-      fill = primary ? QColor("#0088b8") : kAccentPress;
+      fill = primary ? QColor("#07739a") : QColor("#0d4a5f");
       border = kAccent;
-      ink = QColor("#04121a");
+      ink = QColor("#9fe9ff");
       box.translate(0, 1);
       break;
     case FaceState::kDisabled:
@@ -614,6 +616,13 @@ void Arrows(QPainter& p, QRectF box, QColor ink, qreal angle, bool outward, bool
   p.restore();
 }
 
+void CheckMark(QPainter& p, QPointF c, qreal scale, QColor ink) {
+  p.setPen(QPen(ink, 2 * scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const QPointF pts[3] = {c + QPointF(-4, 0) * scale, c + QPointF(-1, 3) * scale,
+                          c + QPointF(4.5, -3.5) * scale};
+  p.drawPolyline(pts, 3);
+}
+
 QImage ColourChip(QSize size, QColor colour, bool selected) {
   QImage image = NewPicture(size, kCard);
   QPainter p(&image);
@@ -628,11 +637,7 @@ QImage ColourChip(QSize size, QColor colour, bool selected) {
   p.setPen(Qt::NoPen);
   p.setBrush(colour);
   p.drawEllipse(c, r - 4, r - 4);
-  if (selected) {
-    p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const QPointF pts[3] = {c + QPointF(-3.5, 0), c + QPointF(-1, 2.5), c + QPointF(3.5, -2.5)};
-    p.drawPolyline(pts, 3);
-  }
+  if (selected) CheckMark(p, c, 0.8, Qt::white);
   return image;
 }
 
@@ -642,12 +647,7 @@ QImage CheckBox(QSize size, bool on) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box(1.5, 1.5, size.width() - 3, size.height() - 3);
   RoundRect(p, box, 4, on ? kAccent : QColor("#1d2027"), on ? kAccent : QColor("#4a505b"), 1.2);
-  if (on) {
-    p.setPen(QPen(QColor("#04121a"), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const QPointF c = box.center();
-    const QPointF pts[3] = {c + QPointF(-4, 0), c + QPointF(-1, 3), c + QPointF(4.5, -3.5)};
-    p.drawPolyline(pts, 3);
-  }
+  if (on) CheckMark(p, box.center(), 1.0, QColor("#04121a"));
   return image;
 }
 
