@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "config/key_map_page.h"
+#include "config/send_configuration.h"
 #include "device/active_profile_cache.h"
 #include "device/device_conversations.h"
 #include "device/keyboard_interfaces.h"
@@ -168,19 +170,11 @@ class StagingTest : public testing::AppFixture {
     return plan;
   }
 
-  // Sends the WorkingImage's key maps of profiles 0..2 and its macros.
+  // Apply of all three profiles, with the keyboard's macro capacity.
   void SendWorkingImage() {
-    const std::lock_guard lock(WorkingLock());
-    const ConfigImage& image = WorkingImage();
-    std::vector<std::uint8_t> area(MacroAreaSizes(image.macros).full);
-    ASSERT_TRUE(BuildMacroArea(image.macros, area, true));
-    std::array<KeyMapPage, kProfileCount> pages{};
-    std::vector<PageToWrite> writes;
-    for (unsigned p = 0; p < kProfileCount; ++p) {
-      pages[p] = EncodeKeyMapPage(image.keys, image.macros, static_cast<int>(p), CurrentDefaultMatrix());
-      writes.push_back({p, &pages[p]});
-    }
-    ASSERT_EQ(sendConfiguration(commands, area, writes), result::Success);
+    RecordingMessages messages;
+    ASSERT_EQ(SendConfiguration(commands, macroCapacityBytes(keyboard->deviceInfo()), messages, true), 1);
+    EXPECT_TRUE(messages.shown.empty());
   }
 
   // The WorkingImage holds what the keyboard was sent, as it comes back.
@@ -385,6 +379,90 @@ TEST_F(StagingTest, BackupSavesTheWorkingImageToTheChosenFile) {
   }
   EXPECT_EQ(ReadAll(root_ / "backup.fwc"), SerializeProfile(*expected));
   EXPECT_EQ(keyboard->packetCount(), 0u);
+}
+
+TEST_F(StagingTest, RestoreMakesTheFileTheConfigurationOfAllProfiles) {
+  const std::vector<Planned> plan = PlanConfiguration();
+  const MacroList macros = WorkingMacros();
+  ASSERT_TRUE(SaveImage(root_ / "saved.fwc"));
+  auto saved = std::make_unique<ConfigImage>();
+  {
+    const std::lock_guard lock(WorkingLock());
+    *saved = WorkingImage();
+  }
+  CreateEmptyImage();
+  ASSERT_TRUE(CreateEmptyProfile(SlotPath(0)));
+
+  RecordingMessages messages;
+  FakeWindow window;
+  FakeDialogs dialogs;
+  dialogs.chosen = root_ / "saved.fwc";
+  const std::size_t capacity = macroCapacityBytes(keyboard->deviceInfo());
+  ASSERT_TRUE(RestoreConfiguration(commands, capacity, {messages, window, dialogs}));
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(window.redraws, 1);
+  EXPECT_FALSE(window.redrawnUnlocked);
+  EXPECT_EQ(window.cleared, 1);
+  {
+    const std::lock_guard lock(WorkingLock());
+    EXPECT_TRUE(WorkingImage().keys == saved->keys);
+    EXPECT_TRUE(WorkingImage().texts == saved->texts);
+    EXPECT_EQ(WorkingImage().macros.size(), saved->macros.size());
+  }
+  EXPECT_EQ(ReadAll(SlotPath(0)), ReadAll(root_ / "saved.fwc"));  // the stage file was saved
+  // The keyboard holds the file's configuration on all three profiles.
+  ASSERT_TRUE(StageKeyboardConfig(commands, root_ / "read.fwc"));
+  ASSERT_TRUE(LoadImage(root_ / "read.fwc"));
+  ExpectReadBack(plan, macros);
+}
+
+TEST_F(StagingTest, RestoreOfABadFileChangesNothing) {
+  const auto bad = [](std::function<void(Bytes&)> change) {
+    Bytes bytes = EmptyProfileBytes();
+    change(bytes);
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    Bytes bytes;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"flag 2", bad([](Bytes& b) { b[30] = 2; testing::FixChecksum(b); }),
+       {"PROFILE_FORMAT_ERROR", "MAIN_PROMPT_INPORT"}},
+      {"too small", bad([](Bytes& b) { b.resize(1000); }), {"MAIN_PROMPT_INPORT"}},
+      {"valid header, macro missing", bad([](Bytes& b) {
+         testing::Put16(b, 14, 1);
+         testing::Put32(b, 8, 32832 + 16512);
+         testing::FixChecksum(b);
+       }),
+       {"MAIN_PROMPT_INPORT"}},
+  };
+  PlanConfiguration();
+  auto before = std::make_unique<ConfigImage>();
+  {
+    const std::lock_guard lock(WorkingLock());
+    *before = WorkingImage();
+  }
+  for (const auto& c : cases) {
+    testing::WriteBytes(root_ / "bad.fwc",
+                        std::string_view(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size()));
+    RecordingMessages messages;
+    FakeWindow window;
+    FakeDialogs dialogs;
+    dialogs.chosen = root_ / "bad.fwc";
+    EXPECT_FALSE(RestoreConfiguration(commands, 8192, {messages, window, dialogs})) << c.what;
+    EXPECT_EQ(messages.shown, c.shown) << c.what;
+    EXPECT_EQ(window.redraws + window.cleared, 0) << c.what;
+    EXPECT_EQ(keyboard->packetCount(), 0u) << c.what;
+    const std::lock_guard lock(WorkingLock());
+    EXPECT_TRUE(WorkingImage().keys == before->keys) << c.what;
+    EXPECT_EQ(WorkingImage().macros.size(), 3u) << c.what;
+  }
+  RecordingMessages messages;
+  FakeWindow window;
+  FakeDialogs cancelled;
+  EXPECT_FALSE(RestoreConfiguration(commands, 8192, {messages, window, cancelled}));
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 }  // namespace
