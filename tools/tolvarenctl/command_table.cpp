@@ -5,10 +5,18 @@
 namespace tolvaren::ctl {
 
 int runInfo(std::span<char*> args, CommonOptions& common);
+int runProfile(std::span<char*> args, CommonOptions& common);
+int runBackup(std::span<char*> args, CommonOptions& common);
+int runRestore(std::span<char*> args, CommonOptions& common);
+int runShow(std::span<char*> args, CommonOptions& common);
 
 namespace {
 constexpr Command kCommands[] = {
     {"info", "print the active profile, macro capacity and lighting modes", runInfo},
+    {"profile", "print the active onboard profile, or set it", runProfile},
+    {"backup", "save the keyboard's key maps and macros to a profile file", runBackup},
+    {"restore", "send a profile file to the keyboard's three profiles", runRestore},
+    {"show", "print a profile file's key maps and macros", runShow},
 };
 }  // namespace
 
