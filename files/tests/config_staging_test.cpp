@@ -22,12 +22,8 @@ namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::FakeDialogs;
 using testing::FakeWindow;
+using testing::ReadAll;
 using testing::RecordingMessages;
-
-Bytes ReadAll(const fs::path& path) {
-  const std::string s = testing::ReadBytes(path);
-  return Bytes(s.begin(), s.end());
-}
 
 KeyAction Action(KeyActionType type, std::uint32_t value = 0, std::uint16_t aux = 0) {
   KeyAction a;
@@ -444,8 +440,7 @@ TEST_F(StagingTest, RestoreOfABadFileChangesNothing) {
     *before = WorkingImage();
   }
   for (const auto& c : cases) {
-    testing::WriteBytes(root_ / "bad.fwc",
-                        std::string_view(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size()));
+    testing::WriteAll(root_ / "bad.fwc", c.bytes);
     RecordingMessages messages;
     FakeWindow window;
     FakeDialogs dialogs;

@@ -8,15 +8,15 @@
 
 namespace tolvaren::ctl {
 
+constexpr char kUsage[] =
+    "Usage: tolvarenctl backup [OPTION]... FILE\n"
+    "Save the key maps of the keyboard's three onboard profiles and its\n"
+    "macros into the profile file FILE (.fwc). Key texts and lighting are\n"
+    "not kept on the keyboard, so they are not in the file.";
+
 int runBackup(std::span<char*> args, CommonOptions& common) {
-  const ParsedArgs parsed = parseArgs(args, common,
-                                      "Usage: tolvarenctl backup [OPTION]... FILE\n"
-                                      "Save the key maps of the keyboard's three onboard profiles and its\n"
-                                      "macros into the profile file FILE (.fwc). Key texts and lighting are\n"
-                                      "not kept on the keyboard, so they are not in the file.");
-  if (parsed.exitNow) return *parsed.exitNow;
-  if (parsed.positional.size() != 1) return fail(kExitUsage, "backup takes one FILE (see --help)");
-  const std::string& file = parsed.positional.front();
+  std::string file;
+  if (const auto code = parseFileArgument(args, common, kUsage, file)) return *code;
 
   KeyboardSession session;
   if (const auto code = session.open(common)) return *code;

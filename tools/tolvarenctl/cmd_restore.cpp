@@ -7,19 +7,18 @@
 
 namespace tolvaren::ctl {
 
+constexpr char kUsage[] =
+    "Usage: tolvarenctl restore [OPTION]... FILE\n"
+    "Check the profile file FILE and send its key maps to the keyboard's\n"
+    "three onboard profiles, with its macros. An invalid file leaves the\n"
+    "keyboard untouched.";
+
 int runRestore(std::span<char*> args, CommonOptions& common) {
-  const ParsedArgs parsed = parseArgs(args, common,
-                                      "Usage: tolvarenctl restore [OPTION]... FILE\n"
-                                      "Check the profile file FILE and send its key maps to the keyboard's\n"
-                                      "three onboard profiles, with its macros. An invalid file leaves the\n"
-                                      "keyboard untouched.");
-  if (parsed.exitNow) return *parsed.exitNow;
-  if (parsed.positional.size() != 1) return fail(kExitUsage, "restore takes one FILE (see --help)");
-  const std::string& file = parsed.positional.front();
+  std::string file;
+  if (const auto code = parseFileArgument(args, common, kUsage, file)) return *code;
 
   // The file is checked before the keyboard is even opened.
-  if (const ProfileCheckResult check = CheckProfileFile(file); check.status != ProfileCheck::Valid)
-    return fail(kExitUsage, file + ": " + check.reason);
+  if (const auto code = rejectInvalidProfileFile(file)) return *code;
 
   KeyboardSession session;
   if (const auto code = session.open(common)) return *code;

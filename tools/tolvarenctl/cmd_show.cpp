@@ -42,17 +42,16 @@ void showMacro(std::size_t position, const MacroRecord& macro) {
 
 }  // namespace
 
-int runShow(std::span<char*> args, CommonOptions& common) {
-  const ParsedArgs parsed = parseArgs(args, common,
-                                      "Usage: tolvarenctl show [OPTION]... FILE\n"
-                                      "Print the key maps and macros of the profile file FILE in words.\n"
-                                      "No keyboard is needed.");
-  if (parsed.exitNow) return *parsed.exitNow;
-  if (parsed.positional.size() != 1) return fail(kExitUsage, "show takes one FILE (see --help)");
-  const std::string& file = parsed.positional.front();
+constexpr char kUsage[] =
+    "Usage: tolvarenctl show [OPTION]... FILE\n"
+    "Print the key maps and macros of the profile file FILE in words.\n"
+    "No keyboard is needed.";
 
-  if (const ProfileCheckResult check = CheckProfileFile(file); check.status != ProfileCheck::Valid)
-    return fail(kExitUsage, file + ": " + check.reason);
+int runShow(std::span<char*> args, CommonOptions& common) {
+  std::string file;
+  if (const auto code = parseFileArgument(args, common, kUsage, file)) return *code;
+
+  if (const auto code = rejectInvalidProfileFile(file)) return *code;
   auto image = std::make_unique<ConfigImage>();
   if (LoadProfileFile(file, *image) != ProfileLoad::Ok)
     return fail(kExitUsage, file + ": cannot be loaded (it is shorter than its header says)");

@@ -5,6 +5,7 @@
 #include "config/key_map_page.h"
 #include "device/device_conversations.h"
 #include "files/language.h"
+#include "files/profile_file.h"
 #include "files/text_format.h"
 
 namespace tolvaren::ctl {
@@ -37,6 +38,22 @@ std::optional<std::size_t> readConnectionState(KeyboardSession& session) {
   }
   SetCurrentDefaultMatrix(reads.defaultMatrix);
   return macroCapacityBytes(reads.info);
+}
+
+std::optional<int> parseFileArgument(std::span<char*> args, CommonOptions& common, const std::string& usage,
+                                     std::string& file) {
+  const ParsedArgs parsed = parseArgs(args, common, usage);
+  if (parsed.exitNow) return *parsed.exitNow;
+  if (parsed.positional.size() != 1)
+    return fail(kExitUsage, std::string(args[0]) + " takes one FILE (see --help)");
+  file = parsed.positional.front();
+  return std::nullopt;
+}
+
+std::optional<int> rejectInvalidProfileFile(const std::string& file) {
+  const ProfileCheckResult check = CheckProfileFile(file);
+  if (check.status == ProfileCheck::Valid) return std::nullopt;
+  return fail(kExitUsage, file + ": " + check.reason);
 }
 
 }  // namespace tolvaren::ctl

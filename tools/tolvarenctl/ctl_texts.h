@@ -29,4 +29,12 @@ class PrintedMessages : public MessagePort {
 // connection. Nothing on failure (the reason is printed).
 std::optional<std::size_t> readConnectionState(KeyboardSession& session);
 
+// Parses the arguments of a subcommand that takes one FILE into file; the
+// exit code when the subcommand ends here (--help, a usage error).
+std::optional<int> parseFileArgument(std::span<char*> args, CommonOptions& common, const std::string& usage,
+                                     std::string& file);
+
+// Exit code 2 with the reason when file is not a valid profile file.
+std::optional<int> rejectInvalidProfileFile(const std::string& file);
+
 }  // namespace tolvaren::ctl
