@@ -19,16 +19,11 @@ using testing::FixChecksum;
 using testing::Get32;
 using testing::Put16;
 using testing::Put32;
+using testing::ReadAll;
 using testing::RecordingMessages;
 using testing::SetRecord;
+using testing::WriteAll;
 
-Bytes ReadAll(const fs::path& path) {
-  const std::string s = testing::ReadBytes(path);
-  return Bytes(s.begin(), s.end());
-}
-void WriteAll(const fs::path& path, const Bytes& bytes) {
-  testing::WriteBytes(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
 
 std::u16string Text(const Bytes& bytes, std::size_t at) {
   std::u16string text;

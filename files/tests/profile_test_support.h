@@ -19,6 +19,7 @@
 #include "config/message_port.h"
 #include "files/config_staging.h"
 #include "files/profile_file.h"
+#include "files/tests/temp_dir.h"
 
 namespace tolvaren::testing {
 
@@ -61,6 +62,14 @@ class FakeDialogs : public ProfileFileDialogPort {
   std::optional<std::filesystem::path> ChooseRestoreFile() override { return chosen; }
   std::optional<std::filesystem::path> chosen;
 };
+
+inline Bytes ReadAll(const std::filesystem::path& path) {
+  const std::string s = ReadBytes(path);
+  return Bytes(s.begin(), s.end());
+}
+inline void WriteAll(const std::filesystem::path& path, const Bytes& bytes) {
+  WriteBytes(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
 
 inline void Put16(Bytes& bytes, std::size_t at, std::uint32_t value) {
   bytes[at] = static_cast<std::uint8_t>(value & 0xFF);

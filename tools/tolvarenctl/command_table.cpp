@@ -8,6 +8,10 @@ int runInfo(std::span<char*> args, CommonOptions& common);
 int runWatch(std::span<char*> args, CommonOptions& common);
 int runKeymap(std::span<char*> args, CommonOptions& common);
 int runMacros(std::span<char*> args, CommonOptions& common);
+int runProfile(std::span<char*> args, CommonOptions& common);
+int runBackup(std::span<char*> args, CommonOptions& common);
+int runRestore(std::span<char*> args, CommonOptions& common);
+int runShow(std::span<char*> args, CommonOptions& common);
 
 namespace {
 constexpr Command kCommands[] = {
@@ -15,6 +19,10 @@ constexpr Command kCommands[] = {
     {"watch", "print keyboard connections, disconnections and events until interrupted", runWatch},
     {"keymap", "print the key map of an onboard profile", runKeymap},
     {"macros", "print the macros the keyboard holds with their steps", runMacros},
+    {"profile", "print the active onboard profile, or set it", runProfile},
+    {"backup", "save the keyboard's key maps and macros to a profile file", runBackup},
+    {"restore", "send a profile file to the keyboard's three profiles", runRestore},
+    {"show", "print a profile file's key maps and macros", runShow},
 };
 }  // namespace
 

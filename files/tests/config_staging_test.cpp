@@ -1,0 +1,464 @@
+#include "files/config_staging.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "config/key_map_page.h"
+#include "config/send_configuration.h"
+#include "device/active_profile_cache.h"
+#include "device/device_conversations.h"
+#include "device/keyboard_interfaces.h"
+#include "device/sim/simulated_keyboard.h"
+#include "files/tests/app_fixture.h"
+#include "files/tests/profile_test_support.h"
+
+namespace tolvaren {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::FakeDialogs;
+using testing::FakeWindow;
+using testing::ReadAll;
+using testing::RecordingMessages;
+
+KeyAction Action(KeyActionType type, std::uint32_t value = 0, std::uint16_t aux = 0) {
+  KeyAction a;
+  a.SetType(type);
+  a.value = value;
+  a.aux = aux;
+  return a;
+}
+
+MacroAction Step(std::uint32_t delay, KeyCode key, MacroKeyState state) {
+  return {delay, key, static_cast<std::uint16_t>(state)};
+}
+
+// One planned assignment and what reading the keyboard gives back for it.
+struct Planned {
+  int record;
+  KeyAction sent;
+  std::optional<std::u16string> text;
+  KeyActionType readType;
+  std::uint32_t readValue;
+};
+
+class StopsMacros : public MacroActivityPort {
+ public:
+  bool StopMacroActivity() override {
+    ++calls;
+    return running;
+  }
+  bool running = false;
+  int calls = 0;
+};
+
+// The program's view of a connected simulated keyboard, with its own user
+// data folder and language file.
+class StagingTest : public testing::AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    testing::WriteBytes(ProgramFile("Lang0409.ini"), "[TEXT]\nMACRO_NEW_PREFIX=Macro \n");
+    resetActiveProfileCache();
+    CreateEmptyImage();
+    ASSERT_EQ(openKeyboardInterface(link.device(), kCommandInterface), FindResult::Opened);
+    link.setConnected(true);
+    // What the connection notice does: the keyboard's matrix becomes the program's.
+    KeyMapPage matrix{};
+    ASSERT_EQ(commands.readDefaultMatrix(matrix), result::Success);
+    SetCurrentDefaultMatrix(matrix);
+    ASSERT_TRUE(EnsureUserDataFolder());
+    keyboard->clearLog();
+  }
+  void TearDown() override {
+    CreateEmptyImage();
+    resetActiveProfileCache();
+    SetCurrentDefaultMatrix(BuiltInDefaultMatrix());
+    AppFixture::TearDown();
+  }
+
+  void SetKeyboardProfile(std::uint8_t profile) {
+    DeviceInfoBlock info = keyboard->deviceInfo();
+    info[device_info::ActiveProfile] = profile;
+    keyboard->setArea(sim::MemoryArea::DeviceInfo, info);
+  }
+
+  // Assignments of every type on profiles 0..2, at key positions of the
+  // keyboard's matrix, and three macros, in the WorkingImage.
+  std::vector<Planned> PlanConfiguration() {
+    const KeyMapPage matrix = CurrentDefaultMatrix();
+    std::vector<std::pair<int, KeyCode>> keys;  // slot, the key at that position
+    for (int i = 0; i < kKeyPositionCount; ++i) {
+      const KeyCode code = DecodeMatrixEntry(EntryAt(matrix, i));
+      if (const auto slot = KeySlotOfCode(code); code != 0 && slot && *slot != 0) keys.emplace_back(*slot, code);
+    }
+    std::vector<Planned> plan;
+    for (int page = 0; page < kOnboardProfileCount; ++page) {
+      const auto other = [&](KeyCode own, KeyCode wanted, KeyCode instead) { return own == wanted ? instead : wanted; };
+      for (std::size_t i = 0; i < 12; ++i) {
+        const auto [slot, own] = keys[(i * 7 + static_cast<std::size_t>(page) * 13) % keys.size()];
+        const int record = RecordNumber(page, slot);
+        switch (i) {
+          case 0: plan.push_back({record, Action(KeyActionType::Disabled), {}, KeyActionType::Disabled, 0}); break;
+          case 1: {
+            const KeyCode k = other(own, 0x1E, 0x30);  // A, else B
+            plan.push_back({record, Action(KeyActionType::Key, k), {}, KeyActionType::Key, k});
+            break;
+          }
+          case 2: {
+            const KeyCode k = other(own, 29, 42);  // left Ctrl, else left Shift
+            plan.push_back({record, Action(KeyActionType::Key, k), {}, KeyActionType::Key, k});
+            break;
+          }
+          case 3: plan.push_back({record, Action(KeyActionType::Key, 370), {}, KeyActionType::Key, 370}); break;
+          case 4: plan.push_back({record, Action(KeyActionType::Key, 354), {}, KeyActionType::Key, 354}); break;
+          case 5: {
+            const std::uint32_t id = static_cast<std::uint32_t>(page + 1);
+            plan.push_back({record, Action(KeyActionType::PlayMacro, id, 5), {}, KeyActionType::PlayMacro, id});
+            break;
+          }
+          case 6: plan.push_back({record, Action(KeyActionType::StopMacro), {}, KeyActionType::StopMacro, 0}); break;
+          case 7: {
+            const std::uint32_t media = static_cast<std::uint32_t>(3 + page * 5);
+            plan.push_back({record, Action(KeyActionType::Media, media), {}, KeyActionType::Media, media});
+            break;
+          }
+          case 8: {
+            const std::uint32_t function = static_cast<std::uint32_t>(4 + page * 3);
+            plan.push_back({record, Action(KeyActionType::Function, function), {}, KeyActionType::Function, function});
+            break;
+          }
+          // Texts stay on the computer: the keyboard gets the key's own entry
+          // for a program and nothing for a text block.
+          case 9:
+            plan.push_back({record, Action(KeyActionType::LaunchProgram), u"/usr/bin/xterm", KeyActionType::Default, 0});
+            break;
+          case 10:
+            plan.push_back({record, Action(KeyActionType::TextBlock), u"hello", KeyActionType::Disabled, 0});
+            break;
+          default: plan.push_back({record, Action(KeyActionType::Default), {}, KeyActionType::Default, 0}); break;
+        }
+      }
+    }
+    const std::lock_guard lock(WorkingLock());
+    ConfigImage& image = WorkingImage();
+    for (const Planned& p : plan) {
+      image.keys[static_cast<std::size_t>(p.record)] = p.sent;
+      image.texts[static_cast<std::size_t>(p.record)] = p.text;
+    }
+    MacroRecord first = NewMacroRecord(u"Greeting", 1);
+    for (const MacroAction& s : {Step(123, 0x1E, MacroKeyState::Press), Step(5, 0x1E, MacroKeyState::Release),
+                                 Step(40000, 42, MacroKeyState::Press), Step(0, 42, MacroKeyState::Release)})
+      first.actions[first.count++] = s;
+    MacroRecord second = NewMacroRecord(u"Clicks", 2);
+    second.cycles = 3;
+    for (const MacroAction& s : {Step(10, 369, MacroKeyState::Press), Step(19, 369, MacroKeyState::Release),
+                                 Step(30, 353, MacroKeyState::Press), Step(0, 290, MacroKeyState::Press)})
+      second.actions[second.count++] = s;
+    MacroRecord third = NewMacroRecord(u"Empty", 3);
+    third.cycles = 255;
+    image.macros = {first, second, third};
+    for (MacroRecord& m : image.macros) m.isNew = 0;
+    return plan;
+  }
+
+  // Apply of all three profiles, with the keyboard's macro capacity.
+  void SendWorkingImage() {
+    RecordingMessages messages;
+    ASSERT_EQ(SendConfiguration(commands, macroCapacityBytes(keyboard->deviceInfo()), messages, true), 1);
+    EXPECT_TRUE(messages.shown.empty());
+  }
+
+  // The WorkingImage holds what the keyboard was sent, as it comes back.
+  void ExpectReadBack(const std::vector<Planned>& plan, const MacroList& sentMacros) {
+    const std::lock_guard lock(WorkingLock());
+    const ConfigImage& image = WorkingImage();
+    for (int record = 0; record < kKeyRecordCount; ++record) {
+      KeyActionType type = KeyActionType::Default;
+      std::uint32_t value = 0;
+      for (const Planned& p : plan)
+        if (p.record == record) type = p.readType, value = p.readValue;
+      const KeyAction& got = image.keys[static_cast<std::size_t>(record)];
+      EXPECT_EQ(got.Type(), type) << "record " << record;
+      EXPECT_EQ(got.value, value) << "record " << record;
+      EXPECT_FALSE(image.texts[static_cast<std::size_t>(record)]) << "record " << record;
+    }
+    ASSERT_EQ(image.macros.size(), sentMacros.size());
+    for (std::size_t m = 0; m < sentMacros.size(); ++m) {
+      const MacroRecord& got = image.macros[m];
+      const MacroRecord& sent = sentMacros[m];
+      EXPECT_EQ(got.Name(), sent.Name());
+      EXPECT_EQ(got.cycles, sent.cycles);
+      EXPECT_EQ(got.id, m + 1);
+      EXPECT_EQ(got.isNew, 0);
+      ASSERT_EQ(got.count, sent.count);
+      for (std::size_t s = 0; s < sent.count; ++s) {
+        EXPECT_EQ(got.actions[s].delay, sent.actions[s].delay / 10 * 10) << m << " " << s;
+        EXPECT_EQ(got.actions[s].key, sent.actions[s].key) << m << " " << s;
+        EXPECT_EQ(got.actions[s].state, sent.actions[s].state) << m << " " << s;
+      }
+    }
+  }
+
+  MacroList WorkingMacros() {
+    const std::lock_guard lock(WorkingLock());
+    return WorkingImage().macros;
+  }
+
+  std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();
+  std::shared_ptr<HidBackend> backend = sim::makeSimulatedBackend(keyboard);
+  DeviceLink link{backend};
+  DeviceCommands commands{link};
+};
+
+TEST_F(StagingTest, ConfigurationSentToTheKeyboardStagesBack) {
+  const std::vector<Planned> plan = PlanConfiguration();
+  const MacroList sent = WorkingMacros();
+  SendWorkingImage();
+  FreeImage();
+
+  ASSERT_TRUE(StageKeyboardConfig(commands, SlotPath(0)));
+  // Staging does not touch the WorkingImage.
+  {
+    const std::lock_guard lock(WorkingLock());
+    EXPECT_TRUE(WorkingImage().macros.empty());
+  }
+  const Bytes staged = ReadAll(SlotPath(0));
+  ASSERT_EQ(staged.size(), 32832u + 3 * 16512u);  // no string area
+  EXPECT_EQ(staged[14], 3);
+  ASSERT_TRUE(LoadImage(SlotPath(0)));
+  ExpectReadBack(plan, sent);
+  // Page 3 is never read from the keyboard.
+  const std::lock_guard lock(WorkingLock());
+  for (int slot = 0; slot < kKeySlotsPerPage; ++slot) EXPECT_EQ(WorkingImage().Record(3, slot), KeyAction{});
+}
+
+TEST_F(StagingTest, LoadCurrentProfileInstallsTheKeyboardsConfiguration) {
+  const std::vector<Planned> plan = PlanConfiguration();
+  const MacroList sent = WorkingMacros();
+  SendWorkingImage();
+  SetKeyboardProfile(2);
+  CreateEmptyImage();
+
+  RecordingMessages messages;
+  FakeWindow window;
+  StopsMacros macros;
+  macros.running = true;
+  ASSERT_TRUE(LoadCurrentProfile(commands, {messages, window, &macros}, false));
+  ExpectReadBack(plan, sent);
+  EXPECT_EQ(macros.calls, 1);
+  EXPECT_EQ(messages.shown, std::vector<std::string>{"PROFILE_LOAD_PROMPT"});
+  EXPECT_EQ(window.redraws, 1);
+  EXPECT_FALSE(window.redrawnUnlocked);
+  EXPECT_EQ(window.cleared, 1);
+  EXPECT_EQ(cachedActiveProfile(), 2);
+  // The stage file holds the same configuration.
+  ASSERT_TRUE(fs::exists(SlotPath(2)));
+  EXPECT_EQ(SlotPath(2), SlotPath(0));
+  EXPECT_EQ(SlotPath(0), paths_.userDataDir / "$Profile0");
+  CreateEmptyImage();
+  ASSERT_TRUE(LoadImage(SlotPath(2)));
+  ExpectReadBack(plan, sent);
+
+  // Quiet: the changed state is left alone; no macro running: no prompt.
+  macros.running = false;
+  ASSERT_TRUE(LoadCurrentProfile(commands, {messages, window, &macros}, true));
+  EXPECT_EQ(window.cleared, 1);
+  EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST_F(StagingTest, UnreadableKeyboardGivesAnEmptyConfiguration) {
+  PlanConfiguration();
+  RecordingMessages messages;
+  FakeWindow window;
+  keyboard->unplug();
+  EXPECT_FALSE(StageKeyboardConfig(commands, SlotPath(0)));
+  EXPECT_FALSE(fs::exists(SlotPath(0)));
+  EXPECT_FALSE(LoadCurrentProfile(commands, {messages, window}, false));
+  EXPECT_EQ(window.redraws, 1);
+  EXPECT_EQ(window.cleared, 1);
+  const std::lock_guard lock(WorkingLock());
+  EXPECT_TRUE(WorkingImage().macros.empty());
+  EXPECT_EQ(WorkingImage().TextTotal(), 0u);
+  EXPECT_EQ(WorkingImage().Record(0, 256).aux, 0x0301);
+  EXPECT_EQ(cachedActiveProfile(), -1);
+}
+
+TEST_F(StagingTest, KeyboardReadFailingHalfWayStagesNothing) {
+  // ReadDeviceInfo, then the second key-map page is refused.
+  keyboard->answerWithStatus(1 + 7 + 3, sim::kStatusRefused);
+  EXPECT_FALSE(StageKeyboardConfig(commands, SlotPath(0)));
+  EXPECT_FALSE(fs::exists(SlotPath(0)));
+  EXPECT_TRUE(StageKeyboardConfig(commands, SlotPath(0)));
+}
+
+TEST_F(StagingTest, StageFileThatCannotBeWrittenKeepsTheKeyboardsConfiguration) {
+  // The user data folder's place is taken by a file: nothing can be written there.
+  fs::remove_all(paths_.userDataDir);
+  testing::WriteBytes(paths_.userDataDir, "in the way");
+  const std::vector<Planned> plan = PlanConfiguration();
+  const MacroList sent = WorkingMacros();
+  SendWorkingImage();
+  CreateEmptyImage();
+  RecordingMessages messages;
+  FakeWindow window;
+  EXPECT_TRUE(LoadCurrentProfile(commands, {messages, window}, false));
+  ExpectReadBack(plan, sent);
+  EXPECT_FALSE(StageKeyboardConfig(commands, SlotPath(0)));
+}
+
+TEST_F(StagingTest, ActiveProfileIsCachedUntilReset) {
+  SetKeyboardProfile(2);
+  EXPECT_EQ(GetActiveProfile(commands), 2);
+  EXPECT_EQ(keyboard->packetCount(), 1u);
+  SetKeyboardProfile(1);
+  EXPECT_EQ(GetActiveProfile(commands), 2);  // from the cache
+  EXPECT_EQ(keyboard->packetCount(), 1u);
+  resetActiveProfileCache();
+  EXPECT_EQ(GetActiveProfile(commands), 1);
+  EXPECT_EQ(keyboard->packetCount(), 2u);
+
+  EXPECT_TRUE(SetActiveProfile(commands, 0));
+  EXPECT_EQ(keyboard->deviceInfo()[device_info::ActiveProfile], 0);
+  const std::size_t afterSet = keyboard->packetCount();
+  EXPECT_EQ(GetActiveProfile(commands), 0);
+  EXPECT_EQ(keyboard->packetCount(), afterSet);
+  // The rest of the info block goes back as it was read.
+  DeviceInfoBlock expected = keyboard->deviceInfo();
+  EXPECT_TRUE(SetActiveProfile(commands, 2));
+  expected[device_info::ActiveProfile] = 2;
+  EXPECT_EQ(keyboard->deviceInfo(), expected);
+
+  // Out of range: nothing sent, the cache kept.
+  const std::size_t before = keyboard->packetCount();
+  EXPECT_FALSE(SetActiveProfile(commands, 3));
+  EXPECT_FALSE(SetActiveProfile(commands, -1));
+  EXPECT_EQ(keyboard->packetCount(), before);
+  EXPECT_EQ(GetActiveProfile(commands), 2);
+
+  // A refused write leaves the profile unknown, to be read again.
+  keyboard->answerWithStatus(2, sim::kStatusRefused);
+  EXPECT_FALSE(SetActiveProfile(commands, 1));
+  EXPECT_EQ(cachedActiveProfile(), -1);
+  EXPECT_EQ(GetActiveProfile(commands), 2);
+
+  resetActiveProfileCache();
+  keyboard->unplug();
+  EXPECT_EQ(GetActiveProfile(commands), -1);
+}
+
+TEST_F(StagingTest, SaveStageWritesOnlyAnExistingStageFile) {
+  PlanConfiguration();
+  EXPECT_FALSE(SaveStage());
+  EXPECT_FALSE(fs::exists(SlotPath(0)));
+  ASSERT_TRUE(CreateEmptyProfile(SlotPath(0)));
+  EXPECT_TRUE(SaveStage());
+  const Bytes staged = ReadAll(SlotPath(0));
+  EXPECT_EQ(staged[14], 3);
+  EXPECT_GT(staged.size(), 32832u + 3 * 16512u);  // with the texts
+}
+
+TEST_F(StagingTest, BackupSavesTheWorkingImageToTheChosenFile) {
+  PlanConfiguration();
+  FakeDialogs dialogs;
+  EXPECT_FALSE(BackupConfiguration(dialogs));  // cancelled
+  dialogs.chosen = root_ / "backup.fwc";
+  ASSERT_TRUE(BackupConfiguration(dialogs));
+  auto expected = std::make_unique<ConfigImage>();
+  {
+    const std::lock_guard lock(WorkingLock());
+    *expected = WorkingImage();
+  }
+  EXPECT_EQ(ReadAll(root_ / "backup.fwc"), SerializeProfile(*expected));
+  EXPECT_EQ(keyboard->packetCount(), 0u);
+}
+
+TEST_F(StagingTest, RestoreMakesTheFileTheConfigurationOfAllProfiles) {
+  const std::vector<Planned> plan = PlanConfiguration();
+  const MacroList macros = WorkingMacros();
+  ASSERT_TRUE(SaveImage(root_ / "saved.fwc"));
+  auto saved = std::make_unique<ConfigImage>();
+  {
+    const std::lock_guard lock(WorkingLock());
+    *saved = WorkingImage();
+  }
+  CreateEmptyImage();
+  ASSERT_TRUE(CreateEmptyProfile(SlotPath(0)));
+
+  RecordingMessages messages;
+  FakeWindow window;
+  FakeDialogs dialogs;
+  dialogs.chosen = root_ / "saved.fwc";
+  const std::size_t capacity = macroCapacityBytes(keyboard->deviceInfo());
+  ASSERT_TRUE(RestoreConfiguration(commands, capacity, {messages, window, dialogs}));
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(window.redraws, 1);
+  EXPECT_FALSE(window.redrawnUnlocked);
+  EXPECT_EQ(window.cleared, 1);
+  {
+    const std::lock_guard lock(WorkingLock());
+    EXPECT_TRUE(WorkingImage().keys == saved->keys);
+    EXPECT_TRUE(WorkingImage().texts == saved->texts);
+    EXPECT_EQ(WorkingImage().macros.size(), saved->macros.size());
+  }
+  EXPECT_EQ(ReadAll(SlotPath(0)), ReadAll(root_ / "saved.fwc"));  // the stage file was saved
+  // The keyboard holds the file's configuration on all three profiles.
+  ASSERT_TRUE(StageKeyboardConfig(commands, root_ / "read.fwc"));
+  ASSERT_TRUE(LoadImage(root_ / "read.fwc"));
+  ExpectReadBack(plan, macros);
+}
+
+TEST_F(StagingTest, RestoreOfABadFileChangesNothing) {
+  const auto bad = [](std::function<void(Bytes&)> change) {
+    Bytes bytes = EmptyProfileBytes();
+    change(bytes);
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    Bytes bytes;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"flag 2", bad([](Bytes& b) { b[30] = 2; testing::FixChecksum(b); }),
+       {"PROFILE_FORMAT_ERROR", "MAIN_PROMPT_INPORT"}},
+      {"too small", bad([](Bytes& b) { b.resize(1000); }), {"MAIN_PROMPT_INPORT"}},
+      {"valid header, macro missing", bad([](Bytes& b) {
+         testing::Put16(b, 14, 1);
+         testing::Put32(b, 8, 32832 + 16512);
+         testing::FixChecksum(b);
+       }),
+       {"MAIN_PROMPT_INPORT"}},
+  };
+  PlanConfiguration();
+  auto before = std::make_unique<ConfigImage>();
+  {
+    const std::lock_guard lock(WorkingLock());
+    *before = WorkingImage();
+  }
+  for (const auto& c : cases) {
+    testing::WriteAll(root_ / "bad.fwc", c.bytes);
+    RecordingMessages messages;
+    FakeWindow window;
+    FakeDialogs dialogs;
+    dialogs.chosen = root_ / "bad.fwc";
+    EXPECT_FALSE(RestoreConfiguration(commands, 8192, {messages, window, dialogs})) << c.what;
+    EXPECT_EQ(messages.shown, c.shown) << c.what;
+    EXPECT_EQ(window.redraws + window.cleared, 0) << c.what;
+    EXPECT_EQ(keyboard->packetCount(), 0u) << c.what;
+    const std::lock_guard lock(WorkingLock());
+    EXPECT_TRUE(WorkingImage().keys == before->keys) << c.what;
+    EXPECT_EQ(WorkingImage().macros.size(), 3u) << c.what;
+  }
+  RecordingMessages messages;
+  FakeWindow window;
+  FakeDialogs cancelled;
+  EXPECT_FALSE(RestoreConfiguration(commands, 8192, {messages, window, cancelled}));
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+}  // namespace
+}  // namespace tolvaren

@@ -1,0 +1,34 @@
+// tolvarenctl backup: the keyboard's configuration into a profile file.
+#include <iostream>
+#include <memory>
+
+#include "files/config_staging.h"
+#include "tools/tolvarenctl/ctl_command.h"
+#include "tools/tolvarenctl/ctl_texts.h"
+
+namespace tolvaren::ctl {
+
+constexpr char kUsage[] =
+    "Usage: tolvarenctl backup [OPTION]... FILE\n"
+    "Save the key maps of the keyboard's three onboard profiles and its\n"
+    "macros into the profile file FILE (.fwc). Key texts and lighting are\n"
+    "not kept on the keyboard, so they are not in the file.";
+
+int runBackup(std::span<char*> args, CommonOptions& common) {
+  std::string file;
+  if (const auto code = parseFileArgument(args, common, kUsage, file)) return *code;
+
+  KeyboardSession session;
+  if (const auto code = session.open(common)) return *code;
+  if (!readConnectionState(session)) return kExitKeyboard;
+
+  auto image = std::make_unique<ConfigImage>();
+  if (!ReadKeyboardImage(session.commands(), *image))
+    return fail(kExitKeyboard, "could not read the keyboard's configuration");
+  if (!WriteFileReplacing(file, SerializeProfile(*image))) return fail(kExitUsage, "cannot write " + file);
+  std::cout << "Saved the keyboard's key maps and " << image->macros.size() << " macro"
+            << (image->macros.size() == 1 ? "" : "s") << " to " << file << '\n';
+  return kExitOk;
+}
+
+}  // namespace tolvaren::ctl

@@ -1,0 +1,59 @@
+#include "tools/tolvarenctl/ctl_texts.h"
+
+#include <iostream>
+
+#include "config/key_map_page.h"
+#include "device/device_conversations.h"
+#include "files/language.h"
+#include "files/profile_file.h"
+#include "files/text_format.h"
+
+namespace tolvaren::ctl {
+
+std::string languageText(std::string_view key) {
+  std::string text = GetLangText(key, GetLanguageIndex());
+  return text == kMissingText ? std::string() : text;
+}
+
+const LangLookup& languageLookup() {
+  static const LangLookup lookup = [](std::string_view key) { return languageText(key); };
+  return lookup;
+}
+
+void PrintedMessages::ShowText(std::string_view textKey) {
+  const std::string text = languageText(textKey);
+  std::cerr << "tolvarenctl: " << (text.empty() ? std::string(textKey) : text) << '\n';
+}
+
+void PrintedMessages::ShowFormattedText(std::string_view textKey, std::string_view argument) {
+  const std::string text = languageText(textKey);
+  std::cerr << "tolvarenctl: " << (text.empty() ? std::string(textKey) : FormatText(text, {argument})) << '\n';
+}
+
+std::optional<std::size_t> readConnectionState(KeyboardSession& session) {
+  const ConnectionReads reads = readOnConnection(session.commands());
+  if (reads.matrixResult != result::Success || reads.infoResult != result::Success) {
+    fail(kExitKeyboard, "the keyboard did not answer");
+    return std::nullopt;
+  }
+  SetCurrentDefaultMatrix(reads.defaultMatrix);
+  return macroCapacityBytes(reads.info);
+}
+
+std::optional<int> parseFileArgument(std::span<char*> args, CommonOptions& common, const std::string& usage,
+                                     std::string& file) {
+  const ParsedArgs parsed = parseArgs(args, common, usage);
+  if (parsed.exitNow) return *parsed.exitNow;
+  if (parsed.positional.size() != 1)
+    return fail(kExitUsage, std::string(args[0]) + " takes one FILE (see --help)");
+  file = parsed.positional.front();
+  return std::nullopt;
+}
+
+std::optional<int> rejectInvalidProfileFile(const std::string& file) {
+  const ProfileCheckResult check = CheckProfileFile(file);
+  if (check.status == ProfileCheck::Valid) return std::nullopt;
+  return fail(kExitUsage, file + ": " + check.reason);
+}
+
+}  // namespace tolvaren::ctl
