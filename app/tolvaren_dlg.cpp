@@ -136,7 +136,7 @@ void CTolvarenDlg::OnLanguage(int languageIndex) {
     if (auto* button = controls_.Get<CPngButton>(id)) button->SetTooltip(Text(*key, languageIndex_), true);
   }
   // Captions and labels, each from the section its control names.
-  for (const SkinControlSpec& control : MainWindowSkin().controls) {
+  for (const SkinControlEntry& control : MainWindowSkin().controls) {
     if (control.reader == SkinReader::kControlAt) continue;
     QString caption = QString::fromStdString(control.caption);
     if (!control.captionKey.empty()) {
