@@ -115,6 +115,7 @@ void CTolvarenDlg::BuildControls() {
   onClick(kIdHelp, [] { HelpCommand(); });
   onClick(kIdMinimize, [this] { showMinimized(); });
   onClick(kIdClose, [this] { ExitProcedure(); });
+  SetConfigurationChanged(configurationChanged_);
 }
 
 void CTolvarenDlg::OnInit() {
@@ -191,7 +192,11 @@ void CTolvarenDlg::HelpCommand() {
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(HelpPagePath().string())));
 }
 
-void CTolvarenDlg::SetConfigurationChanged(bool changed) { configurationChanged_ = changed; }
+void CTolvarenDlg::SetConfigurationChanged(bool changed) {
+  configurationChanged_ = changed;
+  // Apply is enabled exactly while there is something to send.
+  if (QWidget* apply = controls_.Find(kIdApply)) apply->setEnabled(changed);
+}
 
 void CTolvarenDlg::SetTrayIcon(int iconId) {
   if (iconId == currentTrayIcon_ || !tray_.IsCreated()) return;

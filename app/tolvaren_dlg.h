@@ -40,6 +40,7 @@ inline constexpr int kMainDialogId = 102;
 // Controls of the main window that its life needs.
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
+inline constexpr int kIdApply = 1006;
 inline constexpr int kIdHelp = 1122;
 inline constexpr int kIdMinimize = 1123;
 inline constexpr int kIdClose = 1124;

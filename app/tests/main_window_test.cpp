@@ -76,6 +76,11 @@ class MainWindowTest : public QObject {
     QVERIFY(program.dialog->Initialised());
     QCOMPARE(program.dialog->CurrentTrayIcon(), int(kTrayIconPresent));
     QVERIFY(program.Boxes().isEmpty());
+    // Nothing to apply yet.
+    QVERIFY(program.dialog->Control(kIdApply));
+    QVERIFY(!program.dialog->Control(kIdApply)->isEnabled());
+    program.dialog->SetConfigurationChanged(true);
+    QVERIFY(program.dialog->Control(kIdApply)->isEnabled());
     // The connection staged the keyboard's configuration.
     QVERIFY(fs::exists(SlotPath(0)));
   }

@@ -43,6 +43,15 @@ class OtherStart {
   std::thread thread_;
 };
 
+// A running instance in a folder of its own, with the requests it got.
+struct Primary {
+  QTemporaryDir folder;
+  SingleInstance instance{folder.path()};
+  bool ok = instance.Acquire(InstanceRequest::Open) == SingleInstance::Outcome::Primary && instance.Listen();
+  QSignalSpy opens{&instance, &SingleInstance::openRequested};
+  QSignalSpy kills{&instance, &SingleInstance::killRequested};
+};
+
 // The PID of a process that has ended.
 qint64 DeadPid() {
   QProcess done;
@@ -73,34 +82,28 @@ class SingleInstanceTest : public QObject {
   }
   void secondStartForwardsOpenAndKill() {
     QFETCH(bool, kill);
-    QTemporaryDir folder;
-    SingleInstance first(folder.path());
-    QCOMPARE(first.Acquire(InstanceRequest::Open), SingleInstance::Outcome::Primary);
-    QVERIFY(first.Listen());
-    QSignalSpy opens(&first, &SingleInstance::openRequested);
-    QSignalSpy kills(&first, &SingleInstance::killRequested);
-    OtherStart second(folder.path(), kill ? InstanceRequest::Kill : InstanceRequest::Open);
+    Primary first;
+    QVERIFY(first.ok);
+    OtherStart second(first.folder.path(), kill ? InstanceRequest::Kill : InstanceRequest::Open);
     QTRY_VERIFY(second.Finished());
     QCOMPARE(second.Outcome(), SingleInstance::Outcome::Forwarded);
-    QCOMPARE(opens.size(), kill ? 0 : 1);
-    QCOMPARE(kills.size(), kill ? 1 : 0);
+    QCOMPARE(first.opens.size(), kill ? 0 : 1);
+    QCOMPARE(first.kills.size(), kill ? 1 : 0);
   }
 
   void secondStartWaitsUntilTheRequestWasHandled() {
-    QTemporaryDir folder;
-    SingleInstance first(folder.path());
-    QCOMPARE(first.Acquire(InstanceRequest::Open), SingleInstance::Outcome::Primary);
-    QVERIFY(first.Listen());
+    Primary first;
+    QVERIFY(first.ok);
     std::atomic<bool> handled{false};
     bool finishedBeforeHandled = false;
     OtherStart* pending = nullptr;
-    connect(&first, &SingleInstance::openRequested, this, [&] {
+    connect(&first.instance, &SingleInstance::openRequested, this, [&] {
       // The other start is still waiting while the handler runs.
       QTest::qWait(300);
       finishedBeforeHandled = pending->Finished();
       handled = true;
     });
-    OtherStart second(folder.path(), InstanceRequest::Open);
+    OtherStart second(first.folder.path(), InstanceRequest::Open);
     pending = &second;
     QTRY_VERIFY(second.Finished());
     QVERIFY(handled);
@@ -152,32 +155,26 @@ class SingleInstanceTest : public QObject {
   }
 
   void unknownRequestsAreAnsweredAndIgnored() {
-    QTemporaryDir folder;
-    SingleInstance first(folder.path());
-    QCOMPARE(first.Acquire(InstanceRequest::Open), SingleInstance::Outcome::Primary);
-    QVERIFY(first.Listen());
-    QSignalSpy opens(&first, &SingleInstance::openRequested);
-    QSignalSpy kills(&first, &SingleInstance::killRequested);
+    Primary first;
+    QVERIFY(first.ok);
     for (const QByteArray& request : {QByteArray("open\n"), QByteArray("OPEN KILL\n"), QByteArray(64, 'K')}) {
       QLocalSocket socket;
-      socket.connectToServer(first.SocketPath());
+      socket.connectToServer(first.instance.SocketPath());
       QVERIFY(socket.waitForConnected(1000));
       socket.write(request);
       // Answered "0", or (a line too long to be a request) cut off.
       QTRY_VERIFY(socket.canReadLine() || socket.state() == QLocalSocket::UnconnectedState);
       if (socket.canReadLine()) QCOMPARE(socket.readLine(), QByteArray("0\n"));
     }
-    QCOMPARE(opens.size(), 0);
-    QCOMPARE(kills.size(), 0);
+    QCOMPARE(first.opens.size(), 0);
+    QCOMPARE(first.kills.size(), 0);
   }
 
   void socketIsTheUsersAlone() {
-    QTemporaryDir folder;
-    SingleInstance first(folder.path());
-    QCOMPARE(first.Acquire(InstanceRequest::Open), SingleInstance::Outcome::Primary);
-    QVERIFY(first.Listen());
+    Primary first;
+    QVERIFY(first.ok);
     struct stat info {};
-    QCOMPARE(::stat(QFile::encodeName(first.SocketPath()).constData(), &info), 0);
+    QCOMPARE(::stat(QFile::encodeName(first.instance.SocketPath()).constData(), &info), 0);
     QVERIFY(S_ISSOCK(info.st_mode));
     QCOMPARE(info.st_mode & 077, 0u);
   }
