@@ -2,6 +2,7 @@
 // connection, the Open command, the keyboard going away, tray icons, the tray
 // menu and the exit procedure. Offscreen, with the notification area's
 // presence decided by the test.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
@@ -242,6 +243,29 @@ class MainWindowTest : public QObject {
     // A second exit does nothing.
     program.dialog->ExitProcedure();
     QCOMPARE(exited.size(), 1);
+  }
+
+  void windowButtonsHideOrEndTheProgram() {
+    Program program(false, true);
+    QVERIFY(program.Start());
+    QTRY_VERIFY_WITH_TIMEOUT(program.dialog->isVisible(), kPatienceMs);
+    QSignalSpy exited(program.dialog.get(), &CTolvarenDlg::exited);
+    const auto click = [&](int id) {
+      auto* button = qobject_cast<QAbstractButton*>(program.dialog->Control(id));
+      QVERIFY(button);
+      button->click();
+    };
+    // Cancel, and Escape, only hide.
+    click(kIdCancel);
+    QVERIFY(program.dialog->isHidden());
+    program.dialog->OpenCommand();
+    QTest::keyClick(program.dialog.get(), Qt::Key_Escape);
+    QVERIFY(program.dialog->isVisible());
+    QCOMPARE(exited.size(), 0);
+    // The close button is the exit command.
+    click(kIdClose);
+    QCOMPARE(exited.size(), 1);
+    QVERIFY(!program.dialog->TrayIcon().IsCreated());
   }
 
   void withoutTrayTheWindowStaysReachable() {
