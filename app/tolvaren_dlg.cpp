@@ -252,8 +252,9 @@ void CTolvarenDlg::CloseChildDialogs() {
 
 void CTolvarenDlg::ReloadAfterConnection() {
   if (exited_) return;
+  // Reads the active profile and the keyboard's configuration into the
+  // WorkingImage; the lighting is reloaded here once the lighting panel exists.
   LoadCurrentProfile(commands_, LoadCurrentPorts{*this, *this, nullptr}, false);
-  GetActiveProfile(commands_);
 }
 
 void CTolvarenDlg::CloseDialogsAndHide() {
