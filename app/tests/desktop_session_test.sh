@@ -36,6 +36,8 @@ export XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/
 export QT_QPA_PLATFORM=xcb
 # The tray host is trayer (XEmbed); no session bus, so no other tray protocol is tried.
 unset DBUS_SESSION_BUS_ADDRESS
+# Sanitizer builds: what the X platform's system libraries keep is not ours.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
