@@ -90,15 +90,6 @@ std::string TemporaryName(const fs::path& target) {
 
 }  // namespace
 
-std::string CutToChars(std::string_view text, std::size_t maxChars) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool startsCharacter = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-    if (startsCharacter && chars++ == maxChars) return std::string(text.substr(0, i));
-  }
-  return std::string(text);
-}
-
 bool IniDocument::Load(const fs::path& path) {
   const std::optional<std::string> bytes = ReadFileBytes(path);
   Parse(bytes.value_or(std::string()));

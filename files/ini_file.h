@@ -19,9 +19,6 @@ namespace tolvaren {
 // Values are delivered cut to this many characters (the readers' 260-character buffers).
 inline constexpr std::size_t kIniValueMaxChars = 259;
 
-// Cuts UTF-8 text to at most maxChars characters without splitting one.
-std::string CutToChars(std::string_view text, std::size_t maxChars);
-
 // One INI file in memory. Editing keeps every other line as it was.
 class IniDocument {
  public:

@@ -85,4 +85,22 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
+namespace {
+bool StartsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
+}  // namespace
+
+std::size_t CountChars(std::string_view text) {
+  std::size_t chars = 0;
+  for (const char byte : text) chars += StartsCharacter(byte) ? 1 : 0;
+  return chars;
+}
+
+std::string CutToChars(std::string_view text, std::size_t maxChars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (StartsCharacter(text[i]) && chars++ == maxChars) return std::string(text.substr(0, i));
+  }
+  return std::string(text);
+}
+
 }  // namespace tolvaren

@@ -211,6 +211,7 @@ std::optional<Report> SimulatedKeyboard::receive(std::span<const std::uint8_t> r
   std::lock_guard lock(mutex_);
   Report r{};
   std::copy_n(request.begin(), std::min(request.size(), kReportSize), r.begin());
+  if (log_.size() >= kLogLimit) log_.erase(log_.begin(), log_.begin() + kLogLimit / 2);
   log_.push_back({r, std::chrono::steady_clock::now()});
   const std::uint64_t number = ++requestCount_;
 

@@ -78,6 +78,9 @@ enum class MemoryArea { DeviceInfo, ProfileParams, KeyMaps, DefaultMatrix, KeyCo
 class SimulatedKeyboard {
  public:
   static constexpr std::uint8_t kDefaultMacroUnits = 0x40;
+  // The packet log keeps at most this many packets (the oldest go first), so
+  // a long demo session does not grow without end.
+  static constexpr std::size_t kLogLimit = 100000;
 
   SimulatedKeyboard();
 

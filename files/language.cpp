@@ -1,0 +1,108 @@
+#include "files/language.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "files/ini_file.h"
+#include "files/paths.h"
+#include "files/settings.h"
+
+namespace tolvaren {
+namespace {
+
+// English of the United Kingdom, Australia, Canada, New Zealand, Ireland, South
+// Africa, Jamaica, the Caribbean, Belize and Trinidad: shown as US English.
+constexpr std::array<int, 10> kEnglishVariants{2057, 3081, 4105, 5129, 6153,
+                                               7177, 8201, 9225, 10249, 11273};
+
+struct LocaleId {
+  std::string_view language;
+  std::string_view territory;  // empty: the language's main id
+  int id;
+};
+
+constexpr LocaleId kLocaleIds[] = {
+    {"en", "", 1033},   {"en", "US", 1033}, {"en", "GB", 2057},  {"en", "AU", 3081},
+    {"en", "CA", 4105}, {"en", "NZ", 5129}, {"en", "IE", 6153},  {"en", "ZA", 7177},
+    {"en", "JM", 8201}, {"en", "BZ", 10249}, {"en", "TT", 11273},
+    {"de", "", 1031},   {"de", "DE", 1031}, {"de", "CH", 2055},  {"de", "AT", 3079},
+    {"de", "LU", 4103}, {"de", "LI", 5127},
+    {"fr", "", 1036},   {"fr", "FR", 1036}, {"fr", "BE", 2060},  {"fr", "CA", 3084},
+    {"fr", "CH", 4108}, {"fr", "LU", 5132},
+    {"es", "", 3082},   {"es", "ES", 3082}, {"es", "MX", 2058},  {"es", "AR", 11274},
+    {"es", "CO", 9226}, {"es", "CL", 13322}, {"es", "US", 21514},
+    {"zh", "", 2052},   {"zh", "CN", 2052}, {"zh", "TW", 1028},  {"zh", "HK", 3076},
+    {"zh", "SG", 4100}, {"zh", "MO", 5124},
+    {"ja", "", 1041},   {"ja", "JP", 1041},
+    {"it", "", 1040},   {"pt", "", 2070},   {"pt", "BR", 1046},  {"ru", "", 1049},
+    {"ko", "", 1042},   {"nl", "", 1043},   {"pl", "", 1045},
+};
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string TextOf(std::string_view section, std::string_view key, int index) {
+  const int slot = (index < 0 || index > 3) ? 0 : index;
+  const auto text = FindIniString(LanguageFilePath(kSupportedLanguages[slot]), section, key);
+  return text ? *text : std::string(kMissingText);
+}
+
+}  // namespace
+
+int LanguageIdFromLocale(std::string_view locale) {
+  // language[_territory][.codeset][@modifier]
+  const std::string_view name = locale.substr(0, locale.find_first_of(".@"));
+  const auto separator = name.find_first_of("_-");
+  const std::string_view language = name.substr(0, separator);
+  const std::string_view territory =
+      separator == std::string_view::npos ? std::string_view() : name.substr(separator + 1);
+  int languageMain = 0;
+  for (const LocaleId& entry : kLocaleIds) {
+    if (entry.language != language) continue;
+    if (entry.territory == territory) return entry.id;
+    if (entry.territory.empty()) languageMain = entry.id;
+  }
+  return languageMain != 0 ? languageMain : kEnglishUs;
+}
+
+int SystemLanguageId() {
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const std::string value = Environment(variable);
+    if (!value.empty()) return LanguageIdFromLocale(value);
+  }
+  return kEnglishUs;
+}
+
+int GetLanguageId() {
+  const auto stored = ReadLanguageSetting();
+  if (!stored) WriteLanguageSetting(0);  // absent or of the wrong type
+  if (stored && *stored != 0) return static_cast<int>(*stored);
+
+  int id = SystemLanguageId();
+  if (std::find(kEnglishVariants.begin(), kEnglishVariants.end(), id) != kEnglishVariants.end()) {
+    id = kEnglishUs;
+  }
+  // Only the first three slots count, and an empty slot (0) is no language.
+  if (id == 0 || std::find(kSupportedLanguages.begin(), kSupportedLanguages.begin() + 3, id) ==
+                     kSupportedLanguages.begin() + 3) {
+    id = kEnglishUs;
+  }
+  WriteLanguageSetting(static_cast<std::uint32_t>(id));
+  return id;
+}
+
+int GetLanguageIndex() {
+  const int id = GetLanguageId();
+  const auto end = kSupportedLanguages.begin() + 3;
+  const auto found = std::find(kSupportedLanguages.begin(), end, id);
+  return found == end ? 0 : static_cast<int>(found - kSupportedLanguages.begin());
+}
+
+std::string GetLangText(std::string_view key, int index) { return TextOf("TEXT", key, index); }
+std::string GetLightText(std::string_view key, int index) { return TextOf("LIGHT", key, index); }
+std::string GetModeText(std::string_view key, int index) { return TextOf("MODE", key, index); }
+std::string GetModeText(int mode, int index) { return GetModeText(std::to_string(mode), index); }
+
+}  // namespace tolvaren

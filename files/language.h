@@ -1,0 +1,41 @@
+// The user-interface language and the texts of the language file.
+//
+// Texts live in "Lang%04X.ini" (the Windows language id in upper-case hex) in
+// the program folder, sections [TEXT], [LIGHT] and [MODE]. Every lookup reads
+// the file, so an edited file takes effect at once; a missing key or file gives
+// "#Error", a key with an empty value gives an empty text. Usable from any thread.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace tolvaren {
+
+inline constexpr std::string_view kMissingText = "#Error";
+inline constexpr int kEnglishUs = 1033;
+// The languages the product offers, by language index; empty slots are 0.
+inline constexpr std::array<int, 4> kSupportedLanguages{kEnglishUs, 0, 0, 0};
+
+// The Windows language id of a POSIX locale name such as "de_DE.UTF-8"; the
+// language's main id when the territory is unknown; 1033 for "C", "POSIX" and
+// languages this table does not know.
+int LanguageIdFromLocale(std::string_view locale);
+// The system's language from LC_ALL, LC_MESSAGES or LANG (the first one set).
+int SystemLanguageId();
+
+// The user-interface language: the stored LANGUAGE value when one was chosen,
+// otherwise the system language reduced to a supported one (and stored).
+int GetLanguageId();
+// The position of GetLanguageId() among the supported languages, 0 when absent.
+int GetLanguageIndex();
+
+// Texts of sections [TEXT], [LIGHT] and [MODE] in the language file of
+// kSupportedLanguages[index] (an index outside 0..3 counts as 0), cut to 259 characters.
+std::string GetLangText(std::string_view key, int index);
+std::string GetLightText(std::string_view key, int index);
+std::string GetModeText(std::string_view key, int index);
+// The display name of lighting mode number mode.
+std::string GetModeText(int mode, int index);
+
+}  // namespace tolvaren
