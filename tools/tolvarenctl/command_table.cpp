@@ -5,10 +5,14 @@
 namespace tolvaren::ctl {
 
 int runInfo(std::span<char*> args, CommonOptions& common);
+int runLighting(std::span<char*> args, CommonOptions& common);
+int runKeyColors(std::span<char*> args, CommonOptions& common);
 
 namespace {
 constexpr Command kCommands[] = {
     {"info", "print the active profile, macro capacity and lighting modes", runInfo},
+    {"lighting", "show or change a profile's lighting mode, colours and report rate", runLighting},
+    {"keycolors", "send a profile's per-key colours from its user lighting file", runKeyColors},
 };
 }  // namespace
 
