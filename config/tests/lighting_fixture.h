@@ -81,6 +81,19 @@ class LightingTest : public AppFixture {
     }
     return out;
   }
+  // What was sent since the log was cleared is one BeginTransfer, these
+  // WriteParams (offset and bytes) and one EndTransfer.
+  void ExpectWritesInOneTransfer(const std::vector<SentCommand>& expected) const {
+    const std::vector<SentCommand> sent = Sent();
+    ASSERT_EQ(sent.size(), expected.size() + 2);
+    EXPECT_EQ(sent.front().command, 1);
+    EXPECT_EQ(sent.back().command, 2);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(sent[i + 1].command, 6) << i;
+      EXPECT_EQ(sent[i + 1].offset, expected[i].offset) << i;
+      EXPECT_EQ(sent[i + 1].data, expected[i].data) << i;
+    }
+  }
   std::vector<int> Commands() const {
     std::vector<int> codes;
     for (const SentCommand& c : Sent()) codes.push_back(c.command);
@@ -92,6 +105,18 @@ class LightingTest : public AppFixture {
     std::fill_n(info.begin() + device_info::ModesBegin, device_info::ModesCount, std::uint8_t{0});
     std::copy(modes.begin(), modes.end(), info.begin() + device_info::ModesBegin);
     keyboard->setArea(sim::MemoryArea::DeviceInfo, info);
+  }
+
+  // The keyboard's three records: all zero but the bytes named.
+  struct RecordByte {
+    int profile;
+    std::size_t offset;
+    std::uint8_t value;
+  };
+  void SetRecords(std::initializer_list<RecordByte> bytes) {
+    std::vector<std::uint8_t> params(kProfileParamsSize, 0);
+    for (const RecordByte& b : bytes) params[RecordAddress(b.profile, b.offset)] = b.value;
+    keyboard->setArea(sim::MemoryArea::ProfileParams, params);
   }
 
   std::filesystem::path UserFile(int profile) const {

@@ -43,16 +43,12 @@ TEST_F(LightingTest, UnknownModeNamesShowTheMissingText) {
 }
 
 TEST_F(LightingTest, UnreadableInfoBlockEmptiesTheModesAndKeepsTheValues) {
-  std::vector<std::uint8_t> params(kProfileParamsSize, 0);
-  params[lighting_record::Mode] = 5;
-  params[lighting_record::Brightness] = 3;
-  keyboard->setArea(sim::MemoryArea::ProfileParams, params);
+  SetRecords({{0, lighting_record::Mode, 5}, {0, lighting_record::Brightness, 3}});
   ASSERT_EQ(lighting.ReloadLighting(), 0);
   lighting.BuildModeTable();
   ASSERT_TRUE(lighting.SupportsUserModes());
 
-  params[lighting_record::Brightness] = 1;
-  keyboard->setArea(sim::MemoryArea::ProfileParams, params);
+  SetRecords({{0, lighting_record::Mode, 5}, {0, lighting_record::Brightness, 1}});
   keyboard->clearLog();
   keyboard->answerWithStatus(1, sim::kStatusRefused);
   EXPECT_EQ(lighting.ReloadLighting(), -1);
@@ -149,28 +145,15 @@ class SelectModeTest : public LightingTest, public ::testing::WithParamInterface
 TEST_P(SelectModeTest, WritesWhatTheModeAsks) {
   const SelectCase& c = GetParam();
   SetOfferedModes({1, 3, 12, 19, 20});
-  std::vector<std::uint8_t> params(kProfileParamsSize, 0);
-  params[static_cast<std::size_t>(c.profile) * kLightingRecordSize + lighting_record::Multicolour] = c.multicolour;
-  keyboard->setArea(sim::MemoryArea::ProfileParams, params);
+  SetRecords({{c.profile, lighting_record::Multicolour, std::uint8_t{c.multicolour}}});
   lighting.SetProfile(c.profile);
   ASSERT_EQ(lighting.ReloadLighting(), 0);
   lighting.BuildModeTable();
   keyboard->clearLog();
 
   EXPECT_EQ(lighting.SelectMode(lighting.Modes().PositionOf(c.mode)), result::Success);
-  std::vector<SentCommand> sent = Sent();
-  if (c.expected.empty()) {
-    EXPECT_TRUE(sent.empty());
-  } else {
-    ASSERT_EQ(sent.size(), c.expected.size() + 2);
-    EXPECT_EQ(sent.front().command, kBegin);
-    EXPECT_EQ(sent.back().command, kEnd);
-    for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      EXPECT_EQ(sent[i + 1].command, kWriteParams);
-      EXPECT_EQ(sent[i + 1].offset, c.expected[i].offset) << i;
-      EXPECT_EQ(sent[i + 1].data, c.expected[i].data) << i;
-    }
-  }
+  if (c.expected.empty()) EXPECT_TRUE(Sent().empty());
+  else ExpectWritesInOneTransfer(c.expected);
   EXPECT_EQ(lighting.State().mode, c.mode);
   EXPECT_EQ(view.Count("restart preview"), 1u);
 }
@@ -205,26 +188,13 @@ class FieldWriteTest : public LightingTest, public ::testing::WithParamInterface
 
 TEST_P(FieldWriteTest, WritesItsBytes) {
   const FieldCase& c = GetParam();
-  std::vector<std::uint8_t> params(kProfileParamsSize, 0);
-  for (std::size_t p = 0; p < kProfileCount; ++p) {
-    params[p * kLightingRecordSize + lighting_record::Brightness] = 1;
-    params[p * kLightingRecordSize + lighting_record::Speed] = 2;
-  }
-  keyboard->setArea(sim::MemoryArea::ProfileParams, params);
+  SetRecords({{c.profile, lighting_record::Brightness, 1}, {c.profile, lighting_record::Speed, 2}});
   lighting.SetProfile(c.profile);
   ASSERT_EQ(lighting.ReloadLighting(), 0);
   keyboard->clearLog();
 
   EXPECT_EQ(c.change(lighting), result::Success);
-  const std::vector<SentCommand> sent = Sent();
-  ASSERT_EQ(sent.size(), c.expected.size() + 2);
-  EXPECT_EQ(sent.front().command, kBegin);
-  EXPECT_EQ(sent.back().command, kEnd);
-  for (std::size_t i = 0; i < c.expected.size(); ++i) {
-    EXPECT_EQ(sent[i + 1].command, kWriteParams);
-    EXPECT_EQ(sent[i + 1].offset, c.expected[i].offset) << i;
-    EXPECT_EQ(sent[i + 1].data, c.expected[i].data) << i;
-  }
+  ExpectWritesInOneTransfer(c.expected);
   // The keyboard's memory took the bytes.
   const auto memory = keyboard->area(sim::MemoryArea::ProfileParams);
   for (const SentCommand& w : c.expected)
@@ -253,10 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(LightingTest, UnchangedBrightnessOrSpeedWritesNothing) {
-  std::vector<std::uint8_t> params(kProfileParamsSize, 0);
-  params[lighting_record::Brightness] = 3;
-  params[lighting_record::Speed] = 1;
-  keyboard->setArea(sim::MemoryArea::ProfileParams, params);
+  SetRecords({{0, lighting_record::Brightness, 3}, {0, lighting_record::Speed, 1}});
   ASSERT_EQ(lighting.ReloadLighting(), 0);
   keyboard->clearLog();
 
@@ -272,9 +239,7 @@ TEST_F(LightingTest, UnchangedBrightnessOrSpeedWritesNothing) {
 }
 
 TEST_F(LightingTest, ColourTurnsMulticolourOff) {
-  std::vector<std::uint8_t> params(kProfileParamsSize, 0);
-  params[lighting_record::Multicolour] = 1;
-  keyboard->setArea(sim::MemoryArea::ProfileParams, params);
+  SetRecords({{0, lighting_record::Multicolour, 1}});
   ASSERT_EQ(lighting.ReloadLighting(), 0);
   ASSERT_TRUE(lighting.State().multicolour);
   lighting.SetColour({1, 2, 3});
