@@ -7,13 +7,14 @@
 #include <span>
 
 #include "config/key_action.h"
+#include "device/device_commands.h"
 #include "config/macro.h"
 #include "keys/key_buttons.h"
 #include "keys/key_code.h"
 
 namespace tolvaren {
 
-using KeyMapPage = std::array<std::uint8_t, 378>;
+// KeyMapPage (device/device_commands.h): 126 positions x 3 bytes.
 static_assert(std::tuple_size_v<KeyMapPage> == kKeyPositionCount * 3);
 
 struct PageEntry {

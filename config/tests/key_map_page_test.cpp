@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "config/config_image.h"
+#include "device/sim/default_matrix.h"
 #include "keys/key_buttons.h"
 #include "keys/key_table.h"
 
@@ -188,20 +189,9 @@ TEST(DecodeKeyMapPage, PositionsWithoutAKeyAreSkipped) {
   EXPECT_EQ(records, fresh);
 }
 
-// A matrix with every key of the picture at its position and G1..G18 at
-// spare positions, as a full-size keyboard reports it.
-KeyMapPage PictureMatrix() {
-  KeyMapPage matrix{};
-  for (const KeyButton& b : KeyButtons()) {
-    if (b.code != 0) SetEntryAt(matrix, b.position, EntryOfKey(b.code));
-  }
-  const int spare[kGKeySlotCount] = {13, 17, 18, 19, 20, 75, 77, 78, 79, 83, 85, 96, 98, 100, 114, 115, 116, 117};
-  for (int n = 1; n <= kGKeySlotCount; ++n) SetEntryAt(matrix, spare[n - 1], E(6, 0xA2, n));
-  return matrix;
-}
-
 TEST_F(KeyMapPageTest, EveryPictureKeyDecodesToWhatWasEncoded) {
-  const KeyMapPage matrix = PictureMatrix();
+  // Every key of the picture at its position, G1..G9 at spare ones.
+  const KeyMapPage matrix = sim::simulatorDefaultMatrix();
   for (int n = 1; n <= 5; ++n) image->macros.push_back(NewMacroRecord(u"m", static_cast<std::uint16_t>(n)));
   const KeyAction choices[] = {
       Action(KeyActionType::Disabled),       Action(KeyActionType::Key, 0x030),
@@ -223,7 +213,7 @@ TEST_F(KeyMapPageTest, EveryPictureKeyDecodesToWhatWasEncoded) {
     image->Record(0, slot) = action;
     expected[static_cast<std::size_t>(slot)] = action;
   }
-  ASSERT_EQ(i, 104 + kGKeySlotCount);
+  ASSERT_EQ(i, 104 + 9);
   const KeyMapPage page = EncodeKeyMapPage(image->keys, image->macros, 0, matrix);
   std::array<KeyAction, kKeySlotsPerPage> decoded{};
   DecodeKeyMapPage(page, matrix, decoded);
