@@ -45,10 +45,11 @@ class LightingController {
 
   // --- the lighting record ---
 
-  // Empties the mode list, reads the DeviceInfoBlock and the three records and
-  // decodes the selected profile's; turns the panel switch on when wskb.ini
-  // says so. 0, or -1 when the DeviceInfoBlock cannot be read (then no record
-  // is read and the decoded values stay).
+  // Empties the mode list (and the ModeTable, until BuildModeTable), reads the
+  // DeviceInfoBlock and the three records and decodes the selected profile's;
+  // turns the panel switch on when wskb.ini says so. 0, or -1 when the
+  // DeviceInfoBlock cannot be read (then no record is read and the decoded
+  // values stay).
   int ReloadLighting();
   // The reload after a profile change made on the keyboard: as ReloadLighting,
   // and, when the keyboard offers user modes, the user-mode list is filled
