@@ -33,7 +33,7 @@ Four-color: green
 Report rate: 2"
 check "profile 3 reads back" '[ "$out" = "$expected" ]'
 out=$("$ctl" lighting --simulate="$state" --profile 1)
-check "profile 1 untouched" 'grep -qx "Brightness: 0" <<<"$out" && grep -qx "Mode: 0 (#Error)" <<<"$out"'
+check "profile 1 untouched" 'grep -qx "Brightness: 4" <<<"$out" && grep -qx "Mode: 1 (Rainbow wave)" <<<"$out"'
 
 "$ctl" lighting --simulate="$state" --profile 3 multicolor on direction back
 out=$("$ctl" lighting --simulate="$state" --profile 3)
