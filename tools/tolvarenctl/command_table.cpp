@@ -12,6 +12,8 @@ int runProfile(std::span<char*> args, CommonOptions& common);
 int runBackup(std::span<char*> args, CommonOptions& common);
 int runRestore(std::span<char*> args, CommonOptions& common);
 int runShow(std::span<char*> args, CommonOptions& common);
+int runLighting(std::span<char*> args, CommonOptions& common);
+int runKeyColors(std::span<char*> args, CommonOptions& common);
 
 namespace {
 constexpr Command kCommands[] = {
@@ -23,6 +25,8 @@ constexpr Command kCommands[] = {
     {"backup", "save the keyboard's key maps and macros to a profile file", runBackup},
     {"restore", "send a profile file to the keyboard's three profiles", runRestore},
     {"show", "print a profile file's key maps and macros", runShow},
+    {"lighting", "show or change a profile's lighting mode, colours and report rate", runLighting},
+    {"keycolors", "send a profile's per-key colours from its user lighting file", runKeyColors},
 };
 }  // namespace
 
