@@ -1,0 +1,61 @@
+#pragma once
+// A whole keyboard configuration in memory: the key table of four pages,
+// the macro list and the texts some key assignments carry. Two exist at run
+// time: the WorkingImage the user edits and the SentImage a send is built
+// from, each guarded by its own re-entrant lock (take SentLock before
+// WorkingLock when both are needed).
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "config/key_action.h"
+#include "config/macro.h"
+
+namespace tolvaren {
+
+// The text of a LaunchProgram or TextBlock record; no value means no text.
+using TextSlot = std::optional<std::u16string>;
+// Bytes of a slot's text with its terminator, 0 for none.
+std::uint32_t TextSlotBytes(const TextSlot& slot);
+
+struct ConfigImage {
+  std::array<KeyAction, kKeyRecordCount> keys{};
+  MacroList macros;
+  std::array<TextSlot, kKeyRecordCount> texts{};  // slot k belongs to record k
+
+  KeyAction& Record(int page, int slot) { return keys[static_cast<std::size_t>(RecordNumber(page, slot))]; }
+  const KeyAction& Record(int page, int slot) const {
+    return keys[static_cast<std::size_t>(RecordNumber(page, slot))];
+  }
+  std::span<KeyAction, kKeySlotsPerPage> Page(int page) {
+    return std::span<KeyAction, kKeySlotsPerPage>(keys.data() + RecordNumber(page, 0), kKeySlotsPerPage);
+  }
+  // Sum of the bytes of all texts.
+  std::uint32_t TextTotal() const;
+};
+
+// A fresh table: every record zero, G-key codes on records 256..273 of page 0.
+void ResetKeyTable(std::span<KeyAction, kKeyRecordCount> records);
+// A fresh page: every record zero, G-key codes on its records 256..273.
+void ResetKeyTable(std::span<KeyAction, kKeySlotsPerPage> page);
+
+// Packs the texts of LaunchProgram and TextBlock records in record order into
+// one area of TextTotal() bytes (UTF-16LE, each with its terminator) and
+// points each record's value at its text. A text that does not fit the rest
+// of the area is left out and its record keeps its value.
+std::vector<std::uint8_t> PackTexts(ConfigImage& image);
+
+ConfigImage& WorkingImage();
+ConfigImage& SentImage();
+std::recursive_mutex& WorkingLock();
+std::recursive_mutex& SentLock();
+
+// 0-based position of the macro with the id in the WorkingImage, 0 when none
+// has it. Takes WorkingLock.
+int MacroPosition(std::uint32_t id);
+
+}  // namespace tolvaren

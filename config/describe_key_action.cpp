@@ -1,0 +1,65 @@
+#include "config/describe_key_action.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "config/config_image.h"
+#include "config/key_map_page.h"
+#include "files/ini_file.h"
+#include "files/utf.h"
+
+namespace tolvaren {
+namespace {
+
+std::string Text(const LangLookup& lookup, std::string_view key) {
+  return lookup ? lookup(key) : std::string();
+}
+
+std::string KeyLabel(KeyCode code, const LangLookup& lookup) {
+  if (IsGKey(code)) return "G" + std::to_string(GKeyDisplayNumber(code));
+  return CutToChars(NameOfCode(code, lookup), kKeyNameMaxChars);
+}
+
+}  // namespace
+
+KeyDescription DescribeKeyAction(KeyCode key, const KeyAction& action, const MacroList& macros,
+                                 const LangLookup& lookup) {
+  KeyDescription d{KeyLabel(key, lookup), action.Type() != KeyActionType::Default};
+  if (!d.assigned) return d;
+  d.text += Text(lookup, "KEY_PROMPT_SET");
+  switch (action.Type()) {
+    case KeyActionType::Key:
+      d.text += Text(lookup, "KEY_PROMPT_SINGLE");
+      d.text += KeyLabel(static_cast<KeyCode>(std::min<std::uint32_t>(action.value, 0xFFFF)), lookup);
+      d.text += ")";
+      break;
+    case KeyActionType::PlayMacro: {
+      d.text += Text(lookup, "KEY_PROMPT_MACRO");
+      const auto it = std::find_if(macros.begin(), macros.end(),
+                                   [&action](const MacroRecord& m) { return m.id == action.value; });
+      if (it != macros.end()) d.text += Utf16ToUtf8(it->Name());
+      d.text += ")";
+      break;
+    }
+    case KeyActionType::Media:
+      d.text += Text(lookup, "KEY_PROMPT_MEDIA");
+      if (action.value < kMediaCount) d.text += KeyLabel(MediaTable()[action.value].code, lookup);
+      d.text += ")";
+      break;
+    case KeyActionType::Function:
+      d.text += Text(lookup, "KEY_PROMPT_FUNCTION");
+      d.text += Text(lookup, "FUNC_KEY_DESC" + std::to_string(action.value + 1ull));
+      d.text += ")";
+      break;
+    default:
+      break;
+  }
+  return d;
+}
+
+KeyDescription DescribeKeyAction(KeyCode key, const KeyAction& action, const LangLookup& lookup) {
+  const std::lock_guard lock(WorkingLock());
+  return DescribeKeyAction(key, action, WorkingImage().macros, lookup);
+}
+
+}  // namespace tolvaren

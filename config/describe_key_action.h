@@ -1,0 +1,26 @@
+#pragma once
+// The label the keyboard picture shows for a key and its assignment.
+#include <string>
+
+#include "config/key_action.h"
+#include "config/macro.h"
+#include "keys/key_code.h"
+#include "keys/key_table.h"
+
+namespace tolvaren {
+
+struct KeyDescription {
+  std::string text;       // UTF-8
+  bool assigned = false;  // anything but Default
+};
+
+// The key's name ("G1".."G9" for G keys of either bank), then for an assigned
+// key "KEY_PROMPT_SET" and what it was given. macros resolve PlayMacro ids to
+// names; texts come through lookup.
+KeyDescription DescribeKeyAction(KeyCode key, const KeyAction& action, const MacroList& macros,
+                                 const LangLookup& lookup);
+
+// The same against the WorkingImage's macros, under WorkingLock.
+KeyDescription DescribeKeyAction(KeyCode key, const KeyAction& action, const LangLookup& lookup);
+
+}  // namespace tolvaren

@@ -1,0 +1,102 @@
+#pragma once
+// The keyboard's command set: one operation per command, each returning a
+// DeviceResult, with page and area transfers cut into 56-byte pieces.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "device/command_packet.h"
+#include "device/device_link.h"
+
+namespace tolvaren {
+
+inline constexpr std::size_t kDeviceInfoSize = 44;
+inline constexpr std::size_t kLightingRecordSize = 42;
+inline constexpr std::size_t kProfileCount = 3;
+inline constexpr std::size_t kProfileParamsSize = kLightingRecordSize * kProfileCount;  // 126
+inline constexpr std::size_t kKeyPositions = 126;
+inline constexpr std::size_t kKeyMapPageSize = kKeyPositions * 3;  // 378
+inline constexpr std::size_t kKeyMapAreaSize = kKeyMapPageSize * kProfileCount;
+inline constexpr std::size_t kDefaultMatrixSize = kKeyMapPageSize;
+inline constexpr std::size_t kKeyColorProfileSize = 512;
+inline constexpr std::size_t kKeyColorAreaSize = kKeyColorProfileSize * kProfileCount;
+inline constexpr std::size_t kMacroUnitSize = 128;
+
+using DeviceInfoBlock = std::array<std::uint8_t, kDeviceInfoSize>;
+using KeyMapPage = std::array<std::uint8_t, kKeyMapPageSize>;
+
+// Bytes of the DeviceInfoBlock the program reads; 0..9 are passed through.
+namespace device_info {
+inline constexpr std::size_t ActiveProfile = 10;
+inline constexpr std::size_t MacroCapacity = 11;  // units of 128 bytes
+inline constexpr std::size_t ModesBegin = 12;
+inline constexpr std::size_t ModesCount = 32;
+}  // namespace device_info
+
+// The lighting mode numbers offered, in the keyboard's order, empty entries left out.
+std::vector<std::uint8_t> offeredLightingModes(const DeviceInfoBlock& info);
+std::size_t macroCapacityBytes(const DeviceInfoBlock& info);
+
+class DeviceCommands {
+ public:
+  // Time between framing and sending of EndTransfer and of codes 11 and 12.
+  static constexpr int kSettleDelayMs = 10;
+
+  explicit DeviceCommands(DeviceLink& link) : link_(link) {}
+  DeviceLink& link() { return link_; }
+
+  DeviceResult beginTransfer();
+  DeviceResult endTransfer();
+  DeviceResult test();
+  DeviceResult command11();
+  DeviceResult command12();
+  DeviceResult command14();
+
+  DeviceResult readDeviceInfo(DeviceInfoBlock& out);
+  DeviceResult writeDeviceInfo(const DeviceInfoBlock& info);
+
+  // out receives all 56 reply data bytes (it must hold at least 56).
+  DeviceResult readParams(std::uint8_t* out, std::uint8_t length, std::uint16_t offset);
+  // length 1..56
+  DeviceResult writeParams(const std::uint8_t* bytes, std::uint8_t length, std::uint16_t offset);
+
+  // page 0..2; above 2 PageOutOfRange with nothing sent.
+  DeviceResult readKeyMap(KeyMapPage& out, unsigned page);
+  DeviceResult writeKeyMap(const KeyMapPage& page, unsigned pageIndex);
+  DeviceResult readDefaultMatrix(KeyMapPage& out);
+
+  // Always from device offset 0; a count of 0 sends nothing.
+  DeviceResult readMacroArea(std::uint8_t* out, std::size_t count);
+  DeviceResult writeMacroArea(const std::uint8_t* bytes, std::size_t count);
+
+  // Address profile × 512 + firstKey × 3; length 1..56 (n/3 keys, red, green, blue).
+  DeviceResult writeKeyColors(const std::uint8_t* bytes, std::uint8_t length, unsigned firstKey,
+                              unsigned profile);
+  // out receives all 56 reply data bytes.
+  DeviceResult readKeyColors(std::uint8_t* out, std::uint8_t length, unsigned firstKey, unsigned profile);
+
+  // Written once, no reply read: NoReply when not connected, else the write's outcome.
+  DeviceResult enterBootMode();
+
+  // The exact bytes EnterBootMode sends: 04 00 00 EE EE, the rest 0, no checksum.
+  static CommandPacket bootModePacket();
+
+ private:
+  DeviceResult simple(DeviceCommand command);
+  DeviceResult settled(DeviceCommand command);
+  DeviceResult readInto(DeviceCommand command, std::uint8_t length, std::uint16_t offset,
+                        std::uint8_t* out, std::size_t copy);
+  DeviceResult writeFrom(DeviceCommand command, std::uint8_t length, std::uint16_t offset,
+                         const std::uint8_t* bytes);
+  // Pieces of at most 56 bytes over [0, count), at base + position.
+  DeviceResult readPieces(DeviceCommand command, std::uint16_t base, std::uint8_t* out, std::size_t count);
+  DeviceResult writePieces(DeviceCommand command, std::uint16_t base, const std::uint8_t* bytes,
+                           std::size_t count);
+
+  DeviceLink& link_;
+};
+
+}  // namespace tolvaren

@@ -1,0 +1,58 @@
+#pragma once
+// The link to the keyboard's command interface: the connected flag, the
+// LinkLock that makes each exchange atomic, and the device it runs on.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "device/command_packet.h"
+#include "device/hid_device.h"
+#include "device/result_codes.h"
+
+namespace tolvaren {
+
+class DeviceLink {
+ public:
+  static constexpr int kWriteTimeoutMs = 1000;
+  static constexpr int kReadTimeoutMs = 300;
+  static constexpr int kMaxAttempts = 4;
+
+  // Without a backend the device uses the process-wide default.
+  explicit DeviceLink(std::shared_ptr<HidBackend> backend = nullptr);
+
+  HidDevice& device() { return device_; }
+  // Held for each whole exchange; never take another lock while holding it.
+  std::mutex& linkLock() { return linkLock_; }
+
+  bool connected() const { return connected_.load(std::memory_order_acquire); }
+  void setConnected(bool connected) { connected_.store(connected, std::memory_order_release); }
+
+  // Writes the request (first 64 bytes, zero-padded) and reads one reply of
+  // replyLength bytes, up to kMaxAttempts times. Success once a read
+  // completes; WriteFailed when a write fails; NoReply when not connected or
+  // no reply came.
+  DeviceResult exchange(const std::uint8_t* request, std::size_t requestLength, std::uint8_t* reply,
+                        std::size_t replyLength, std::size_t* bytesRead = nullptr);
+  // Writes the request once and reads nothing: NoReply when not connected,
+  // else Success when the write went out and NoReply when it did not.
+  DeviceResult sendWithoutReply(const std::uint8_t* request, std::size_t requestLength);
+
+  // Exchanges a framed command and applies the command-result rule to its reply.
+  DeviceResult command(const CommandPacket& packet, Report& reply);
+
+ private:
+  static Report toReport(const std::uint8_t* request, std::size_t length);
+
+  HidDevice device_;
+  std::mutex linkLock_;
+  std::atomic<bool> connected_{false};
+};
+
+// The result of a command: the exchange's result when it is not Success,
+// else RefusedFF / RefusedFE by the reply's status byte, else Success.
+DeviceResult commandResult(DeviceResult exchangeResult, const Report& reply);
+
+}  // namespace tolvaren

@@ -1,0 +1,86 @@
+#pragma once
+// The seam between HidDevice and whatever carries its reports: the Linux
+// hidraw nodes of a real keyboard, or the simulated keyboard in this process.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tolvaren {
+
+// One HID interface (top-level collection) present on the machine.
+struct HidInterfaceInfo {
+  std::string path;
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
+  std::uint16_t usagePage = 0;
+  std::uint16_t usage = 0;
+  std::uint16_t inputReportLength = 0;
+  std::uint16_t outputReportLength = 0;
+  std::uint16_t featureReportLength = 0;
+};
+
+enum class HidOpenError { None, NotFound, PermissionDenied, Other };
+
+enum class IoStatus {
+  Ok,
+  TimedOut,
+  Cancelled,  // the connection was closed, possibly by another thread
+  Failed,     // the device went away or the call failed
+};
+
+struct IoResult {
+  IoStatus status = IoStatus::Failed;
+  std::size_t transferred = 0;
+  bool ok() const { return status == IoStatus::Ok; }
+};
+
+inline constexpr int kInfiniteTimeout = -1;
+
+// An open interface. read() and write() may run on one thread while cancel()
+// is called from another: cancel() makes every blocked and later call return
+// Cancelled at once. The connection must outlive the calls running on it.
+class HidConnection {
+ public:
+  virtual ~HidConnection() = default;
+  // One whole input report, report id first.
+  virtual IoResult read(std::uint8_t* buffer, std::size_t length, int timeoutMs) = 0;
+  // One whole output report, report id first.
+  virtual IoResult write(const std::uint8_t* buffer, std::size_t length, int timeoutMs) = 0;
+  virtual void cancel() = 0;
+  // The raw report descriptor of the node (all its top-level collections).
+  virtual std::vector<std::uint8_t> reportDescriptor() const = 0;
+  // Which of the descriptor's top-level collections the opened path names.
+  virtual std::size_t collectionIndex() const = 0;
+  virtual std::uint16_t vendorId() const = 0;
+  virtual std::uint16_t productId() const = 0;
+  virtual std::uint16_t versionNumber() const { return 0; }
+};
+
+struct HidOpenResult {
+  std::shared_ptr<HidConnection> connection;  // set when error is None
+  HidOpenError error = HidOpenError::Other;
+};
+
+class HidBackend {
+ public:
+  virtual ~HidBackend() = default;
+  // Every interface present, in a stable order; false when listing failed.
+  virtual bool enumerate(std::vector<HidInterfaceInfo>& out) = 0;
+  virtual HidOpenResult open(const std::string& path, bool wantRead, bool wantWrite) = 0;
+  // Whether the path still names a present interface, without any USB traffic.
+  virtual bool exists(const std::string& path) = 0;
+};
+
+// The backend used by devices and links created without one. Starts as the
+// platform's real backend; tests, demo mode and tolvarenctl --simulate set
+// the simulated keyboard's. Safe to call from any thread.
+std::shared_ptr<HidBackend> defaultHidBackend();
+void setDefaultHidBackend(std::shared_ptr<HidBackend> backend);
+
+// The platform's real backend (hidraw on Linux).
+std::shared_ptr<HidBackend> makePlatformHidBackend();
+
+}  // namespace tolvaren

@@ -1,0 +1,90 @@
+#pragma once
+// One HID interface of the keyboard: the paths present, opening one for read
+// and/or write, whole-report reads and writes with timeouts that close() from
+// another thread cuts short, and the unpacking of input reports.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "device/hid_backend.h"
+#include "device/report_descriptor.h"
+
+namespace tolvaren {
+
+// Vendor and product id of a Windows-style device path ("...vid_0c45&pid_5004..."),
+// found without regard to case; 0 when the marker is missing.
+std::uint16_t vendorIdFromPath(const std::string& path);
+std::uint16_t productIdFromPath(const std::string& path);
+
+class HidDevice {
+ public:
+  // Without a backend the process-wide default is used (see defaultHidBackend()).
+  explicit HidDevice(std::shared_ptr<HidBackend> backend = nullptr);
+  ~HidDevice();
+  HidDevice(const HidDevice&) = delete;
+  HidDevice& operator=(const HidDevice&) = delete;
+
+  // Path list: enumerate() fills it (false on failure, list empty), nextPath()
+  // walks it (nullptr at the end), freePaths() empties it.
+  bool enumerate();
+  const HidInterfaceInfo* nextPath();
+  void freePaths();
+  std::size_t pathCount() const { return paths_.size(); }
+
+  // Closes what is open, then opens the path. None on success.
+  HidOpenError open(const std::string& path, bool wantRead, bool wantWrite);
+  // Cuts short a read or write in progress on another thread, then releases
+  // the interface. Safe to call from any thread.
+  void close();
+  bool isOpen() const;
+  // Whether the path still names a present interface; no USB traffic.
+  bool pathExists(const std::string& path);
+
+  // Whole reports, report id first. A negative timeout waits for ever. On
+  // failure (timeout, close, unplug) false with *transferred 0. Reads skip
+  // reports of other collections sharing the node.
+  bool read(std::uint8_t* buffer, std::size_t length, std::size_t* transferred, int timeoutMs);
+  bool write(const std::uint8_t* buffer, std::size_t length, std::size_t* transferred, int timeoutMs);
+
+  const std::string& devicePath() const { return path_; }
+  std::uint16_t vendorId() const { return vendorId_; }
+  std::uint16_t productId() const { return productId_; }
+  std::uint16_t versionNumber() const { return version_; }
+  std::uint16_t usagePage() const { return collection_.usagePage; }
+  std::uint16_t usage() const { return collection_.usage; }
+  std::uint16_t inputReportLength() const { return collection_.inputReportLength; }
+  std::uint16_t outputReportLength() const { return collection_.outputReportLength; }
+  std::uint16_t featureReportLength() const { return collection_.featureReportLength; }
+  const HidCollection& collection() const { return collection_; }
+
+  std::vector<std::uint8_t>& inputReportBuffer() { return inputBuffer_; }
+  // Fills the input data list from a report; false when a value cannot be read.
+  bool unpackInputReport(const std::uint8_t* report, std::size_t length);
+  const std::vector<HidDataItem>& inputData() const { return inputData_; }
+
+ private:
+  std::shared_ptr<HidBackend> backend() const;
+  std::shared_ptr<HidConnection> connection() const;
+
+  std::shared_ptr<HidBackend> backend_;
+  std::vector<HidInterfaceInfo> paths_;
+  std::size_t cursor_ = 0;
+
+  // Guards only the connection pointer and the read filter, so that close()
+  // on one thread and read() on another do not race on them.
+  mutable std::mutex connectionMutex_;
+  std::shared_ptr<HidConnection> connection_;
+  std::vector<std::uint8_t> inputReportIds_;  // empty: take every report
+
+  std::string path_;
+  std::uint16_t vendorId_ = 0, productId_ = 0, version_ = 0;
+  HidCollection collection_;
+  std::vector<std::uint8_t> inputBuffer_;
+  std::vector<HidDataItem> inputData_;
+};
+
+}  // namespace tolvaren

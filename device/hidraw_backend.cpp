@@ -1,0 +1,167 @@
+#include "device/hidraw_backend.h"
+
+#include <fcntl.h>
+#include <libudev.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "device/poll_channel.h"
+#include "device/report_descriptor.h"
+
+namespace tolvaren {
+
+HidrawPath splitHidrawPath(const std::string& path) {
+  HidrawPath out{path, 0};
+  const auto hash = path.rfind('#');
+  if (hash == std::string::npos) return out;
+  std::size_t index = 0;
+  const char* first = path.data() + hash + 1;
+  const char* last = path.data() + path.size();
+  const auto [end, ec] = std::from_chars(first, last, index);
+  if (ec != std::errc{} || end != last || first == last) return out;
+  out.node = path.substr(0, hash);
+  out.collection = index;
+  return out;
+}
+
+std::string makeHidrawPath(const std::string& node, std::size_t collection) {
+  return collection == 0 ? node : node + "#" + std::to_string(collection);
+}
+
+namespace {
+
+class HidrawConnection final : public HidConnection {
+ public:
+  HidrawConnection(int fd, std::size_t collection) : channel_(fd), collection_(collection) {
+    int size = 0;
+    if (::ioctl(fd, HIDIOCGRDESCSIZE, &size) == 0 && size > 0 && size <= HID_MAX_DESCRIPTOR_SIZE) {
+      hidraw_report_descriptor desc{};
+      desc.size = static_cast<__u32>(size);
+      if (::ioctl(fd, HIDIOCGRDESC, &desc) == 0)
+        descriptor_.assign(desc.value, desc.value + desc.size);
+    }
+    hidraw_devinfo info{};
+    if (::ioctl(fd, HIDIOCGRAWINFO, &info) == 0) {
+      vendor_ = static_cast<std::uint16_t>(info.vendor);
+      product_ = static_cast<std::uint16_t>(info.product);
+    }
+    const auto parsed = parseReportDescriptor(descriptor_);
+    usesReportIds_ = parsed && parsed->usesReportIds;
+  }
+
+  IoResult read(std::uint8_t* buffer, std::size_t length, int timeoutMs) override {
+    if (usesReportIds_ || length == 0) return channel_.read(buffer, length, timeoutMs);
+    // Without report ids hidraw gives the data alone; put the 0 id in front.
+    IoResult r = channel_.read(buffer + 1, length - 1, timeoutMs);
+    buffer[0] = 0;
+    if (r.ok()) ++r.transferred;
+    return r;
+  }
+  IoResult write(const std::uint8_t* buffer, std::size_t length, int timeoutMs) override {
+    return channel_.write(buffer, length, timeoutMs);
+  }
+  void cancel() override { channel_.cancel(); }
+  std::vector<std::uint8_t> reportDescriptor() const override { return descriptor_; }
+  std::size_t collectionIndex() const override { return collection_; }
+  std::uint16_t vendorId() const override { return vendor_; }
+  std::uint16_t productId() const override { return product_; }
+
+ private:
+  PollChannel channel_;
+  std::size_t collection_;
+  std::vector<std::uint8_t> descriptor_;
+  std::uint16_t vendor_ = 0;
+  std::uint16_t product_ = 0;
+  bool usesReportIds_ = false;
+};
+
+// "0003:00000C45:00005004" (bus:vendor:product) of the parent hid device.
+bool parseHidId(const char* text, std::uint16_t& vendor, std::uint16_t& product) {
+  unsigned bus = 0, v = 0, p = 0;
+  if (!text || std::sscanf(text, "%x:%x:%x", &bus, &v, &p) != 3) return false;
+  vendor = static_cast<std::uint16_t>(v);
+  product = static_cast<std::uint16_t>(p);
+  return true;
+}
+
+std::vector<std::uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class HidrawBackend final : public HidBackend {
+ public:
+  bool enumerate(std::vector<HidInterfaceInfo>& out) override {
+    out.clear();
+    udev* u = udev_new();
+    if (!u) return false;
+    udev_enumerate* e = udev_enumerate_new(u);
+    if (!e || udev_enumerate_add_match_subsystem(e, "hidraw") < 0 || udev_enumerate_scan_devices(e) < 0) {
+      if (e) udev_enumerate_unref(e);
+      udev_unref(u);
+      return false;
+    }
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e)) {
+      udev_device* dev = udev_device_new_from_syspath(u, udev_list_entry_get_name(entry));
+      if (!dev) continue;
+      addNode(dev, out);
+      udev_device_unref(dev);
+    }
+    udev_enumerate_unref(e);
+    udev_unref(u);
+    return true;
+  }
+
+  HidOpenResult open(const std::string& path, bool wantRead, bool wantWrite) override {
+    const HidrawPath p = splitHidrawPath(path);
+    const int access = wantRead && wantWrite ? O_RDWR : wantWrite ? O_WRONLY : O_RDONLY;
+    const int fd = ::open(p.node.c_str(), access | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+      const int err = errno;
+      HidOpenResult r;
+      r.error = (err == EACCES || err == EPERM)                   ? HidOpenError::PermissionDenied
+                : (err == ENOENT || err == ENODEV || err == ENXIO) ? HidOpenError::NotFound
+                                                                   : HidOpenError::Other;
+      return r;
+    }
+    return {std::make_shared<HidrawConnection>(fd, p.collection), HidOpenError::None};
+  }
+
+  bool exists(const std::string& path) override {
+    // stat() reads the inode only: no open, so the driver and the USB bus see nothing.
+    struct stat st {};
+    return ::stat(splitHidrawPath(path).node.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+  }
+
+ private:
+  static void addNode(udev_device* dev, std::vector<HidInterfaceInfo>& out) {
+    const char* node = udev_device_get_devnode(dev);
+    udev_device* hid = udev_device_get_parent_with_subsystem_devtype(dev, "hid", nullptr);
+    if (!node || !hid) return;
+    std::uint16_t vendor = 0, product = 0;
+    if (!parseHidId(udev_device_get_property_value(hid, "HID_ID"), vendor, product)) return;
+    // The sysfs copy of the descriptor is read without opening the node.
+    const auto parsed =
+        parseReportDescriptor(readFile(std::string(udev_device_get_syspath(hid)) + "/report_descriptor"));
+    if (!parsed) return;
+    for (std::size_t i = 0; i < parsed->collections.size(); ++i)
+      out.push_back(describeInterface(makeHidrawPath(node, i), vendor, product, parsed->collections[i]));
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<HidBackend> makeHidrawBackend() { return std::make_shared<HidrawBackend>(); }
+
+std::shared_ptr<HidBackend> makePlatformHidBackend() { return makeHidrawBackend(); }
+
+}  // namespace tolvaren

@@ -1,0 +1,71 @@
+#include "device/poll_channel.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace tolvaren {
+
+PollChannel::PollChannel(int fd) : fd_(fd), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+PollChannel::~PollChannel() {
+  if (fd_ >= 0) ::close(fd_);
+  if (wake_ >= 0) ::close(wake_);
+}
+
+void PollChannel::cancel() {
+  // The counter is never read back, so the eventfd stays readable for good.
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
+}
+
+IoStatus PollChannel::waitFor(short events, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      wait = left > 0 ? static_cast<int>(left) : 0;
+    }
+    pollfd fds[2] = {{wake_, POLLIN, 0}, {fd_, events, 0}};
+    const int n = ::poll(fds, 2, wait);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return IoStatus::Failed;
+    }
+    if (fds[0].revents != 0) return IoStatus::Cancelled;
+    if (fds[1].revents & events) return IoStatus::Ok;
+    if (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) return IoStatus::Failed;
+    if (n == 0 && wait == 0) return IoStatus::TimedOut;
+  }
+}
+
+IoResult PollChannel::read(std::uint8_t* buffer, std::size_t length, int timeoutMs) {
+  if (!valid()) return {IoStatus::Failed, 0};
+  for (;;) {
+    const IoStatus ready = waitFor(POLLIN, timeoutMs);
+    if (ready != IoStatus::Ok) return {ready, 0};
+    const ssize_t n = ::read(fd_, buffer, length);
+    if (n > 0) return {IoStatus::Ok, static_cast<std::size_t>(n)};
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;  // another reader took it
+    return {IoStatus::Failed, 0};
+  }
+}
+
+IoResult PollChannel::write(const std::uint8_t* buffer, std::size_t length, int timeoutMs) {
+  if (!valid()) return {IoStatus::Failed, 0};
+  for (;;) {
+    const IoStatus ready = waitFor(POLLOUT, timeoutMs);
+    if (ready != IoStatus::Ok) return {ready, 0};
+    const ssize_t n = ::write(fd_, buffer, length);
+    if (n >= 0) return {IoStatus::Ok, static_cast<std::size_t>(n)};
+    if (errno == EAGAIN || errno == EINTR) continue;
+    return {IoStatus::Failed, 0};
+  }
+}
+
+}  // namespace tolvaren

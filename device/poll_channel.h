@@ -1,0 +1,37 @@
+#pragma once
+// Blocking reads and writes on a file descriptor with a timeout, which another
+// thread can cut short at once: every wait polls the descriptor together with
+// an eventfd that cancel() signals.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "device/hid_backend.h"
+
+namespace tolvaren {
+
+class PollChannel {
+ public:
+  explicit PollChannel(int fd);  // takes ownership of fd
+  ~PollChannel();
+  PollChannel(const PollChannel&) = delete;
+  PollChannel& operator=(const PollChannel&) = delete;
+
+  bool valid() const { return fd_ >= 0 && wake_ >= 0; }
+  int fd() const { return fd_; }
+
+  // One read() or write() call once the descriptor is ready; a read that
+  // returns end of file, or a hang-up, is Failed.
+  IoResult read(std::uint8_t* buffer, std::size_t length, int timeoutMs);
+  IoResult write(const std::uint8_t* buffer, std::size_t length, int timeoutMs);
+  // Makes the current and every later call return Cancelled.
+  void cancel();
+
+ private:
+  IoStatus waitFor(short events, int timeoutMs);
+
+  int fd_;
+  int wake_;
+};
+
+}  // namespace tolvaren

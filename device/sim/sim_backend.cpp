@@ -1,0 +1,165 @@
+#include <algorithm>
+#include <array>
+
+#include "device/report_descriptor.h"
+#include "device/sim/simulated_keyboard.h"
+
+namespace tolvaren::sim {
+
+namespace {
+
+constexpr std::uint16_t kVendorId = 0x0C45;
+constexpr std::uint16_t kProductId = 0x5004;
+
+// Vendor collection 0xFF1C/0x92: report id 4, 63 data bytes in and out.
+constexpr std::array<std::uint8_t, 27> kCommandDescriptor = {
+    0x06, 0x1C, 0xFF,  // Usage Page (0xFF1C)
+    0x09, 0x92,        // Usage (0x92)
+    0xA1, 0x01,        // Collection (Application)
+    0x85, 0x04,        //   Report ID (4)
+    0x15, 0x00,        //   Logical Minimum (0)
+    0x26, 0xFF, 0x00,  //   Logical Maximum (255)
+    0x75, 0x08,        //   Report Size (8)
+    0x95, 0x3F,        //   Report Count (63)
+    0x09, 0x01,        //   Usage (1)
+    0x81, 0x02,        //   Input (Data, Variable, Absolute)
+    0x09, 0x02,        //   Usage (2)
+    0x91, 0x02,        //   Output (Data, Variable, Absolute)
+    0xC0,              // End Collection
+};
+
+// Consumer control: report id 3, one 16-bit usage selector.
+constexpr std::array<std::uint8_t, 27> kConsumerDescriptor = {
+    0x05, 0x0C,                    // Usage Page (Consumer)
+    0x09, 0x01,                    // Usage (Consumer Control)
+    0xA1, 0x01,                    // Collection (Application)
+    0x85, kConsumerReportId,       //   Report ID (3)
+    0x15, 0x00,                    //   Logical Minimum (0)
+    0x27, 0xFF, 0xFF, 0x00, 0x00,  //   Logical Maximum (65535)
+    0x19, 0x00,                    //   Usage Minimum (0)
+    0x2A, 0xFF, 0xFF,              //   Usage Maximum (65535)
+    0x75, 0x10,                    //   Report Size (16)
+    0x95, 0x01,                    //   Report Count (1)
+    0x81, 0x00,                    //   Input (Data, Array, Absolute)
+    0xC0,                          // End Collection
+};
+
+// The boot keyboard of the standard.
+constexpr std::array<std::uint8_t, 63> kBootKeyboardDescriptor = {
+    0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, 0x25, 0x01,
+    0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0x95, 0x01, 0x75, 0x08, 0x81, 0x01, 0x95, 0x05, 0x75, 0x01,
+    0x05, 0x08, 0x19, 0x01, 0x29, 0x05, 0x91, 0x02, 0x95, 0x01, 0x75, 0x03, 0x91, 0x01, 0x95, 0x06,
+    0x75, 0x08, 0x15, 0x00, 0x25, 0x65, 0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x81, 0x00, 0xC0,
+};
+
+struct SimPath {
+  const char* path;
+  SimInterface which;
+};
+constexpr SimPath kPaths[] = {
+    {kBootKeyboardPath, SimInterface::BootKeyboard},
+    {kCommandPath, SimInterface::Command},
+    {kConsumerPath, SimInterface::ConsumerControl},
+};
+
+const SimPath* findPath(const std::string& path) {
+  const auto it = std::find_if(std::begin(kPaths), std::end(kPaths),
+                               [&](const SimPath& p) { return path == p.path; });
+  return it == std::end(kPaths) ? nullptr : &*it;
+}
+
+class SimConnection final : public HidConnection {
+ public:
+  SimConnection(std::shared_ptr<SimulatedKeyboard> keyboard, SimInterface which, bool canWrite)
+      : keyboard_(std::move(keyboard)), which_(which), canWrite_(canWrite),
+        queue_(std::make_shared<InputQueue>()) {
+    keyboard_->attach(which_, queue_);
+  }
+  ~SimConnection() override { keyboard_->detach(queue_); }
+
+  IoResult read(std::uint8_t* buffer, std::size_t length, int timeoutMs) override {
+    return queue_->pop(buffer, length, timeoutMs);
+  }
+
+  IoResult write(const std::uint8_t* buffer, std::size_t length, int timeoutMs) override {
+    if (!canWrite_ || which_ != SimInterface::Command || !keyboard_->pluggedIn())
+      return {IoStatus::Failed, 0};
+    // A connection already closed or unplugged sends nothing.
+    if (const IoStatus s = queue_->state(); s != IoStatus::Ok) return {s, 0};
+    keyboard_->noteWriteAttempt();
+    if (keyboard_->writesStall()) return {queue_->stall(timeoutMs), 0};
+    keyboard_->receive({buffer, length});  // the reply reaches every reader's queue
+    return {IoStatus::Ok, length};
+  }
+
+  void cancel() override { queue_->cancel(); }
+
+  std::vector<std::uint8_t> reportDescriptor() const override {
+    const auto d = reportDescriptorOf(which_);
+    return {d.begin(), d.end()};
+  }
+  std::size_t collectionIndex() const override { return 0; }
+  std::uint16_t vendorId() const override { return kVendorId; }
+  std::uint16_t productId() const override { return kProductId; }
+  std::uint16_t versionNumber() const override { return 0x0105; }
+
+ private:
+  std::shared_ptr<SimulatedKeyboard> keyboard_;
+  SimInterface which_;
+  bool canWrite_;
+  std::shared_ptr<InputQueue> queue_;
+};
+
+class SimBackend final : public HidBackend {
+ public:
+  explicit SimBackend(std::shared_ptr<SimulatedKeyboard> keyboard) : keyboard_(std::move(keyboard)) {}
+
+  bool enumerate(std::vector<HidInterfaceInfo>& out) override {
+    out.clear();
+    if (!keyboard_->pluggedIn()) return true;
+    for (const SimPath& p : kPaths) {
+      const auto parsed = parseReportDescriptor(reportDescriptorOf(p.which));
+      if (!parsed || parsed->collections.empty()) continue;
+      out.push_back(describeInterface(p.path, kVendorId, kProductId, parsed->collections.front()));
+    }
+    return true;
+  }
+
+  HidOpenResult open(const std::string& path, bool /*wantRead*/, bool wantWrite) override {
+    HidOpenResult r;
+    const SimPath* p = findPath(path);
+    if (!p || !keyboard_->pluggedIn()) {
+      r.error = HidOpenError::NotFound;
+      return r;
+    }
+    if (keyboard_->openDenied()) {
+      r.error = HidOpenError::PermissionDenied;
+      return r;
+    }
+    r.connection = std::make_shared<SimConnection>(keyboard_, p->which, wantWrite);
+    r.error = HidOpenError::None;
+    return r;
+  }
+
+  bool exists(const std::string& path) override { return findPath(path) && keyboard_->pluggedIn(); }
+
+ private:
+  std::shared_ptr<SimulatedKeyboard> keyboard_;
+};
+
+}  // namespace
+
+std::span<const std::uint8_t> reportDescriptorOf(SimInterface which) {
+  switch (which) {
+    case SimInterface::Command: return kCommandDescriptor;
+    case SimInterface::ConsumerControl: return kConsumerDescriptor;
+    case SimInterface::BootKeyboard: break;
+  }
+  return kBootKeyboardDescriptor;
+}
+
+std::shared_ptr<HidBackend> makeSimulatedBackend(std::shared_ptr<SimulatedKeyboard> keyboard) {
+  return std::make_shared<SimBackend>(std::move(keyboard));
+}
+
+}  // namespace tolvaren::sim

@@ -1,0 +1,167 @@
+#pragma once
+// The simulated keyboard: a firmware model that holds every memory area of
+// the keyboard and answers every command from it, with the faults tests need.
+// It is reached through the same HidBackend interface as a real keyboard
+// (makeSimulatedBackend), in this process. Every member is thread-safe.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "device/command_packet.h"
+#include "device/device_commands.h"
+#include "device/hid_backend.h"
+
+namespace tolvaren::sim {
+
+// The interfaces the simulated keyboard shows, like the real one, plus its
+// boot keyboard interface, which opens but is not used by the program.
+enum class SimInterface { Command, ConsumerControl, BootKeyboard };
+
+inline constexpr const char* kCommandPath = "sim:vid_0c45&pid_5004&mi_01&col01";
+inline constexpr const char* kConsumerPath = "sim:vid_0c45&pid_5004&mi_01&col02";
+inline constexpr const char* kBootKeyboardPath = "sim:vid_0c45&pid_5004&mi_00";
+
+inline constexpr std::uint8_t kConsumerReportId = 3;
+inline constexpr std::uint8_t kStatusAccepted = 0x00;
+inline constexpr std::uint8_t kStatusRefused = 0xFF;
+
+// Event codes the keyboard sends on its consumer-control interface.
+namespace event {
+inline constexpr std::uint16_t ProfileChanged = 0x0401;
+inline constexpr std::uint16_t AlternateIcon = 0x1811;
+inline constexpr std::uint16_t RestoreIcon = 0x1810;
+}  // namespace event
+
+std::span<const std::uint8_t> reportDescriptorOf(SimInterface which);
+
+// Reports waiting for one open connection, with a cancel that wakes its waiters.
+class InputQueue {
+ public:
+  void push(std::vector<std::uint8_t> report);
+  void kill();    // unplugged: every wait fails
+  void cancel();  // closed: every wait returns Cancelled
+  IoResult pop(std::uint8_t* buffer, std::size_t length, int timeoutMs);
+  // Waits out a write that never completes; Cancelled or Failed when cut short.
+  IoStatus stall(int timeoutMs);
+  // Ok while open and plugged in, else Cancelled or Failed.
+  IoStatus state();
+
+ private:
+  template <typename Ready>
+  bool waitUntil(std::unique_lock<std::mutex>& lock, int timeoutMs, Ready ready);
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::vector<std::uint8_t>> reports_;
+  bool cancelled_ = false;
+  bool dead_ = false;
+};
+
+struct LoggedPacket {
+  Report bytes;
+  std::chrono::steady_clock::time_point received;
+};
+
+// The memory areas, in the order of the state file.
+enum class MemoryArea { DeviceInfo, ProfileParams, KeyMaps, DefaultMatrix, KeyColors, Macro };
+
+class SimulatedKeyboard {
+ public:
+  static constexpr std::uint8_t kDefaultMacroUnits = 0x40;
+  // The packet log keeps at most this many packets (the oldest go first), so
+  // a long demo session does not grow without end.
+  static constexpr std::size_t kLogLimit = 100000;
+
+  SimulatedKeyboard();
+
+  // --- memory ---
+  std::vector<std::uint8_t> area(MemoryArea which) const;
+  // Replaces the start of an area (the rest stays); the macro capacity
+  // follows DeviceInfoBlock byte 11.
+  void setArea(MemoryArea which, std::span<const std::uint8_t> bytes);
+  DeviceInfoBlock deviceInfo() const;
+  void setMacroCapacityUnits(std::uint8_t units);
+  void setDefaultMatrix(const KeyMapPage& matrix);
+
+  // --- firmware ---
+  // Takes one output report of the command interface; the reply, or nothing
+  // when the keyboard stays silent. Every request lands in the packet log.
+  std::optional<Report> receive(std::span<const std::uint8_t> request);
+  bool bootModeRequested() const;
+
+  // --- faults ---
+  void staySilentFor(int requests);
+  // The k-th request from now (1 = the next) is answered with this status
+  // byte and no data (0xFF, 0xFE: refused).
+  void answerWithStatus(int k, std::uint8_t status);
+  // While set, writes to the keyboard never complete (the writer times out).
+  void setWritesStall(bool stall);
+  bool writesStall() const;
+  // Writes started on the command interface, stalled ones included.
+  std::size_t writeAttempts() const;
+  void noteWriteAttempt();
+  // While set, opening an interface is refused as a permission problem.
+  void setOpenDenied(bool denied);
+  bool openDenied() const;
+  void unplug();
+  void plug();
+  bool pluggedIn() const;
+  // Sends the event code on the consumer-control interface to every reader.
+  void emitConsumerEvent(std::uint16_t code);
+
+  // --- packet log ---
+  std::vector<LoggedPacket> receivedPackets() const;
+  std::size_t packetCount() const;
+  void clearLog();
+
+  // --- state file ---
+  // The areas back to back: info, params, key maps, default matrix, key
+  // colours, macro area. A shorter image keeps the defaults for the rest.
+  std::vector<std::uint8_t> stateImage() const;
+  void loadStateImage(std::span<const std::uint8_t> image);
+  // Loads the file when it exists, and saves the memory back to it after every
+  // change. False when an existing file cannot be read.
+  bool useStateFile(const std::string& path);
+  bool saveStateFile() const;
+
+  // --- connections (used by the backend) ---
+  void attach(SimInterface which, const std::shared_ptr<InputQueue>& queue);
+  void detach(const std::shared_ptr<InputQueue>& queue);
+
+ private:
+  std::vector<std::uint8_t>& areaRef(MemoryArea which);
+  const std::vector<std::uint8_t>& areaRef(MemoryArea which) const;
+  void resizeMacroArea();
+  Report answer(const Report& request, bool& changed);
+  bool saveLocked() const;
+  void broadcast(SimInterface which, const std::vector<std::uint8_t>& report);
+
+  mutable std::mutex mutex_;
+  std::vector<std::uint8_t> info_, params_, keyMaps_, defaultMatrix_, keyColors_, macro_;
+  std::vector<LoggedPacket> log_;
+  std::uint64_t requestCount_ = 0;
+  int silentFor_ = 0;
+  std::map<std::uint64_t, std::uint8_t> refusals_;  // request number -> status
+  bool writesStall_ = false;
+  std::size_t writeAttempts_ = 0;
+  bool openDenied_ = false;
+  bool plugged_ = true;
+  bool bootMode_ = false;
+  std::string stateFile_;
+  std::vector<std::pair<SimInterface, std::weak_ptr<InputQueue>>> readers_;
+};
+
+// The backend through which HidDevice reaches the simulated keyboard.
+std::shared_ptr<HidBackend> makeSimulatedBackend(std::shared_ptr<SimulatedKeyboard> keyboard);
+
+}  // namespace tolvaren::sim

@@ -1,0 +1,138 @@
+// The exchange: attempts, timeouts, refusals and the LinkLock, against the
+// simulated keyboard and its faults.
+#include "device/device_link.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "device/tests/sim_fixture.h"
+
+namespace tolvaren {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+class ExchangeTest : public SimulatedLinkTest {
+ protected:
+  DeviceResult readInfo() {
+    Report reply;
+    return link.command(CommandPacket::make(DeviceCommand::ReadDeviceInfo, 44, 0), reply);
+  }
+};
+
+TEST_F(ExchangeTest, NotConnectedSendsNothing) {
+  link.setConnected(false);
+  EXPECT_EQ(readInfo(), result::NoReply);
+  const Report boot = DeviceCommands::bootModePacket().bytes;
+  EXPECT_EQ(link.sendWithoutReply(boot.data(), boot.size()), result::NoReply);
+  EXPECT_EQ(keyboard->packetCount(), 0u);
+}
+
+TEST_F(ExchangeTest, NoReplyAtAllGivesUpAfterFourIdenticalWrites) {
+  keyboard->staySilentFor(100);
+  EXPECT_EQ(readInfo(), result::NoReply);
+  const auto sent = packets();
+  ASSERT_EQ(sent.size(), 4u);
+  for (const Report& p : sent) EXPECT_EQ(p, sent.front());
+}
+
+TEST_F(ExchangeTest, AnswerToTheThirdWriteSucceeds) {
+  keyboard->staySilentFor(2);
+  std::size_t got = 0;
+  const Report request = CommandPacket::make(DeviceCommand::ReadDeviceInfo, 44, 0).bytes;
+  Report reply{};
+  EXPECT_EQ(link.exchange(request.data(), request.size(), reply.data(), reply.size(), &got), result::Success);
+  EXPECT_EQ(got, kReportSize);
+  EXPECT_EQ(keyboard->packetCount(), 3u);
+  EXPECT_EQ(reply[packet::Payload + device_info::MacroCapacity], 0x40);
+}
+
+TEST_F(ExchangeTest, WriteTimeoutFailsAfterOneWrite) {
+  keyboard->setWritesStall(true);
+  const auto start = Clock::now();
+  EXPECT_EQ(readInfo(), result::WriteFailed);
+  const auto took = Clock::now() - start;
+  EXPECT_EQ(keyboard->writeAttempts(), 1u);
+  EXPECT_GE(took, milliseconds(DeviceLink::kWriteTimeoutMs));
+  EXPECT_LT(took, milliseconds(2 * DeviceLink::kWriteTimeoutMs));
+}
+
+struct StatusCase {
+  std::uint8_t status;
+  DeviceResult expected;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << "status " << int{c.status}; }
+
+class StatusTest : public ExchangeTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(StatusTest, StatusByteDecidesTheResult) {
+  keyboard->answerWithStatus(1, GetParam().status);
+  EXPECT_EQ(readInfo(), GetParam().expected);
+  EXPECT_EQ(keyboard->packetCount(), 1u);  // a refusal is an answer: no retry
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, StatusTest,
+                         ::testing::Values(StatusCase{0xFF, result::RefusedFF}, StatusCase{0xFE, result::RefusedFE},
+                                           StatusCase{0x00, result::Success}, StatusCase{0x01, result::Success}));
+
+TEST_F(ExchangeTest, RefusalIgnoresWhatTheReplyHolds) {
+  Report reply{};
+  reply[packet::Status] = 0xFF;
+  reply[packet::Payload] = 0x55;
+  EXPECT_EQ(commandResult(result::Success, reply), result::RefusedFF);
+  EXPECT_EQ(commandResult(result::WriteFailed, reply), result::WriteFailed);
+}
+
+TEST_F(ExchangeTest, ShortRequestIsPaddedWithZeros) {
+  const std::uint8_t request[] = {0x04, 0x0D, 0x00, 0x0D};  // Test, checksum 13
+  Report reply{};
+  EXPECT_EQ(link.exchange(request, sizeof request, reply.data(), reply.size()), result::Success);
+  Report expected{};
+  std::copy(std::begin(request), std::end(request), expected.begin());
+  EXPECT_EQ(packets().at(0), expected);
+}
+
+TEST_F(ExchangeTest, ConcurrentExchangesEachGetTheirOwnReply) {
+  std::vector<std::uint8_t> params(kProfileParamsSize);
+  for (std::size_t i = 0; i < params.size(); ++i) params[i] = static_cast<std::uint8_t>(i);
+  keyboard->setArea(sim::MemoryArea::ProfileParams, params);
+
+  const auto worker = [&](std::uint16_t offset, int& mismatches) {
+    for (int i = 0; i < 200; ++i) {
+      std::array<std::uint8_t, kPayloadSize> out{};
+      if (commands.readParams(out.data(), 8, offset) != result::Success || out[0] != params[offset] ||
+          out[7] != params[offset + 7u])
+        ++mismatches;
+    }
+  };
+  int badA = 0, badB = 0;
+  std::thread a(worker, std::uint16_t{0}, std::ref(badA));
+  std::thread b(worker, std::uint16_t{84}, std::ref(badB));
+  a.join();
+  b.join();
+  EXPECT_EQ(badA, 0);
+  EXPECT_EQ(badB, 0);
+  EXPECT_EQ(keyboard->packetCount(), 400u);
+}
+
+TEST_F(ExchangeTest, ExchangeWaitsForTheLinkLock) {
+  std::unique_lock held(link.linkLock());
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    readInfo();
+    done = true;
+  });
+  std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_FALSE(done);
+  EXPECT_EQ(keyboard->packetCount(), 0u);
+  held.unlock();
+  t.join();
+  EXPECT_EQ(keyboard->packetCount(), 1u);
+}
+
+}  // namespace
+}  // namespace tolvaren

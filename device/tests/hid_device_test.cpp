@@ -1,0 +1,254 @@
+// HidDevice over the simulated keyboard's interfaces: enumeration, opening,
+// reads cut short by close, unplugging, the consumer-control events.
+#include "device/hid_device.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "device/hid_trace.h"
+#include "device/hidraw_backend.h"
+#include "device/keyboard_interfaces.h"
+#include "device/sim/simulated_keyboard.h"
+
+namespace tolvaren {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+class HidDeviceTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();
+  std::shared_ptr<HidBackend> backend = sim::makeSimulatedBackend(keyboard);
+  HidDevice device{backend};
+};
+
+TEST_F(HidDeviceTest, EnumeratesTheKeyboardsInterfaces) {
+  ASSERT_TRUE(device.enumerate());
+  EXPECT_EQ(device.pathCount(), 3u);
+  int command = 0, consumer = 0;
+  while (const HidInterfaceInfo* info = device.nextPath()) {
+    command += matchesInterface(*info, kCommandInterface);
+    consumer += matchesInterface(*info, kConsumerInterface);
+    EXPECT_EQ(vendorIdFromPath(info->path), kKeyboardVendorId);
+    EXPECT_EQ(productIdFromPath(info->path), kKeyboardProductId);
+  }
+  EXPECT_EQ(command, 1);
+  EXPECT_EQ(consumer, 1);
+  EXPECT_EQ(device.nextPath(), nullptr);
+  device.freePaths();
+  EXPECT_EQ(device.nextPath(), nullptr);
+}
+
+TEST_F(HidDeviceTest, NoInterfacesListsNothing) {
+  keyboard->unplug();
+  ASSERT_TRUE(device.enumerate());
+  EXPECT_EQ(device.pathCount(), 0u);
+  EXPECT_EQ(device.nextPath(), nullptr);
+}
+
+TEST_F(HidDeviceTest, OpensAndDescribesTheCommandInterface) {
+  ASSERT_EQ(device.open(sim::kCommandPath, true, true), HidOpenError::None);
+  EXPECT_TRUE(device.isOpen());
+  EXPECT_EQ(device.usagePage(), 0xFF1C);
+  EXPECT_EQ(device.usage(), 0x92);
+  EXPECT_EQ(device.inputReportLength(), 64);
+  EXPECT_EQ(device.outputReportLength(), 64);
+  EXPECT_EQ(device.inputReportBuffer().size(), 64u);
+  device.close();
+  EXPECT_FALSE(device.isOpen());
+}
+
+TEST_F(HidDeviceTest, OpenErrorsAreDistinct) {
+  EXPECT_EQ(device.open("sim:no-such-interface", true, false), HidOpenError::NotFound);
+  EXPECT_FALSE(device.isOpen());
+  keyboard->setOpenDenied(true);
+  EXPECT_EQ(device.open(sim::kCommandPath, true, true), HidOpenError::PermissionDenied);
+  EXPECT_EQ(openKeyboardInterface(device, kCommandInterface), FindResult::PermissionDenied);
+  keyboard->setOpenDenied(false);
+  keyboard->unplug();
+  EXPECT_EQ(openKeyboardInterface(device, kCommandInterface), FindResult::NotFound);
+}
+
+TEST_F(HidDeviceTest, ReadTimeoutReturnsNothing) {
+  ASSERT_EQ(device.open(sim::kConsumerPath, true, false), HidOpenError::None);
+  std::vector<std::uint8_t> buffer(3, 0xEE);
+  std::size_t got = 99;
+  EXPECT_FALSE(device.read(buffer.data(), buffer.size(), &got, 20));
+  EXPECT_EQ(got, 0u);
+  EXPECT_TRUE(device.isOpen());
+}
+
+TEST_F(HidDeviceTest, CloseFromAnotherThreadCutsAnEndlessReadShort) {
+  ASSERT_EQ(device.open(sim::kConsumerPath, true, false), HidOpenError::None);
+  auto reader = std::async(std::launch::async, [&] {
+    std::uint8_t buffer[3];
+    std::size_t got = 99;
+    const bool ok = device.read(buffer, sizeof buffer, &got, kInfiniteTimeout);
+    return std::make_pair(ok, got);
+  });
+  std::this_thread::sleep_for(milliseconds(50));
+  const auto closedAt = Clock::now();
+  device.close();
+  ASSERT_EQ(reader.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+  EXPECT_LT(Clock::now() - closedAt, milliseconds(500));
+  EXPECT_EQ(reader.get(), std::make_pair(false, std::size_t{0}));
+}
+
+TEST_F(HidDeviceTest, UnplugEndsAReadAndTheExistenceCheckSeesIt) {
+  ASSERT_EQ(device.open(sim::kConsumerPath, true, false), HidOpenError::None);
+  EXPECT_TRUE(device.pathExists(sim::kConsumerPath));
+  auto reader = std::async(std::launch::async, [&] {
+    std::uint8_t buffer[3];
+    return device.read(buffer, sizeof buffer, nullptr, kInfiniteTimeout);
+  });
+  std::this_thread::sleep_for(milliseconds(20));
+  keyboard->unplug();
+  ASSERT_EQ(reader.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+  EXPECT_FALSE(reader.get());
+  EXPECT_FALSE(device.pathExists(sim::kConsumerPath));
+
+  keyboard->plug();
+  EXPECT_TRUE(device.pathExists(sim::kConsumerPath));
+  ASSERT_EQ(openKeyboardInterface(device, kConsumerInterface), FindResult::Opened);
+  keyboard->emitConsumerEvent(sim::event::ProfileChanged);
+  std::uint8_t buffer[3];
+  EXPECT_TRUE(device.read(buffer, sizeof buffer, nullptr, 1000));
+}
+
+TEST_F(HidDeviceTest, ConsumerEventsUnpackToTheirCodes) {
+  ASSERT_EQ(openKeyboardInterface(device, kConsumerInterface), FindResult::Opened);
+  EXPECT_EQ(device.inputReportLength(), 3);
+  for (const std::uint16_t code : {sim::event::ProfileChanged, sim::event::AlternateIcon, sim::event::RestoreIcon}) {
+    keyboard->emitConsumerEvent(code);
+    auto& buffer = device.inputReportBuffer();
+    std::size_t got = 0;
+    ASSERT_TRUE(device.read(buffer.data(), buffer.size(), &got, 1000));
+    ASSERT_TRUE(device.unpackInputReport(buffer.data(), got));
+    ASSERT_FALSE(device.inputData().empty());
+    EXPECT_EQ(device.inputData().front().firstUsage(), code);
+  }
+}
+
+TEST_F(HidDeviceTest, CommandRepliesDoNotReachTheConsumerInterface) {
+  HidDevice command(backend);
+  ASSERT_EQ(openKeyboardInterface(command, kCommandInterface), FindResult::Opened);
+  ASSERT_EQ(openKeyboardInterface(device, kConsumerInterface), FindResult::Opened);
+  const Report request = CommandPacket::make(DeviceCommand::Test, 0, 0).bytes;
+  ASSERT_TRUE(command.write(request.data(), request.size(), nullptr, 1000));
+  std::uint8_t buffer[64];
+  EXPECT_TRUE(command.read(buffer, sizeof buffer, nullptr, 1000));
+  EXPECT_FALSE(device.read(buffer, 3, nullptr, 20));
+}
+
+// An interface whose report descriptor is broken: it opens but cannot be described.
+class BrokenDescriptorBackend final : public HidBackend {
+ public:
+  class Connection final : public HidConnection {
+   public:
+    IoResult read(std::uint8_t*, std::size_t, int) override { return {IoStatus::Failed, 0}; }
+    IoResult write(const std::uint8_t*, std::size_t, int) override { return {IoStatus::Failed, 0}; }
+    void cancel() override { cancelled = true; }
+    std::vector<std::uint8_t> reportDescriptor() const override { return {0x05, 0x0C, 0x09, 0x01, 0xA1}; }
+    std::size_t collectionIndex() const override { return 0; }
+    std::uint16_t vendorId() const override { return kKeyboardVendorId; }
+    std::uint16_t productId() const override { return kKeyboardProductId; }
+    bool cancelled = false;
+  };
+  bool enumerate(std::vector<HidInterfaceInfo>& out) override {
+    out.assign(1, HidInterfaceInfo{"broken", kKeyboardVendorId, kKeyboardProductId, 0x0C, 0x01, 3, 0, 0});
+    return true;
+  }
+  HidOpenResult open(const std::string&, bool, bool) override {
+    last = std::make_shared<Connection>();
+    return {last, HidOpenError::None};
+  }
+  bool exists(const std::string&) override { return true; }
+  std::shared_ptr<Connection> last;
+};
+
+TEST(HidDeviceOpen, InterfaceThatCannotDescribeItselfStaysClosed) {
+  auto backend = std::make_shared<BrokenDescriptorBackend>();
+  HidDevice device(backend);
+  EXPECT_EQ(device.open("broken", true, false), HidOpenError::Other);
+  EXPECT_FALSE(device.isOpen());
+  ASSERT_TRUE(backend->last);
+  EXPECT_TRUE(backend->last->cancelled);  // released, not left open
+  EXPECT_EQ(openKeyboardInterface(device, kConsumerInterface), FindResult::NotFound);
+}
+
+TEST(DevicePath, VendorAndProductIdsIgnoreCase) {
+  const std::string lower = R"(\\?\hid#vid_0c45&pid_5004&mi_01&col02#8&1)";
+  const std::string upper = R"(\\?\HID#VID_0C45&PID_5004&MI_01&COL02#8&1)";
+  EXPECT_EQ(vendorIdFromPath(lower), 0x0C45);
+  EXPECT_EQ(vendorIdFromPath(upper), 0x0C45);
+  EXPECT_EQ(productIdFromPath(upper), 0x5004);
+  EXPECT_EQ(productIdFromPath(R"(\\?\hid#vid_0c45&mi_01)"), 0);
+  EXPECT_EQ(vendorIdFromPath("vid_12345"), 0x2345);  // low 16 bits
+}
+
+TEST(HidrawPath, CollectionSuffix) {
+  EXPECT_EQ(splitHidrawPath("/dev/hidraw3").node, "/dev/hidraw3");
+  EXPECT_EQ(splitHidrawPath("/dev/hidraw3").collection, 0u);
+  EXPECT_EQ(splitHidrawPath("/dev/hidraw3#2").node, "/dev/hidraw3");
+  EXPECT_EQ(splitHidrawPath("/dev/hidraw3#2").collection, 2u);
+  EXPECT_EQ(splitHidrawPath("/dev/odd#name").node, "/dev/odd#name");
+  EXPECT_EQ(makeHidrawPath("/dev/hidraw3", 2), "/dev/hidraw3#2");
+  EXPECT_EQ(makeHidrawPath("/dev/hidraw3", 0), "/dev/hidraw3");
+}
+
+TEST(HidrawBackend, MissingNodeIsNotFoundAndDoesNotExist) {
+  const auto hidraw = makeHidrawBackend();
+  EXPECT_EQ(hidraw->open("/dev/no-such-hidraw-node", true, true).error, HidOpenError::NotFound);
+  EXPECT_FALSE(hidraw->exists("/dev/no-such-hidraw-node#1"));
+  std::vector<HidInterfaceInfo> all;
+  EXPECT_TRUE(hidraw->enumerate(all));  // whatever this machine has, listing works
+}
+
+TEST(HidTrace, LineHoldsDirectionTimeAndBytes) {
+  const std::uint8_t bytes[] = {0x04, 0x2F, 0x00, 0xAB};
+  EXPECT_EQ(formatTraceLine(TraceDirection::Write, 1234, bytes, 4), "W 1234 04 2f 00 ab");
+  EXPECT_EQ(formatTraceLine(TraceDirection::Read, 7, bytes, 1), "R 7 04");
+}
+
+TEST(HidTrace, WritesAndReadsOfADeviceAreAppended) {
+  const std::string path = ::testing::TempDir() + "hid_trace_test.txt";
+  std::remove(path.c_str());
+  ASSERT_TRUE(setHidTraceFile(path));
+  {
+    auto keyboard = std::make_shared<sim::SimulatedKeyboard>();
+    HidDevice device(sim::makeSimulatedBackend(keyboard));
+    ASSERT_EQ(device.open(sim::kCommandPath, true, true), HidOpenError::None);
+    const Report request = CommandPacket::make(DeviceCommand::Test, 0, 0).bytes;
+    ASSERT_TRUE(device.write(request.data(), request.size(), nullptr, 1000));
+    std::uint8_t reply[64];
+    ASSERT_TRUE(device.read(reply, sizeof reply, nullptr, 1000));
+  }
+  setHidTraceFile("");
+  std::ifstream in(path);
+  std::string write, read, extra;
+  std::getline(in, write);
+  std::getline(in, read);
+  const auto tokens = [](const std::string& line) {
+    std::istringstream words(line);
+    return std::vector<std::string>{std::istream_iterator<std::string>(words), {}};
+  };
+  const auto w = tokens(write);
+  ASSERT_EQ(w.size(), 2u + 64u) << write;  // direction, time, 64 bytes
+  EXPECT_EQ(w[0], "W");
+  EXPECT_EQ(std::vector<std::string>(w.begin() + 2, w.begin() + 6), (std::vector<std::string>{"04", "0d", "00", "0d"}));
+  EXPECT_EQ(write.size(), read.size());
+  EXPECT_TRUE(read.starts_with("R "));
+  EXPECT_FALSE(std::getline(in, extra));
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace tolvaren

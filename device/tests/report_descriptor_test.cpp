@@ -1,0 +1,189 @@
+// The descriptor parser on descriptors as real devices ship them.
+#include "device/report_descriptor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tolvaren {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Consumer control with one 16-bit usage selector, report id 3.
+const Bytes kConsumer = {
+    0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x03, 0x19, 0x00, 0x2A, 0x3C, 0x02,
+    0x15, 0x00, 0x26, 0x3C, 0x02, 0x75, 0x10, 0x95, 0x01, 0x81, 0x00, 0xC0,
+};
+
+// The boot keyboard: modifier bits, a reserved byte, LED output, six key slots.
+const Bytes kBootKeyboard = {
+    0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, 0x25, 0x01,
+    0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0x95, 0x01, 0x75, 0x08, 0x81, 0x01, 0x95, 0x05, 0x75, 0x01,
+    0x05, 0x08, 0x19, 0x01, 0x29, 0x05, 0x91, 0x02, 0x95, 0x01, 0x75, 0x03, 0x91, 0x01, 0x95, 0x06,
+    0x75, 0x08, 0x15, 0x00, 0x25, 0x65, 0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x81, 0x00, 0xC0,
+};
+
+// Vendor page 0xFF1C usage 0x92, report id 4, 63 data bytes each way.
+const Bytes kVendor = {
+    0x06, 0x1C, 0xFF, 0x09, 0x92, 0xA1, 0x01, 0x85, 0x04, 0x15, 0x00, 0x26, 0xFF, 0x00,
+    0x75, 0x08, 0x95, 0x3F, 0x09, 0x01, 0x81, 0x02, 0x09, 0x02, 0x91, 0x02, 0xC0,
+};
+
+// One node with three top-level collections: a mouse (report id 1: five
+// buttons, padding, signed X/Y/wheel), system control (report id 2, 2-bit
+// array) and consumer control (report id 3).
+const Bytes kComposite = {
+    0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x01, 0x09, 0x01, 0xA1, 0x00,  // mouse, pointer
+    0x05, 0x09, 0x19, 0x01, 0x29, 0x05, 0x15, 0x00, 0x25, 0x01, 0x95, 0x05, 0x75, 0x01, 0x81, 0x02,
+    0x95, 0x01, 0x75, 0x03, 0x81, 0x01,                                      // padding
+    0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x09, 0x38, 0x15, 0x81, 0x25, 0x7F,  // X, Y, wheel
+    0x75, 0x08, 0x95, 0x03, 0x81, 0x06, 0xC0, 0xC0,
+    0x05, 0x01, 0x09, 0x80, 0xA1, 0x01, 0x85, 0x02, 0x19, 0x81, 0x29, 0x83,  // system control
+    0x15, 0x01, 0x25, 0x03, 0x75, 0x02, 0x95, 0x01, 0x81, 0x00, 0x75, 0x06, 0x81, 0x01, 0xC0,
+    0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x03, 0x19, 0x00, 0x2A, 0x3C, 0x02,  // consumer
+    0x15, 0x00, 0x26, 0x3C, 0x02, 0x75, 0x10, 0x95, 0x01, 0x81, 0x00, 0xC0,
+};
+
+struct CollectionCase {
+  const char* name;
+  const Bytes* descriptor;
+  std::size_t index;
+  std::uint16_t usagePage, usage, inputLength, outputLength;
+};
+
+void PrintTo(const CollectionCase& c, std::ostream* os) { *os << c.name; }
+
+class CollectionTest : public ::testing::TestWithParam<CollectionCase> {};
+
+TEST_P(CollectionTest, IdentityAndReportLengths) {
+  const CollectionCase& c = GetParam();
+  const auto parsed = parseReportDescriptor(*c.descriptor);
+  ASSERT_TRUE(parsed);
+  ASSERT_GT(parsed->collections.size(), c.index);
+  const HidCollection& col = parsed->collections[c.index];
+  EXPECT_EQ(col.usagePage, c.usagePage);
+  EXPECT_EQ(col.usage, c.usage);
+  EXPECT_EQ(col.inputReportLength, c.inputLength);
+  EXPECT_EQ(col.outputReportLength, c.outputLength);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealDescriptors, CollectionTest,
+    ::testing::Values(CollectionCase{"consumer", &kConsumer, 0, 0x000C, 0x0001, 3, 0},
+                      CollectionCase{"boot_keyboard", &kBootKeyboard, 0, 0x0001, 0x0006, 9, 2},
+                      CollectionCase{"vendor", &kVendor, 0, 0xFF1C, 0x0092, 64, 64},
+                      CollectionCase{"mouse", &kComposite, 0, 0x0001, 0x0002, 5, 0},
+                      CollectionCase{"system", &kComposite, 1, 0x0001, 0x0080, 2, 0},
+                      CollectionCase{"consumer_of_three", &kComposite, 2, 0x000C, 0x0001, 3, 0}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ReportDescriptor, CountsTopLevelCollectionsOnly) {
+  const auto parsed = parseReportDescriptor(kComposite);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->collections.size(), 3u);  // the mouse's pointer collection is nested
+  EXPECT_TRUE(parsed->usesReportIds);
+  EXPECT_FALSE(parseReportDescriptor(kBootKeyboard)->usesReportIds);
+}
+
+TEST(ReportDescriptor, RefusesMalformedDescriptors) {
+  Bytes truncated(kVendor.begin(), kVendor.begin() + 12);  // ends inside Logical Maximum's data
+  EXPECT_FALSE(parseReportDescriptor(truncated));
+  Bytes unbalanced = kVendor;
+  unbalanced.push_back(0xC0);
+  EXPECT_FALSE(parseReportDescriptor(unbalanced));
+  Bytes open(kVendor.begin(), kVendor.end() - 1);
+  EXPECT_FALSE(parseReportDescriptor(open));
+}
+
+class UnpackTest : public ::testing::Test {
+ protected:
+  HidCollection collection(const Bytes& d, std::size_t i = 0) {
+    const auto parsed = parseReportDescriptor(d);
+    EXPECT_TRUE(parsed);
+    return parsed->collections.at(i);
+  }
+};
+
+TEST_F(UnpackTest, ConsumerSixteenBitArrayGivesTheUsage) {
+  const HidCollection c = collection(kConsumer);
+  auto items = makeInputDataList(c);
+  ASSERT_EQ(items.size(), 1u);
+  ASSERT_TRUE(items[0].isButton);
+  EXPECT_EQ(items[0].usagePage, 0x0C);
+  EXPECT_EQ(items[0].maxUsageCount, 1u);
+
+  const std::uint8_t volumeUp[] = {0x03, 0xE9, 0x00};
+  ASSERT_TRUE(unpackInputReport(c, items, volumeUp));
+  EXPECT_TRUE(items[0].isSet);
+  EXPECT_EQ(items[0].firstUsage(), 0xE9);
+
+  const std::uint8_t released[] = {0x03, 0x00, 0x00};
+  ASSERT_TRUE(unpackInputReport(c, items, released));
+  EXPECT_EQ(items[0].firstUsage(), 0);  // no usage on
+}
+
+TEST_F(UnpackTest, ReportOfAnotherIdChangesNothing) {
+  const HidCollection c = collection(kConsumer);
+  auto items = makeInputDataList(c);
+  const std::uint8_t other[] = {0x04, 0xE9, 0x00};
+  EXPECT_TRUE(unpackInputReport(c, items, other));
+  EXPECT_FALSE(items[0].isSet);
+  EXPECT_EQ(items[0].firstUsage(), 0);
+}
+
+TEST_F(UnpackTest, BootKeyboardFieldsSharingAPageKeepTheirOwnRanges) {
+  const HidCollection c = collection(kBootKeyboard);
+  auto items = makeInputDataList(c);
+  ASSERT_EQ(items.size(), 2u);  // modifier bits and key slots; padding is no item
+  // Left Shift and Right Alt held, keys A and Z down.
+  const std::uint8_t report[] = {0x00, 0x42, 0x00, 0x04, 0x1D, 0, 0, 0, 0};
+  ASSERT_TRUE(unpackInputReport(c, items, report));
+  EXPECT_EQ(items[0].usageMin, 0xE0u);
+  EXPECT_EQ(items[0].usages[0], 0xE1);
+  EXPECT_EQ(items[0].usages[1], 0xE6);
+  EXPECT_EQ(items[0].usages[2], 0);
+  EXPECT_EQ(items[1].usages[0], 0x04);
+  EXPECT_EQ(items[1].usages[1], 0x1D);
+  EXPECT_EQ(items[1].usages[2], 0);
+}
+
+TEST_F(UnpackTest, SignedValuesAndButtonsOfTheMouse) {
+  const HidCollection c = collection(kComposite, 0);
+  auto items = makeInputDataList(c);
+  ASSERT_EQ(items.size(), 4u);  // buttons, X, Y, wheel
+  const std::uint8_t report[] = {0x01, 0x05, 0xFF, 0x02, 0x81};
+  ASSERT_TRUE(unpackInputReport(c, items, report));
+  EXPECT_EQ(items[0].usages[0], 1);
+  EXPECT_EQ(items[0].usages[1], 3);
+  EXPECT_EQ(items[1].usage, 0x30);
+  EXPECT_EQ(items[1].value, 0xFFu);
+  EXPECT_EQ(items[1].scaledValue, -1);
+  EXPECT_EQ(items[2].scaledValue, 2);
+  EXPECT_EQ(items[3].usage, 0x38);
+  EXPECT_EQ(items[3].scaledValue, -127);
+}
+
+TEST_F(UnpackTest, ValueBeyondAShortReportFails) {
+  const HidCollection c = collection(kComposite, 0);
+  auto items = makeInputDataList(c);
+  const std::uint8_t shortReport[] = {0x01, 0x01, 0x05};
+  EXPECT_FALSE(unpackInputReport(c, items, shortReport));
+  EXPECT_TRUE(items[0].isSet);  // items before the failure keep what they got
+  EXPECT_EQ(items[0].usages[0], 1);
+}
+
+TEST_F(UnpackTest, SystemControlArrayWithMinimumOneMapsIndices) {
+  const HidCollection c = collection(kComposite, 1);
+  auto items = makeInputDataList(c);
+  ASSERT_EQ(items.size(), 1u);
+  const std::uint8_t sleep[] = {0x02, 0x02};  // index 2 -> second usage, 0x82 (Sleep)
+  ASSERT_TRUE(unpackInputReport(c, items, sleep));
+  EXPECT_EQ(items[0].firstUsage(), 0x82);
+  const std::uint8_t none[] = {0x02, 0x00};  // below the logical minimum: null
+  ASSERT_TRUE(unpackInputReport(c, items, none));
+  EXPECT_EQ(items[0].firstUsage(), 0);
+}
+
+}  // namespace
+}  // namespace tolvaren

@@ -1,0 +1,113 @@
+// The simulated keyboard's own promises: its memory and defaults, its state
+// file, and that it is safe to use from several threads.
+#include "device/sim/simulated_keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "device/sim/default_matrix.h"
+
+namespace tolvaren::sim {
+namespace {
+
+std::size_t stateSize(std::size_t macroUnits) {
+  return kDeviceInfoSize + kProfileParamsSize + kKeyMapAreaSize + kDefaultMatrixSize + kKeyColorAreaSize +
+         macroUnits * kMacroUnitSize;
+}
+
+std::vector<std::uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(SimulatedKeyboard, DefaultMatrixHoldsTheGKeys) {
+  const KeyMapPage m = simulatorDefaultMatrix();
+  for (std::size_t g = 0; g < 9; ++g) {
+    const std::size_t at = kGKeyPositions[g] * 3;
+    EXPECT_EQ(m[at], 0x06);
+    EXPECT_EQ(m[at + 1], 0xA2);
+    EXPECT_EQ(m[at + 2], g + 1);
+  }
+  SimulatedKeyboard keyboard;
+  KeyMapPage other{};
+  other[0] = 0x02;
+  keyboard.setDefaultMatrix(other);
+  EXPECT_EQ(keyboard.area(MemoryArea::DefaultMatrix)[0], 0x02);
+}
+
+TEST(SimulatedKeyboard, MacroAreaFollowsTheCapacity) {
+  SimulatedKeyboard keyboard;
+  EXPECT_EQ(keyboard.area(MemoryArea::Macro).size(), 0x40u * 128);
+  keyboard.setMacroCapacityUnits(3);
+  EXPECT_EQ(keyboard.area(MemoryArea::Macro).size(), 3u * 128);
+  EXPECT_EQ(keyboard.deviceInfo()[device_info::MacroCapacity], 3);
+  EXPECT_EQ(keyboard.stateImage().size(), stateSize(3));
+}
+
+TEST(SimulatedKeyboard, StateFileIsSavedOnChangeAndLoadedBack) {
+  const std::string path = ::testing::TempDir() + "sim_state_test.bin";
+  std::remove(path.c_str());
+  {
+    auto keyboard = std::make_shared<SimulatedKeyboard>();
+    ASSERT_TRUE(keyboard->useStateFile(path));  // no file yet: defaults
+    const auto request = CommandPacket::make(DeviceCommand::WriteKeyColors, 3, 1078,
+                                             std::vector<std::uint8_t>{1, 2, 3});
+    const auto reply = keyboard->receive(request.bytes);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)[packet::Status], kStatusAccepted);
+  }
+  const auto saved = readFile(path);
+  ASSERT_EQ(saved.size(), stateSize(0x40));
+  const std::size_t colorsAt = kDeviceInfoSize + kProfileParamsSize + kKeyMapAreaSize + kDefaultMatrixSize;
+  EXPECT_EQ(saved[colorsAt + 1078], 1);
+  EXPECT_EQ(saved[colorsAt + 1080], 3);
+
+  SimulatedKeyboard reloaded;
+  ASSERT_TRUE(reloaded.useStateFile(path));
+  EXPECT_EQ(reloaded.stateImage(), saved);
+  std::remove(path.c_str());
+}
+
+TEST(SimulatedKeyboard, ShortStateKeepsTheDefaultsForTheRest) {
+  SimulatedKeyboard defaults;
+  SimulatedKeyboard keyboard;
+  std::vector<std::uint8_t> info(kDeviceInfoSize + 10, 0);
+  info[device_info::ActiveProfile] = 1;
+  info[device_info::MacroCapacity] = 2;
+  info[kDeviceInfoSize] = 0x77;  // first byte of ProfileParams
+  keyboard.loadStateImage(info);
+  EXPECT_EQ(keyboard.deviceInfo()[device_info::ActiveProfile], 1);
+  EXPECT_EQ(keyboard.area(MemoryArea::ProfileParams)[0], 0x77);
+  EXPECT_EQ(keyboard.area(MemoryArea::KeyMaps), defaults.area(MemoryArea::KeyMaps));
+  EXPECT_EQ(keyboard.area(MemoryArea::Macro).size(), 256u);
+}
+
+TEST(SimulatedKeyboard, UnreadableStateFileIsReported) {
+  SimulatedKeyboard keyboard;
+  EXPECT_FALSE(keyboard.useStateFile(::testing::TempDir()));  // a folder, not a file
+}
+
+TEST(SimulatedKeyboard, AnswersFromManyThreadsAtOnce) {
+  auto keyboard = std::make_shared<SimulatedKeyboard>();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 100; ++i) {
+        const std::uint8_t b = static_cast<std::uint8_t>(t);
+        const auto p = CommandPacket::make(DeviceCommand::WriteParams, 1, b, std::vector<std::uint8_t>{b});
+        keyboard->receive(p.bytes);
+        keyboard->emitConsumerEvent(event::ProfileChanged);
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(keyboard->packetCount(), 400u);
+  const auto params = keyboard->area(MemoryArea::ProfileParams);
+  for (std::uint8_t t = 0; t < 4; ++t) EXPECT_EQ(params[t], t);
+}
+
+}  // namespace
+}  // namespace tolvaren::sim

@@ -1,0 +1,34 @@
+// tolvarenctl info: what the keyboard says about itself.
+#include <iostream>
+
+#include "device/device_conversations.h"
+#include "tools/tolvarenctl/ctl_command.h"
+
+namespace tolvaren::ctl {
+
+int runInfo(std::span<char*> args, CommonOptions& common) {
+  const ParsedArgs parsed = parseArgs(args, common,
+                                      "Usage: tolvarenctl info [OPTION]...\n"
+                                      "Print the keyboard's active onboard profile, its macro capacity\n"
+                                      "and the lighting modes it offers.");
+  if (parsed.exitNow) return *parsed.exitNow;
+  if (!parsed.positional.empty()) return fail(kExitUsage, "info takes no arguments (see --help)");
+
+  KeyboardSession session;
+  if (const auto code = session.open(common)) return *code;
+
+  DeviceInfoBlock info{};
+  if (session.commands().readDeviceInfo(info) != result::Success)
+    return fail(kExitKeyboard, "the keyboard did not answer");
+
+  std::cout << "Keyboard: Halvoren Q318-RGB Keyboard" << (session.simulated() ? " (simulated)" : "") << '\n'
+            << "Active profile: " << int{info[device_info::ActiveProfile]} + 1 << " of " << kProfileCount
+            << '\n'
+            << "Macro capacity: " << macroCapacityBytes(info) << " bytes\n"
+            << "Lighting modes:";
+  for (std::uint8_t mode : offeredLightingModes(info)) std::cout << ' ' << int{mode};
+  std::cout << '\n';
+  return kExitOk;
+}
+
+}  // namespace tolvaren::ctl

@@ -1,0 +1,25 @@
+// The subcommands of tolvarenctl: each lives in its own cmd_<name>.cpp and
+// has one line here.
+#include "tools/tolvarenctl/ctl_command.h"
+
+namespace tolvaren::ctl {
+
+int runInfo(std::span<char*> args, CommonOptions& common);
+int runKeymap(std::span<char*> args, CommonOptions& common);
+int runMacros(std::span<char*> args, CommonOptions& common);
+int runLighting(std::span<char*> args, CommonOptions& common);
+int runKeyColors(std::span<char*> args, CommonOptions& common);
+
+namespace {
+constexpr Command kCommands[] = {
+    {"info", "print the active profile, macro capacity and lighting modes", runInfo},
+    {"keymap", "print the key map of an onboard profile", runKeymap},
+    {"macros", "print the macros the keyboard holds with their steps", runMacros},
+    {"lighting", "show or change a profile's lighting mode, colours and report rate", runLighting},
+    {"keycolors", "send a profile's per-key colours from its user lighting file", runKeyColors},
+};
+}  // namespace
+
+std::span<const Command> commands() { return kCommands; }
+
+}  // namespace tolvaren::ctl

@@ -1,0 +1,92 @@
+#pragma once
+// What every tolvarenctl subcommand shares: exit codes, the options all of
+// them take, option parsing, and opening the keyboard (real or simulated).
+
+#include <getopt.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "device/device_commands.h"
+#include "device/device_link.h"
+#include "device/sim/simulated_keyboard.h"
+
+namespace tolvaren::ctl {
+
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitKeyboard = 1,  // the keyboard failed or is absent
+  kExitUsage = 2,     // bad usage or a bad file
+};
+
+// Options every subcommand takes, before or after its name.
+struct CommonOptions {
+  bool simulate = false;
+  std::string stateFile;  // --simulate=STATEFILE
+  std::string traceFile;  // --trace FILE
+};
+
+struct Command {
+  const char* name;
+  const char* summary;
+  // args[0] is the subcommand's name, as argv[0] for getopt.
+  int (*run)(std::span<char*> args, CommonOptions& common);
+};
+
+// The subcommands, in the order --help lists them.
+std::span<const Command> commands();
+
+// One option of a subcommand besides the common ones.
+struct OptionSpec {
+  const char* name;
+  int hasArg;        // no_argument, required_argument or optional_argument
+  int id;            // returned to the handler; use values from 1000 on
+  const char* help;  // e.g. "  -o, --output FILE   write to FILE"
+};
+
+struct ParsedArgs {
+  std::vector<std::string> positional;
+  std::size_t firstPositional = 0;  // index in args of positional[0]
+  std::optional<int> exitNow;  // --help printed (0) or a usage error reported (2)
+};
+
+// GNU-style parsing of a subcommand's arguments: --help, the common options
+// and the given ones. onOption returns false to reject a value (a usage error).
+// With stopAtFirstPositional the options after the first positional argument
+// are left alone (for the command name, whose own options follow it).
+ParsedArgs parseArgs(std::span<char*> args, CommonOptions& common, const std::string& usage,
+                     std::span<const OptionSpec> options = {},
+                     const std::function<bool(int id, const char* value)>& onOption = {},
+                     bool stopAtFirstPositional = false);
+
+// Help text of the options all subcommands take.
+const char* commonOptionsHelp();
+
+// Prints "tolvarenctl: <message>" on standard error and returns the code.
+int fail(int code, const std::string& message);
+
+// The keyboard's command interface opened into a connected link.
+class KeyboardSession {
+ public:
+  // Opens the keyboard the options name; on failure the reason is on
+  // standard error and the exit code is returned.
+  std::optional<int> open(const CommonOptions& common);
+
+  DeviceLink& link() { return *link_; }
+  DeviceCommands& commands() { return *commands_; }
+  bool simulated() const { return keyboard_ != nullptr; }
+
+ private:
+  std::shared_ptr<sim::SimulatedKeyboard> keyboard_;
+  std::unique_ptr<DeviceLink> link_;
+  std::unique_ptr<DeviceCommands> commands_;
+};
+
+// The advice printed when a keyboard node may not be opened.
+std::string permissionAdvice();
+
+}  // namespace tolvaren::ctl

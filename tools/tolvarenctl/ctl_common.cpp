@@ -1,0 +1,120 @@
+#include <cstdio>
+#include <iostream>
+
+#include "device/hid_trace.h"
+#include "device/keyboard_interfaces.h"
+#include "tools/tolvarenctl/ctl_command.h"
+
+namespace tolvaren::ctl {
+
+namespace {
+constexpr int kOptHelp = 'h';
+constexpr int kOptSimulate = 900;
+constexpr int kOptTrace = 901;
+}  // namespace
+
+const char* commonOptionsHelp() {
+  return "      --simulate[=STATEFILE]  use the simulated keyboard; with STATEFILE its memory\n"
+         "                              is loaded from the file and saved back on each change\n"
+         "      --trace FILE            append every report exchanged to FILE\n"
+         "  -h, --help                  show this help and exit\n";
+}
+
+int fail(int code, const std::string& message) {
+  std::cerr << "tolvarenctl: " << message << '\n';
+  return code;
+}
+
+ParsedArgs parseArgs(std::span<char*> args, CommonOptions& common, const std::string& usage,
+                     std::span<const OptionSpec> options,
+                     const std::function<bool(int id, const char* value)>& onOption,
+                     bool stopAtFirstPositional) {
+  std::vector<option> longOptions = {
+      {"help", no_argument, nullptr, kOptHelp},
+      {"simulate", optional_argument, nullptr, kOptSimulate},
+      {"trace", required_argument, nullptr, kOptTrace},
+  };
+  for (const OptionSpec& o : options) longOptions.push_back({o.name, o.hasArg, nullptr, o.id});
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+
+  ParsedArgs parsed;
+  const auto printHelp = [&] {
+    std::cout << usage << "\nOptions:\n";
+    for (const OptionSpec& o : options) std::cout << o.help << '\n';
+    std::cout << commonOptionsHelp();
+  };
+  opterr = 0;
+  optind = 0;  // full reset: each subcommand parses afresh
+  const int argc = static_cast<int>(args.size());
+  int opt = 0;
+  while ((opt = getopt_long(argc, args.data(), stopAtFirstPositional ? "+h" : "h", longOptions.data(), nullptr)) != -1) {
+    switch (opt) {
+      case kOptHelp:
+        printHelp();
+        parsed.exitNow = kExitOk;
+        return parsed;
+      case kOptSimulate:
+        common.simulate = true;
+        if (optarg) common.stateFile = optarg;
+        break;
+      case kOptTrace:
+        common.traceFile = optarg;
+        break;
+      case '?':
+      case ':': {
+        const std::string bad = optopt ? std::string("-") + static_cast<char>(optopt)
+                                       : std::string(args[static_cast<std::size_t>(optind - 1)]);
+        parsed.exitNow = fail(kExitUsage, "bad option or missing value: " + bad + " (see --help)");
+        return parsed;
+      }
+      default:
+        if (!onOption || !onOption(opt, optarg)) {
+          parsed.exitNow = fail(kExitUsage, "bad value for an option (see --help)");
+          return parsed;
+        }
+    }
+  }
+  parsed.firstPositional = static_cast<std::size_t>(optind);
+  for (int i = optind; i < argc; ++i) parsed.positional.emplace_back(args[static_cast<std::size_t>(i)]);
+  return parsed;
+}
+
+std::string permissionAdvice() {
+  return "the keyboard is present but this user may not open it.\n"
+         "Install the udev rule that gives the logged-in user access, then plug the keyboard in again:\n"
+         "  sudo install -m 644 70-tolvaren.rules /lib/udev/rules.d/\n"
+         "  sudo udevadm control --reload-rules && sudo udevadm trigger\n"
+         "(70-tolvaren.rules is in the program's data folder; it holds\n"
+         "  SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"0c45\", ATTRS{idProduct}==\"5004\", TAG+=\"uaccess\")";
+}
+
+std::optional<int> KeyboardSession::open(const CommonOptions& common) {
+  if (!common.traceFile.empty() && !setHidTraceFile(common.traceFile))
+    return fail(kExitUsage, "cannot open the trace file " + common.traceFile);
+
+  std::shared_ptr<HidBackend> backend;
+  if (common.simulate) {
+    keyboard_ = std::make_shared<sim::SimulatedKeyboard>();
+    if (!common.stateFile.empty() && !keyboard_->useStateFile(common.stateFile))
+      return fail(kExitUsage, "cannot read the state file " + common.stateFile);
+    backend = sim::makeSimulatedBackend(keyboard_);
+    setDefaultHidBackend(backend);  // every device the program makes sees the same keyboard
+  }
+  link_ = std::make_unique<DeviceLink>(backend);
+  commands_ = std::make_unique<DeviceCommands>(*link_);
+
+  switch (openKeyboardInterface(link_->device(), kCommandInterface)) {
+    case FindResult::Opened:
+      link_->setConnected(true);
+      return std::nullopt;
+    case FindResult::PermissionDenied:
+      return fail(kExitKeyboard, permissionAdvice());
+    case FindResult::EnumerationFailed:
+      return fail(kExitKeyboard, "cannot list the HID devices of this machine");
+    case FindResult::NotFound:
+      break;
+  }
+  return fail(kExitKeyboard, "no keyboard found (Halvoren Q318-RGB Keyboard, USB 0c45:5004)");
+}
+
+}  // namespace tolvaren::ctl
