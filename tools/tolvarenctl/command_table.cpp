@@ -8,13 +8,17 @@ int runInfo(std::span<char*> args, CommonOptions& common);
 int runWatch(std::span<char*> args, CommonOptions& common);
 int runKeymap(std::span<char*> args, CommonOptions& common);
 int runMacros(std::span<char*> args, CommonOptions& common);
+int runLighting(std::span<char*> args, CommonOptions& common);
+int runKeyColors(std::span<char*> args, CommonOptions& common);
 
 namespace {
 constexpr Command kCommands[] = {
     {"info", "print the active profile, macro capacity and lighting modes", runInfo},
-    {"watch", "print keyboard connections, disconnections and events until interrupted", runWatch},
     {"keymap", "print the key map of an onboard profile", runKeymap},
     {"macros", "print the macros the keyboard holds with their steps", runMacros},
+    {"lighting", "show or change a profile's lighting mode, colours and report rate", runLighting},
+    {"keycolors", "send a profile's per-key colours from its user lighting file", runKeyColors},
+    {"watch", "print keyboard connections, disconnections and events until interrupted", runWatch},
 };
 }  // namespace
 
