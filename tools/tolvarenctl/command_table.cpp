@@ -18,7 +18,6 @@ int runKeyColors(std::span<char*> args, CommonOptions& common);
 namespace {
 constexpr Command kCommands[] = {
     {"info", "print the active profile, macro capacity and lighting modes", runInfo},
-    {"watch", "print keyboard connections, disconnections and events until interrupted", runWatch},
     {"keymap", "print the key map of an onboard profile", runKeymap},
     {"macros", "print the macros the keyboard holds with their steps", runMacros},
     {"profile", "print the active onboard profile, or set it", runProfile},
@@ -27,6 +26,7 @@ constexpr Command kCommands[] = {
     {"show", "print a profile file's key maps and macros", runShow},
     {"lighting", "show or change a profile's lighting mode, colours and report rate", runLighting},
     {"keycolors", "send a profile's per-key colours from its user lighting file", runKeyColors},
+    {"watch", "print keyboard connections, disconnections and events until interrupted", runWatch},
 };
 }  // namespace
 
