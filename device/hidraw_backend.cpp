@@ -147,24 +147,14 @@ class HidrawBackend final : public HidBackend {
     const char* node = udev_device_get_devnode(dev);
     udev_device* hid = udev_device_get_parent_with_subsystem_devtype(dev, "hid", nullptr);
     if (!node || !hid) return;
-    HidInterfaceInfo base;
-    if (!parseHidId(udev_device_get_property_value(hid, "HID_ID"), base.vendorId, base.productId))
-      return;
+    std::uint16_t vendor = 0, product = 0;
+    if (!parseHidId(udev_device_get_property_value(hid, "HID_ID"), vendor, product)) return;
     // The sysfs copy of the descriptor is read without opening the node.
     const auto parsed =
         parseReportDescriptor(readFile(std::string(udev_device_get_syspath(hid)) + "/report_descriptor"));
     if (!parsed) return;
-    for (std::size_t i = 0; i < parsed->collections.size(); ++i) {
-      const HidCollection& c = parsed->collections[i];
-      HidInterfaceInfo info = base;
-      info.path = makeHidrawPath(node, i);
-      info.usagePage = c.usagePage;
-      info.usage = c.usage;
-      info.inputReportLength = c.inputReportLength;
-      info.outputReportLength = c.outputReportLength;
-      info.featureReportLength = c.featureReportLength;
-      out.push_back(std::move(info));
-    }
+    for (std::size_t i = 0; i < parsed->collections.size(); ++i)
+      out.push_back(describeInterface(makeHidrawPath(node, i), vendor, product, parsed->collections[i]));
   }
 };
 

@@ -1,5 +1,7 @@
 #include "device/report_descriptor.h"
 
+#include "device/hid_backend.h"
+
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -31,6 +33,20 @@ bool HidCollection::hasInputReportId(std::uint8_t id) const {
   return std::any_of(fields.begin(), fields.end(), [id](const ReportField& f) {
     return f.kind == ReportKind::Input && f.reportId == id;
   });
+}
+
+HidInterfaceInfo describeInterface(std::string path, std::uint16_t vendorId, std::uint16_t productId,
+                                   const HidCollection& collection) {
+  HidInterfaceInfo info;
+  info.path = std::move(path);
+  info.vendorId = vendorId;
+  info.productId = productId;
+  info.usagePage = collection.usagePage;
+  info.usage = collection.usage;
+  info.inputReportLength = collection.inputReportLength;
+  info.outputReportLength = collection.outputReportLength;
+  info.featureReportLength = collection.featureReportLength;
+  return info;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace tolvaren {
@@ -47,6 +48,11 @@ struct HidCollection {
 
   bool hasInputReportId(std::uint8_t id) const;
 };
+
+// The listing of one collection as an interface at the given path.
+struct HidInterfaceInfo;
+HidInterfaceInfo describeInterface(std::string path, std::uint16_t vendorId, std::uint16_t productId,
+                                   const HidCollection& collection);
 
 struct ReportDescriptor {
   std::vector<HidCollection> collections;

@@ -8,6 +8,9 @@ namespace tolvaren::sim {
 
 namespace {
 
+constexpr std::uint16_t kVendorId = 0x0C45;
+constexpr std::uint16_t kProductId = 0x5004;
+
 // Vendor collection 0xFF1C/0x92: report id 4, 63 data bytes in and out.
 constexpr std::array<std::uint8_t, 27> kCommandDescriptor = {
     0x06, 0x1C, 0xFF,  // Usage Page (0xFF1C)
@@ -96,8 +99,8 @@ class SimConnection final : public HidConnection {
     return {d.begin(), d.end()};
   }
   std::size_t collectionIndex() const override { return 0; }
-  std::uint16_t vendorId() const override { return 0x0C45; }
-  std::uint16_t productId() const override { return 0x5004; }
+  std::uint16_t vendorId() const override { return kVendorId; }
+  std::uint16_t productId() const override { return kProductId; }
   std::uint16_t versionNumber() const override { return 0x0105; }
 
  private:
@@ -117,17 +120,7 @@ class SimBackend final : public HidBackend {
     for (const SimPath& p : kPaths) {
       const auto parsed = parseReportDescriptor(reportDescriptorOf(p.which));
       if (!parsed || parsed->collections.empty()) continue;
-      const HidCollection& c = parsed->collections.front();
-      HidInterfaceInfo info;
-      info.path = p.path;
-      info.vendorId = 0x0C45;
-      info.productId = 0x5004;
-      info.usagePage = c.usagePage;
-      info.usage = c.usage;
-      info.inputReportLength = c.inputReportLength;
-      info.outputReportLength = c.outputReportLength;
-      info.featureReportLength = c.featureReportLength;
-      out.push_back(std::move(info));
+      out.push_back(describeInterface(p.path, kVendorId, kProductId, parsed->collections.front()));
     }
     return true;
   }

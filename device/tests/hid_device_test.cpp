@@ -148,6 +148,42 @@ TEST_F(HidDeviceTest, CommandRepliesDoNotReachTheConsumerInterface) {
   EXPECT_FALSE(device.read(buffer, 3, nullptr, 20));
 }
 
+// An interface whose report descriptor is broken: it opens but cannot be described.
+class BrokenDescriptorBackend final : public HidBackend {
+ public:
+  class Connection final : public HidConnection {
+   public:
+    IoResult read(std::uint8_t*, std::size_t, int) override { return {IoStatus::Failed, 0}; }
+    IoResult write(const std::uint8_t*, std::size_t, int) override { return {IoStatus::Failed, 0}; }
+    void cancel() override { cancelled = true; }
+    std::vector<std::uint8_t> reportDescriptor() const override { return {0x05, 0x0C, 0x09, 0x01, 0xA1}; }
+    std::size_t collectionIndex() const override { return 0; }
+    std::uint16_t vendorId() const override { return kKeyboardVendorId; }
+    std::uint16_t productId() const override { return kKeyboardProductId; }
+    bool cancelled = false;
+  };
+  bool enumerate(std::vector<HidInterfaceInfo>& out) override {
+    out.assign(1, HidInterfaceInfo{"broken", kKeyboardVendorId, kKeyboardProductId, 0x0C, 0x01, 3, 0, 0});
+    return true;
+  }
+  HidOpenResult open(const std::string&, bool, bool) override {
+    last = std::make_shared<Connection>();
+    return {last, HidOpenError::None};
+  }
+  bool exists(const std::string&) override { return true; }
+  std::shared_ptr<Connection> last;
+};
+
+TEST(HidDeviceOpen, InterfaceThatCannotDescribeItselfStaysClosed) {
+  auto backend = std::make_shared<BrokenDescriptorBackend>();
+  HidDevice device(backend);
+  EXPECT_EQ(device.open("broken", true, false), HidOpenError::Other);
+  EXPECT_FALSE(device.isOpen());
+  ASSERT_TRUE(backend->last);
+  EXPECT_TRUE(backend->last->cancelled);  // released, not left open
+  EXPECT_EQ(openKeyboardInterface(device, kConsumerInterface), FindResult::NotFound);
+}
+
 TEST(DevicePath, VendorAndProductIdsIgnoreCase) {
   const std::string lower = R"(\\?\hid#vid_0c45&pid_5004&mi_01&col02#8&1)";
   const std::string upper = R"(\\?\HID#VID_0C45&PID_5004&MI_01&COL02#8&1)";
