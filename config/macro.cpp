@@ -83,6 +83,10 @@ std::u16string DefaultMacroName(std::u16string_view prefix, int number) {
   return name;
 }
 
+std::size_t MacroAreaStatedSize(std::span<const std::uint8_t, kMacroAreaHeaderSize> header) {
+  return Get16(header, 2);
+}
+
 MacroAreaSize MacroAreaSizes(const MacroList& macros) {
   MacroAreaSize size;
   size.bare = kMacroAreaHeaderSize + 2 * macros.size();

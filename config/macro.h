@@ -72,6 +72,9 @@ inline constexpr std::size_t kMacroAreaHeaderSize = 16;
 inline constexpr std::size_t kMaxMacroAreaSize = 0xFFFF;  // sizes and offsets are 16-bit
 inline constexpr std::uint16_t kMacroAreaMagic = 0x55AA;
 
+// The total size a macro area's header states (bytes 2..3).
+std::size_t MacroAreaStatedSize(std::span<const std::uint8_t, kMacroAreaHeaderSize> header);
+
 struct MacroAreaSize {
   std::size_t full = 0;  // with names
   std::size_t bare = 0;  // without names

@@ -1,7 +1,9 @@
 #include "keys/key_table.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "files/language.h"
+#include "files/text_format.h"
 
 namespace tolvaren {
 namespace {
@@ -392,6 +394,10 @@ std::uint8_t ModifierBitOfCode(KeyCode code) {
   return 0;
 }
 
+LangLookup LangTextsOf(int languageIndex) {
+  return [languageIndex](std::string_view key) { return GetLangText(key, languageIndex); };
+}
+
 std::string NameOfListIndex(std::uint16_t listIndex, const LangLookup& lookup) {
   // Code 0 (no row found) is row 0, which has no string id.
   const KeyCode code = CodeOfListIndex(listIndex);
@@ -401,66 +407,10 @@ std::string NameOfListIndex(std::uint16_t listIndex, const LangLookup& lookup) {
 std::string NameOfCode(KeyCode code, const LangLookup& lookup) {
   const KeyRow* row = RowOf(code);
   std::string name = row ? TextOrEmpty(row->stringId, lookup) : std::string();
-  if (name.empty()) {
-    name = FormatLangNumber(lookup ? lookup("UNKNOWN_KEY") : std::string(), code);
+  if (name.empty() || name == kMissingText) {
+    name = FormatText(lookup ? lookup("UNKNOWN_KEY") : std::string(), {static_cast<unsigned>(code)});
   }
   return name;
-}
-
-std::string FormatLangNumber(std::string_view format, unsigned long number) {
-  std::string out;
-  bool used = false;
-  std::size_t i = 0;
-  while (i < format.size()) {
-    if (format[i] != '%') {
-      out += format[i++];
-      continue;
-    }
-    if (i + 1 < format.size() && format[i + 1] == '%') {
-      out += '%';
-      i += 2;
-      continue;
-    }
-    // %[flags][width][length]conversion
-    std::size_t j = i + 1;
-    bool leftAlign = false;
-    bool zeroPad = false;
-    while (j < format.size() && std::string_view("-+ #0").find(format[j]) != std::string_view::npos) {
-      leftAlign |= format[j] == '-';
-      zeroPad |= format[j] == '0';
-      ++j;
-    }
-    std::size_t width = 0;
-    while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) {
-      width = std::min<std::size_t>(width * 10 + static_cast<std::size_t>(format[j] - '0'), 64);
-      ++j;
-    }
-    while (j < format.size() && std::string_view("hlLqjzt").find(format[j]) != std::string_view::npos) ++j;
-    const char conv = j < format.size() ? format[j] : '\0';
-    const std::size_t next = conv == '\0' ? j : j + 1;
-    if (used || conv == '\0' || std::string_view("diuxXo").find(conv) == std::string_view::npos) {
-      out.append(format.substr(i, next - i));  // kept as written
-      i = next;
-      continue;
-    }
-    const unsigned base = (conv == 'x' || conv == 'X') ? 16 : conv == 'o' ? 8 : 10;
-    const char* digits = conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-    std::string numberText;
-    unsigned long n = number;
-    do {
-      numberText.insert(numberText.begin(), digits[n % base]);
-      n /= base;
-    } while (n != 0);
-    if (numberText.size() < width) {
-      const std::size_t pad = width - numberText.size();
-      if (leftAlign) numberText.append(pad, ' ');
-      else numberText.insert(0, pad, zeroPad ? '0' : ' ');
-    }
-    out += numberText;
-    used = true;
-    i = next;
-  }
-  return out;
 }
 
 }  // namespace tolvaren

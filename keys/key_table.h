@@ -89,20 +89,17 @@ KeyCode CodeOfModifierByte(std::uint8_t modifiers);
 std::uint8_t ModifierBitOfCode(KeyCode code);
 
 // Display names. Texts come from the language file through `lookup`, which
-// yields the text stored under a key (empty when missing).
+// yields the text stored under a key of its [TEXT] section as GetLangText
+// does ("#Error" or empty when missing).
 using LangLookup = std::function<std::string(std::string_view key)>;
+// GetLangText for a language index.
+LangLookup LangTextsOf(int languageIndex);
 
 // Name of the first row with the list index; empty when none or no string id.
 std::string NameOfListIndex(std::uint16_t listIndex, const LangLookup& lookup);
-// Name of a key; when it is empty, the "UNKNOWN_KEY" text formatted with the
-// code. Key labels are shown cut to kKeyNameMaxChars characters.
+// Name of a key; when it is empty or missing, the "UNKNOWN_KEY" text
+// formatted with the code. Key labels are shown cut to kKeyNameMaxChars characters.
 inline constexpr std::size_t kKeyNameMaxChars = 259;
 std::string NameOfCode(KeyCode code, const LangLookup& lookup);
-
-// Formats one unsigned number into a text from the language file. Only the
-// first integer conversion (%d %i %u %x %X %o, with flags and width) takes
-// the number; "%%" is a percent sign; every other conversion is kept as
-// written, so a malformed text can never read a missing argument.
-std::string FormatLangNumber(std::string_view format, unsigned long number);
 
 }  // namespace tolvaren

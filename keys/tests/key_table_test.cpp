@@ -195,6 +195,7 @@ class KeyNames : public ::testing::Test {
       {"IDS_KEYBOARD_A", "A"},
       {"IDS_KEYBOARD_SYSREQ", "Sys Req"},
       {"IDS_KEYBOARD_ESC", ""},
+      {"IDS_KEYBOARD_B", "#Error"},
       {"UNKNOWN_KEY", "Unknown key (0x%04X)"}};
   LangLookup lookup = [this](std::string_view key) {
     const auto it = texts.find(key);
@@ -213,21 +214,22 @@ TEST_F(KeyNames, NamesComeFromTheLanguageTexts) {
 TEST_F(KeyNames, MissingOrEmptyTextsShowTheCode) {
   EXPECT_EQ(NameOfCode(0x001, lookup), "Unknown key (0x0001)");  // empty text
   EXPECT_EQ(NameOfCode(0x01F, lookup), "Unknown key (0x001F)");  // missing text
+  EXPECT_EQ(NameOfCode(0x030, lookup), "Unknown key (0x0030)");  // as GetLangText says missing
   EXPECT_EQ(NameOfCode(0x064, lookup), "Unknown key (0x0064)");  // no string id
   EXPECT_EQ(NameOfCode(512, lookup), "Unknown key (0x0200)");    // no row
   EXPECT_EQ(NameOfCode(0x01E, LangLookup()), "");
 }
 
-TEST(FormatLangNumber, OnlyTheFirstIntegerConversionTakesTheNumber) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"Key %d", "Key 100"},        {"%04X", "0064"},        {"%x", "64"},
-      {"%u%%", "100%"},             {"%s %d", "%s 100"},     {"%d %d", "100 %d"},
-      {"%-5d|", "100  |"},          {"%5d", "  100"},        {"%lu", "100"},
-      {"end %", "end %"},           {"%n %d", "%n 100"},     {"plain", "plain"},
-      {"%o", "144"},                {"%hhd", "100"},
-  };
-  for (const auto& [format, text] : cases) EXPECT_EQ(FormatLangNumber(format, 100), text) << format;
-  EXPECT_EQ(FormatLangNumber("%999999999d", 1).size(), 64u);  // width is bounded
+// The shipped language file names every key of the table.
+TEST(KeyNamesInTheLanguageFile, EveryKeyHasAName) {
+  const LangLookup texts = LangTextsOf(0);
+  for (int row = 1; row < kKeyRowCount; ++row) {
+    const KeyRow& r = KeyTable()[static_cast<std::size_t>(row)];
+    if (r.stringId.empty()) continue;
+    EXPECT_NE(texts(r.stringId), "#Error") << r.stringId;
+  }
+  EXPECT_EQ(NameOfCode(0x01E, texts), "A");
+  EXPECT_EQ(NameOfCode(700, texts), "Key 0x02BC");
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+// tolvarenctl keymap and macros: what the keyboard holds, in words.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "config/describe_key_action.h"
+#include "config/key_map_page.h"
+#include "config/macro.h"
+#include "device/device_conversations.h"
+#include "files/language.h"
+#include "files/utf.h"
+#include "keys/key_buttons.h"
+#include "tools/tolvarenctl/ctl_command.h"
+
+namespace tolvaren::ctl {
+namespace {
+
+constexpr int kOptProfile = 1000;
+
+// The keyboard's key maps and macro area, as the program reads them.
+std::optional<int> ReadConfig(KeyboardSession& session, KeyboardConfigDump& dump) {
+  const DeviceResult r = readKeyboardConfig(session.commands(), dump, [](auto header) {
+    return MacroAreaStatedSize(header);
+  });
+  if (r != result::Success) return fail(kExitKeyboard, "the keyboard did not answer");
+  return std::nullopt;
+}
+
+MacroList MacrosOf(const KeyboardConfigDump& dump, const LangLookup& texts) {
+  return ParseMacroArea(dump.macroArea, Utf8ToUtf16(texts("MACRO_NEW_PREFIX")));
+}
+
+}  // namespace
+
+int runKeymap(std::span<char*> args, CommonOptions& common) {
+  int profile = -1;
+  const OptionSpec options[] = {
+      {"profile", required_argument, kOptProfile, "      --profile N             onboard profile 1..3 (default: the active one)"}};
+  const ParsedArgs parsed = parseArgs(
+      args, common,
+      "Usage: tolvarenctl keymap [OPTION]...\n"
+      "Print the key map the keyboard holds for an onboard profile: one line per key\n"
+      "of the keyboard picture, then the G keys the keyboard has, with their assignment.",
+      options, [&profile](int id, const char* value) {
+        if (id != kOptProfile) return false;
+        const std::string v = value ? value : "";
+        if (v != "1" && v != "2" && v != "3") return false;
+        profile = std::stoi(v) - 1;
+        return true;
+      });
+  if (parsed.exitNow) return *parsed.exitNow;
+  if (!parsed.positional.empty()) return fail(kExitUsage, "keymap takes no arguments (see --help)");
+
+  KeyboardSession session;
+  if (const auto code = session.open(common)) return *code;
+  KeyMapPage matrix{};
+  if (session.commands().readDefaultMatrix(matrix) != result::Success)
+    return fail(kExitKeyboard, "the keyboard did not answer");
+  KeyboardConfigDump dump;
+  if (const auto code = ReadConfig(session, dump)) return *code;
+  if (profile < 0) profile = dump.activeProfile;
+  if (profile < 0 || profile >= kOnboardProfileCount)
+    return fail(kExitKeyboard, "the keyboard reports no valid active profile");
+
+  const LangLookup texts = LangTextsOf(GetLanguageIndex());
+  const MacroList macros = MacrosOf(dump, texts);
+  std::array<KeyAction, kKeySlotsPerPage> records{};
+  DecodeKeyMapPage(dump.pages[static_cast<std::size_t>(profile)], matrix, records);
+
+  std::cout << "Profile " << profile + 1 << '\n';
+  for (const KeyButton& button : KeyButtons()) {
+    if (button.code == key::kNone) continue;  // Fn
+    const auto slot = static_cast<std::size_t>(*KeySlotOfCode(button.code));
+    std::cout << DescribeKeyAction(button.code, records[slot], macros, texts).text << '\n';
+  }
+  for (int position = 0; position < kKeyPositionCount; ++position) {
+    const KeyCode code = DecodeMatrixEntry(EntryAt(matrix, position));
+    if (!IsGKey(code)) continue;
+    const char* bank = code - key::kFirstGKey < 9 ? "A" : "B";
+    const auto slot = static_cast<std::size_t>(*KeySlotOfCode(code));
+    std::cout << "Bank " << bank << ' ' << DescribeKeyAction(code, records[slot], macros, texts).text << '\n';
+  }
+  return kExitOk;
+}
+
+int runMacros(std::span<char*> args, CommonOptions& common) {
+  const ParsedArgs parsed = parseArgs(args, common,
+                                      "Usage: tolvarenctl macros [OPTION]...\n"
+                                      "Print the macros the keyboard holds, in the keyboard's order, with their\n"
+                                      "steps: the key pressed (\u2193) or released (\u2191) and the pause after it.");
+  if (parsed.exitNow) return *parsed.exitNow;
+  if (!parsed.positional.empty()) return fail(kExitUsage, "macros takes no arguments (see --help)");
+
+  KeyboardSession session;
+  if (const auto code = session.open(common)) return *code;
+  KeyboardConfigDump dump;
+  if (const auto code = ReadConfig(session, dump)) return *code;
+
+  const LangLookup texts = LangTextsOf(GetLanguageIndex());
+  const MacroList macros = MacrosOf(dump, texts);
+  if (macros.empty()) std::cout << "No macros\n";
+  for (const MacroRecord& macro : macros) {
+    std::cout << "Macro " << macro.id << ": " << Utf16ToUtf8(macro.Name()) << " (cycles " << int{macro.cycles}
+              << ", " << macro.count << (macro.count == 1 ? " step)\n" : " steps)\n");
+    for (const MacroAction& step : macro.Steps()) {
+      const bool press = step.state == static_cast<std::uint16_t>(MacroKeyState::Press);
+      std::cout << "  " << (press ? "\u2193 " : "\u2191 ") << NameOfCode(step.key, texts) << ", " << step.delay
+                << " ms\n";
+    }
+  }
+  return kExitOk;
+}
+
+}  // namespace tolvaren::ctl
