@@ -330,6 +330,13 @@ void SimulatedKeyboard::detach(const std::shared_ptr<InputQueue>& queue) {
   });
 }
 
+std::size_t SimulatedKeyboard::readerCount(SimInterface which) const {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::size_t>(std::count_if(readers_.begin(), readers_.end(), [&](const auto& r) {
+    return r.first == which && !r.second.expired();
+  }));
+}
+
 std::vector<LoggedPacket> SimulatedKeyboard::receivedPackets() const {
   std::lock_guard lock(mutex_);
   return log_;

@@ -136,6 +136,8 @@ class SimulatedKeyboard {
 
   // --- connections (used by the backend) ---
   void attach(SimInterface which, const std::shared_ptr<InputQueue>& queue);
+  // Open connections to the interface (tests wait for a reader before sending events).
+  std::size_t readerCount(SimInterface which) const;
   void detach(const std::shared_ptr<InputQueue>& queue);
 
  private:

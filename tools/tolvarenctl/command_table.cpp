@@ -9,6 +9,7 @@ int runProfile(std::span<char*> args, CommonOptions& common);
 int runBackup(std::span<char*> args, CommonOptions& common);
 int runRestore(std::span<char*> args, CommonOptions& common);
 int runShow(std::span<char*> args, CommonOptions& common);
+int runWatch(std::span<char*> args, CommonOptions& common);
 int runKeymap(std::span<char*> args, CommonOptions& common);
 int runMacros(std::span<char*> args, CommonOptions& common);
 
@@ -19,6 +20,7 @@ constexpr Command kCommands[] = {
     {"backup", "save the keyboard's key maps and macros to a profile file", runBackup},
     {"restore", "send a profile file to the keyboard's three profiles", runRestore},
     {"show", "print a profile file's key maps and macros", runShow},
+    {"watch", "print keyboard connections, disconnections and events until interrupted", runWatch},
     {"keymap", "print the key map of an onboard profile", runKeymap},
     {"macros", "print the macros the keyboard holds with their steps", runMacros},
 };

@@ -75,13 +75,20 @@ class KeyboardSession {
   // Opens the keyboard the options name; on failure the reason is on
   // standard error and the exit code is returned.
   std::optional<int> open(const CommonOptions& common);
+  // The first half of open(): the trace file, the backend and the link, with
+  // nothing opened yet (for commands that wait for the keyboard themselves).
+  std::optional<int> prepare(const CommonOptions& common);
 
   DeviceLink& link() { return *link_; }
   DeviceCommands& commands() { return *commands_; }
   bool simulated() const { return keyboard_ != nullptr; }
+  // Set by prepare(): the simulated keyboard (null for a real one), the backend.
+  const std::shared_ptr<sim::SimulatedKeyboard>& simulatedKeyboard() const { return keyboard_; }
+  const std::shared_ptr<HidBackend>& backend() const { return backend_; }
 
  private:
   std::shared_ptr<sim::SimulatedKeyboard> keyboard_;
+  std::shared_ptr<HidBackend> backend_;
   std::unique_ptr<DeviceLink> link_;
   std::unique_ptr<DeviceCommands> commands_;
 };

@@ -88,7 +88,7 @@ std::string permissionAdvice() {
          "  SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"0c45\", ATTRS{idProduct}==\"5004\", TAG+=\"uaccess\")";
 }
 
-std::optional<int> KeyboardSession::open(const CommonOptions& common) {
+std::optional<int> KeyboardSession::prepare(const CommonOptions& common) {
   if (!common.traceFile.empty() && !setHidTraceFile(common.traceFile))
     return fail(kExitUsage, "cannot open the trace file " + common.traceFile);
 
@@ -100,9 +100,14 @@ std::optional<int> KeyboardSession::open(const CommonOptions& common) {
     backend = sim::makeSimulatedBackend(keyboard_);
     setDefaultHidBackend(backend);  // every device the program makes sees the same keyboard
   }
-  link_ = std::make_unique<DeviceLink>(backend);
+  backend_ = backend ? backend : defaultHidBackend();
+  link_ = std::make_unique<DeviceLink>(backend_);
   commands_ = std::make_unique<DeviceCommands>(*link_);
+  return std::nullopt;
+}
 
+std::optional<int> KeyboardSession::open(const CommonOptions& common) {
+  if (const auto code = prepare(common)) return code;
   switch (openKeyboardInterface(link_->device(), kCommandInterface)) {
     case FindResult::Opened:
       link_->setConnected(true);

@@ -1,0 +1,57 @@
+#pragma once
+// The presence monitor: a thread that finds the keyboard's command interface,
+// opens it into the DeviceLink, keeps it open while it is there (checking
+// every 100 ms, without USB traffic, that it still exists), and runs the
+// connection notice whenever the keyboard comes or goes.
+
+#include <stop_token>
+
+#include "device/device_commands.h"
+#include "device/device_link.h"
+#include "device/presence_port.h"
+#include "device/presence_state.h"
+#include "device/tray_icon_requests.h"
+#include "device/worker_thread.h"
+
+namespace tolvaren {
+
+// The language text shown when the default matrix cannot be read.
+inline constexpr std::string_view kDefaultMatrixPromptKey = "MAIN_DEFAULT_MATRIX_PROMPT";
+
+class PresenceMonitor {
+ public:
+  static constexpr int kWatchIntervalMs = 100;    // existence check while connected
+  static constexpr int kSearchIntervalMs = 1000;  // search while absent
+  static constexpr int kStartDelayMs = 10;        // when auto-open was done before the start
+
+  PresenceMonitor(DeviceLink& link, PresenceState& state, PresenceHooks hooks);
+  PresenceMonitor(const PresenceMonitor&) = delete;
+  PresenceMonitor& operator=(const PresenceMonitor&) = delete;
+
+  void start() { worker_.start([this](std::stop_token stop) { run(stop); }); }
+  // Ends the thread and waits for it: a wait, an exchange or a call waiting
+  // for the user interface is cut short at once. The command interface is
+  // closed and the link left not connected. Never call it from a task the
+  // monitor is waiting for; calling it twice is harmless.
+  void stop() { worker_.stop(); }
+  // False before start(), after stop(), and once the thread ended because the
+  // HID interfaces could not be listed.
+  bool running() const { return worker_.running(); }
+
+ private:
+  void run(std::stop_token stop);
+  bool probe();  // false when the interfaces could not be listed
+  // One search for the command interface; false when listing failed.
+  bool search(const std::stop_token& stop);
+  void connectionNotice(bool connected, const std::stop_token& stop);
+
+  DeviceLink& link_;
+  DeviceCommands commands_;
+  PresenceState& state_;
+  PresenceHooks hooks_;
+  TrayIconRequests tray_;
+  bool permissionReported_ = false;  // for the keyboard now plugged in
+  WorkerThread worker_;  // last: stops before the members it uses go
+};
+
+}  // namespace tolvaren

@@ -1,0 +1,36 @@
+#include "device/presence_port.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace tolvaren {
+
+bool SendToUi(UiQueue& ui, std::function<void()> task, std::stop_token stop) {
+  // Shared with the queued task, which may outlive this call when abandoned.
+  struct Call {
+    std::mutex mutex;
+    std::condition_variable_any done;
+    bool finished = false;
+    bool abandoned = false;
+  };
+  const auto call = std::make_shared<Call>();
+  ui.Post([call, task = std::move(task)] {
+    {
+      std::lock_guard lock(call->mutex);
+      if (call->abandoned) return;
+    }
+    task();
+    {
+      std::lock_guard lock(call->mutex);
+      call->finished = true;
+    }
+    call->done.notify_all();
+  });
+  std::unique_lock lock(call->mutex);
+  if (call->done.wait(lock, stop, [&] { return call->finished; })) return true;
+  call->abandoned = true;
+  return false;
+}
+
+}  // namespace tolvaren

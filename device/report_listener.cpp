@@ -1,0 +1,56 @@
+#include "device/report_listener.h"
+
+#include "device/keyboard_interfaces.h"
+
+namespace tolvaren {
+
+ReportListener::ReportListener(PresenceState& state, PresenceHooks hooks, std::shared_ptr<HidBackend> backend)
+    : hooks_(hooks), tray_(state, hooks), device_(std::move(backend)) {}
+
+void ReportListener::run(std::stop_token stop) {
+  // Closing the device ends a read that waits for ever.
+  std::stop_callback cutShort(stop, [this] { device_.close(); });
+  while (!stop.stop_requested()) {
+    const FindResult found = openKeyboardInterface(device_, kConsumerInterface);
+    if (found == FindResult::EnumerationFailed) break;
+    if (found == FindResult::Opened) {
+      listen(stop);
+      device_.close();
+    }
+    worker_.pause(kSearchIntervalMs, stop);
+  }
+  device_.close();
+}
+
+void ReportListener::listen(const std::stop_token& stop) {
+  std::vector<std::uint8_t>& report = device_.inputReportBuffer();
+  // A stop that came while the interface was being opened found nothing to
+  // close; the check after opening catches it.
+  while (!stop.stop_requested() &&
+         device_.read(report.data(), report.size(), nullptr, kInfiniteTimeout)) {
+    device_.unpackInputReport(report.data(), report.size());
+    const auto& items = device_.inputData();
+    const std::uint16_t code = items.empty() || !items.front().isButton ? 0 : items.front().firstUsage();
+    act(code, stop);
+  }
+}
+
+void ReportListener::act(std::uint16_t code, const std::stop_token& stop) {
+  switch (code) {
+    case keyboard_event::ProfileChanged: {
+      PresencePort& port = hooks_.port;
+      hooks_.ui.Post([&port] { port.StartStateReloadTimer(); });
+      break;
+    }
+    case keyboard_event::AlternateIcon:
+      tray_.alternateIcon(stop);
+      break;
+    case keyboard_event::RestoreIcon:
+      tray_.restore(stop);
+      break;
+    default:
+      break;  // other codes, and 0 (no usage on), ask for nothing
+  }
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,344 @@
+// The presence monitor and the report listener against the simulated
+// keyboard, with a stand-in main window that runs their requests on its own
+// thread. Waits are for conditions, with generous patience; no test measures
+// how fast anything happens.
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <random>
+
+#include "device/device_conversations.h"
+#include "device/presence_threads.h"
+#include "device/sim/default_matrix.h"
+#include "device/sim/simulated_keyboard.h"
+#include "device/tests/fake_main_window.h"
+
+namespace tolvaren {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::uint8_t kReadDeviceInfo = 3;
+constexpr std::uint8_t kReadDefaultMatrix = 15;
+
+// Long enough for several existence checks and a search, for the checks
+// that something does NOT happen.
+constexpr milliseconds kQuietSpell{1500};
+
+class PresenceTest : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_TRUE(stopsPromptly()); }
+
+  std::vector<std::uint8_t> commandCodes() const {
+    std::vector<std::uint8_t> codes;
+    for (const auto& p : keyboard->receivedPackets()) codes.push_back(p.bytes[packet::Command]);
+    return codes;
+  }
+
+  bool listenerReading() const {
+    return window.waitFor([&] { return keyboard->readerCount(sim::SimInterface::ConsumerControl) > 0; });
+  }
+
+  // stop() must come back even when the test went wrong; a hang fails the
+  // test instead of stalling the run.
+  bool stopsPromptly() {
+    auto done = std::async(std::launch::async, [&] { threads.stop(); });
+    return done.wait_for(FakeMainWindow::kPatience) == std::future_status::ready;
+  }
+
+  std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();
+  std::shared_ptr<HidBackend> backend = sim::makeSimulatedBackend(keyboard);
+  FakeMainWindow window;
+  PresenceState state;
+  DeviceLink link{backend};
+  PresenceThreads threads{link, state, {window, window, window}, backend};
+};
+
+// ------------------------------------------------------------ connection
+
+struct StartCase {
+  const char* name;
+  bool startedInTray;  // "/Start"
+  int openWindowCalls;
+};
+
+class KeyboardPresentAtStart : public PresenceTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(KeyboardPresentAtStart, ProbesThenConnectsOnceWithTheNoticeReads) {
+  state.autoOpenDone = GetParam().startedInTray;
+  KeyMapPage matrix = sim::simulatorDefaultMatrix();
+  matrix[0] ^= 0x5A;  // a matrix of its own, to see that it is the one kept
+  keyboard->setDefaultMatrix(matrix);
+  keyboard->setMacroCapacityUnits(3);
+
+  threads.start();
+  ASSERT_TRUE(window.waitForCount(UiCall::ConnectionIcon, 1));
+
+  // Probe: one ReadDeviceInfo. Notice: the default matrix in seven pieces,
+  // then ReadDeviceInfo.
+  const std::vector<std::uint8_t> expected = {kReadDeviceInfo,    kReadDefaultMatrix, kReadDefaultMatrix,
+                                              kReadDefaultMatrix, kReadDefaultMatrix, kReadDefaultMatrix,
+                                              kReadDefaultMatrix, kReadDefaultMatrix, kReadDeviceInfo};
+  EXPECT_EQ(commandCodes(), expected);
+  ASSERT_EQ(window.storedMatrices().size(), 1u);
+  EXPECT_EQ(window.storedMatrices().front(), matrix);
+  EXPECT_EQ(state.macroCapacity.load(), 3u * 128u);
+  EXPECT_TRUE(link.connected());
+  EXPECT_TRUE(link.device().isOpen());
+  EXPECT_TRUE(state.lastNotifiedConnected.load());
+  EXPECT_TRUE(state.autoOpenDone.load());
+  EXPECT_EQ(window.shownIcon(), kTrayIconPresent);
+  EXPECT_EQ(state.connectionIcon.load(), kTrayIconPresent);
+
+  // Watching costs the keyboard nothing, and the same state is not notified twice.
+  const std::size_t packets = keyboard->packetCount();
+  std::this_thread::sleep_for(kQuietSpell);
+  EXPECT_EQ(keyboard->packetCount(), packets);
+  EXPECT_EQ(window.count(UiCall::ReloadAfterConnection), 1);
+  EXPECT_EQ(window.count(UiCall::OpenWindow), GetParam().openWindowCalls);
+  EXPECT_EQ(window.count(UiCall::Prompt), 0);
+
+  // PROF was handled before the window was opened, and the icon follows it.
+  const auto records = window.records();
+  ASSERT_GE(records.size(), 2u);
+  EXPECT_EQ(records[0].call, UiCall::ReloadAfterConnection);
+  EXPECT_EQ(records[1].call, UiCall::ConnectionIcon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presence, KeyboardPresentAtStart,
+                         ::testing::Values(StartCase{"OpensTheWindow", false, 1},
+                                           StartCase{"StaysInTheTray", true, 0}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(PresenceTest, AbsentAtStartNotifiesNothingAndALaterConnectionKeepsTheWindowHidden) {
+  keyboard->unplug();
+  threads.start();
+  ASSERT_TRUE(window.waitFor([&] { return state.autoOpenDone.load(); }));
+  EXPECT_FALSE(link.connected());
+  EXPECT_TRUE(window.records().empty());
+
+  keyboard->plug();
+  ASSERT_TRUE(window.waitForCount(UiCall::ConnectionIcon, 1));
+  EXPECT_EQ(window.count(UiCall::ReloadAfterConnection), 1);
+  EXPECT_EQ(window.shownIcon(), kTrayIconPresent);
+  std::this_thread::sleep_for(kQuietSpell);
+  EXPECT_EQ(window.count(UiCall::OpenWindow), 0);
+}
+
+TEST_F(PresenceTest, UnplugAndReplugAreFollowed) {
+  // The main window reads the active profile when the keyboard connects.
+  DeviceCommands commands{link};
+  window.onReload([&] {
+    int profile = -1;
+    if (readActiveProfile(commands, profile) == result::Success) state.activeProfile.set(profile);
+  });
+  threads.start();
+  ASSERT_TRUE(window.waitForCount(UiCall::ReloadAfterConnection, 1));
+  EXPECT_EQ(state.activeProfile.get(), 0);
+
+  keyboard->unplug();
+  ASSERT_TRUE(window.waitForCount(UiCall::CloseDialogsAndHide, 1));
+  ASSERT_TRUE(window.waitFor([&] { return window.shownIcon() == kTrayIconAbsent; }));
+  EXPECT_FALSE(link.connected());
+  EXPECT_FALSE(state.lastNotifiedConnected.load());
+  EXPECT_EQ(state.activeProfile.get(), ActiveProfileCache::kUnknown);
+  EXPECT_EQ(state.connectionIcon.load(), kTrayIconAbsent);
+
+  keyboard->clearLog();
+  keyboard->plug();
+  ASSERT_TRUE(window.waitForCount(UiCall::ReloadAfterConnection, 2));
+  ASSERT_TRUE(window.waitFor([&] { return window.shownIcon() == kTrayIconPresent; }));
+  EXPECT_EQ(state.activeProfile.get(), 0);
+  EXPECT_EQ(window.storedMatrices().size(), 2u);
+  // The first connection opened the window; later ones do not.
+  EXPECT_EQ(window.count(UiCall::OpenWindow), 1);
+  EXPECT_EQ(window.count(UiCall::CloseDialogsAndHide), 1);
+}
+
+TEST_F(PresenceTest, AnUnreadableDefaultMatrixIsToldWithoutStoppingTheWatch) {
+  // Request 1 is the probe's; request 2 the first piece of the default matrix.
+  keyboard->answerWithStatus(2, sim::kStatusRefused);
+  threads.start();
+  ASSERT_TRUE(window.waitForCount(UiCall::ReloadAfterConnection, 1));
+  ASSERT_TRUE(window.waitForCount(UiCall::Prompt, 1));
+  EXPECT_EQ(window.records().front().text, kDefaultMatrixPromptKey);
+  EXPECT_TRUE(window.storedMatrices().empty());
+  EXPECT_TRUE(link.connected());
+  EXPECT_EQ(state.macroCapacity.load(), std::size_t{sim::SimulatedKeyboard::kDefaultMacroUnits} * 128);
+
+  keyboard->unplug();
+  EXPECT_TRUE(window.waitForCount(UiCall::CloseDialogsAndHide, 1));
+  EXPECT_EQ(window.count(UiCall::Prompt), 1);
+}
+
+TEST_F(PresenceTest, AKeyboardThatMayNotBeOpenedIsReportedOncePerPlugIn) {
+  keyboard->setOpenDenied(true);
+  threads.start();
+  ASSERT_TRUE(window.waitForCount(UiCall::PermissionProblem, 1));
+  std::this_thread::sleep_for(kQuietSpell);  // more than one search
+  EXPECT_EQ(window.count(UiCall::PermissionProblem), 1);
+  EXPECT_EQ(window.count(UiCall::ReloadAfterConnection), 0);
+  EXPECT_FALSE(link.connected());
+
+  keyboard->unplug();
+  std::this_thread::sleep_for(kQuietSpell);
+  keyboard->plug();
+  ASSERT_TRUE(window.waitForCount(UiCall::PermissionProblem, 2));
+
+  keyboard->setOpenDenied(false);  // the udev rule is in place
+  ASSERT_TRUE(window.waitForCount(UiCall::ReloadAfterConnection, 1));
+  EXPECT_EQ(window.count(UiCall::PermissionProblem), 2);
+}
+
+// --------------------------------------------------------- keyboard events
+
+TEST_F(PresenceTest, ProfileChangeOnTheKeyboardAsksForOneReload) {
+  threads.start();
+  ASSERT_TRUE(window.waitForCount(UiCall::ConnectionIcon, 1));
+  ASSERT_TRUE(listenerReading());
+  keyboard->emitConsumerEvent(sim::event::ProfileChanged);
+  ASSERT_TRUE(window.waitForCount(UiCall::StartStateReloadTimer, 1));
+  std::this_thread::sleep_for(kQuietSpell);
+  EXPECT_EQ(window.count(UiCall::StartStateReloadTimer), 1);
+}
+
+TEST_F(PresenceTest, IconEventsAreAppliedInTurn) {
+  threads.start();
+  ASSERT_TRUE(window.waitForCount(UiCall::ConnectionIcon, 1));
+  ASSERT_TRUE(listenerReading());
+
+  keyboard->emitConsumerEvent(sim::event::AlternateIcon);
+  ASSERT_TRUE(window.waitFor([&] { return window.shownIcon() == kTrayIconAlternate; }));
+  keyboard->emitConsumerEvent(sim::event::RestoreIcon);
+  ASSERT_TRUE(window.waitFor([&] { return window.shownIcon() == kTrayIconPresent; }));
+
+  // In quick succession, with an unknown code and an empty report between them.
+  for (std::uint16_t code : {sim::event::AlternateIcon, std::uint16_t{0x0042}, sim::event::RestoreIcon,
+                             sim::event::AlternateIcon, std::uint16_t{0}, sim::event::RestoreIcon})
+    keyboard->emitConsumerEvent(code);
+  ASSERT_TRUE(window.waitForCount(UiCall::RestoreIcon, 3));
+
+  std::vector<std::pair<UiCall, int>> tray;
+  for (const UiRecord& r : window.records())
+    if (r.call == UiCall::ConnectionIcon || r.call == UiCall::AlternateIcon || r.call == UiCall::RestoreIcon)
+      tray.emplace_back(r.call, r.icon);
+  const std::vector<std::pair<UiCall, int>> expected = {
+      {UiCall::ConnectionIcon, kTrayIconPresent}, {UiCall::AlternateIcon, kTrayIconAlternate},
+      {UiCall::RestoreIcon, kTrayIconPresent},    {UiCall::AlternateIcon, kTrayIconAlternate},
+      {UiCall::RestoreIcon, kTrayIconPresent},    {UiCall::AlternateIcon, kTrayIconAlternate},
+      {UiCall::RestoreIcon, kTrayIconPresent}};
+  EXPECT_EQ(tray, expected);
+  EXPECT_EQ(window.count(UiCall::StartStateReloadTimer), 0);
+}
+
+TEST(TrayIconRequestsTest, RestoreShowsTheConnectionIconChosenMeanwhile) {
+  FakeMainWindow window;
+  PresenceState state;
+  TrayIconRequests tray{state, {window, window, window}};
+  const std::stop_token none;
+  tray.connectionIcon(kTrayIconPresent, none);
+  tray.alternateIcon(none);
+  tray.connectionIcon(kTrayIconAbsent, none);  // the keyboard was notified as absent
+  tray.restore(none);
+  ASSERT_TRUE(window.waitForCount(UiCall::RestoreIcon, 1));
+  EXPECT_EQ(window.shownIcon(), kTrayIconAbsent);
+}
+
+TEST(TrayIconRequestsTest, ARequestWaitsForTheBusyFlagAndGivesUpOnStop) {
+  FakeMainWindow window;
+  PresenceState state;
+  TrayIconRequests tray{state, {window, window, window}};
+  state.trayIconBusy = true;  // another change is under way
+  std::stop_source stop;
+  auto request = std::async(std::launch::async, [&] { tray.alternateIcon(stop.get_token()); });
+  EXPECT_EQ(request.wait_for(milliseconds(200)), std::future_status::timeout);
+  EXPECT_EQ(window.count(UiCall::AlternateIcon), 0);
+
+  state.trayIconBusy = false;
+  ASSERT_TRUE(window.waitForCount(UiCall::AlternateIcon, 1));
+  EXPECT_EQ(request.wait_for(FakeMainWindow::kPatience), std::future_status::ready);
+  EXPECT_FALSE(state.trayIconBusy.load());
+
+  state.trayIconBusy = true;
+  auto abandoned = std::async(std::launch::async, [&] { tray.restore(stop.get_token()); });
+  stop.request_stop();
+  EXPECT_EQ(abandoned.wait_for(FakeMainWindow::kPatience), std::future_status::ready);
+  EXPECT_EQ(window.count(UiCall::RestoreIcon), 0);
+}
+
+// ----------------------------------------------------------------- stopping
+
+TEST_F(PresenceTest, StopReleasesTheKeyboardAndEndsBothThreads) {
+  threads.start();
+  ASSERT_TRUE(window.waitForCount(UiCall::ConnectionIcon, 1));
+  ASSERT_TRUE(listenerReading());  // blocked in a read that waits for ever
+  ASSERT_TRUE(stopsPromptly());
+  EXPECT_FALSE(threads.monitor().running());
+  EXPECT_FALSE(threads.listener().running());
+  EXPECT_FALSE(link.connected());
+  EXPECT_FALSE(link.device().isOpen());
+  EXPECT_EQ(keyboard->readerCount(sim::SimInterface::ConsumerControl), 0u);
+  EXPECT_EQ(keyboard->readerCount(sim::SimInterface::Command), 0u);
+}
+
+TEST_F(PresenceTest, StopDoesNotWaitForAMainWindowThatIsShuttingDown) {
+  window.freeze();  // PROF is queued but never handled
+  threads.start();
+  ASSERT_TRUE(window.waitFor([&] { return window.queuedTasks() > 0 && link.connected(); }));
+  ASSERT_TRUE(window.waitFor([&] { return keyboard->packetCount() >= 9; }));
+  EXPECT_TRUE(stopsPromptly());
+  EXPECT_FALSE(state.lastNotifiedConnected.load());  // the notice never completed
+}
+
+TEST_F(PresenceTest, StopCutsShortAnExchangeOfTheNotice) {
+  keyboard->staySilentFor(1000);
+  threads.start();
+  // The probe's request goes out 4 times; then the notice's first read. A
+  // silent keyboard holds the notice for 4 attempts of each of its two reads.
+  ASSERT_TRUE(window.waitFor([&] { return keyboard->packetCount() >= 5; }));
+  ASSERT_TRUE(stopsPromptly());
+  EXPECT_LT(keyboard->packetCount(), 4u + 8u);
+  EXPECT_EQ(window.count(UiCall::ReloadAfterConnection), 0);
+}
+
+TEST_F(PresenceTest, TheProgramMayEndAtAnyMoment) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> delayMs(0, 60);
+  for (int round = 0; round < 25; ++round) {
+    if (round % 5 == 4) keyboard->unplug();
+    if (round % 5 == 0) keyboard->plug();
+    PresenceState roundState;
+    PresenceThreads roundThreads{link, roundState, {window, window, window}, backend};
+    roundThreads.start();
+    std::this_thread::sleep_for(milliseconds(delayMs(random)));
+    if (round % 3 == 0) keyboard->emitConsumerEvent(sim::event::AlternateIcon);
+    auto done = std::async(std::launch::async, [&] { roundThreads.stop(); });
+    ASSERT_EQ(done.wait_for(FakeMainWindow::kPatience), std::future_status::ready) << "round " << round;
+    EXPECT_FALSE(link.connected());
+  }
+}
+
+// A backend that cannot list the interfaces, as when the device manager fails.
+class UnlistableBackend final : public HidBackend {
+ public:
+  bool enumerate(std::vector<HidInterfaceInfo>&) override { return false; }
+  HidOpenResult open(const std::string&, bool, bool) override { return {}; }
+  bool exists(const std::string&) override { return false; }
+};
+
+TEST(PresenceThreadsTest, BothThreadsEndQuietlyWhenTheInterfacesCannotBeListed) {
+  auto backend = std::make_shared<UnlistableBackend>();
+  FakeMainWindow window;
+  PresenceState state;
+  DeviceLink link{backend};
+  PresenceThreads threads{link, state, {window, window, window}, backend};
+  threads.start();
+  EXPECT_TRUE(window.waitFor([&] { return !threads.monitor().running() && !threads.listener().running(); }));
+  EXPECT_TRUE(window.records().empty());
+  EXPECT_FALSE(state.autoOpenDone.load());
+  threads.stop();
+}
+
+}  // namespace
+}  // namespace tolvaren

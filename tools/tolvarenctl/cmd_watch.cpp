@@ -1,0 +1,182 @@
+// tolvarenctl watch: a line for each connection, disconnection and event of
+// the keyboard, from the same device threads the desktop program runs, until
+// interrupted.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <condition_variable>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "device/presence_threads.h"
+#include "device/sim/sim_script.h"
+#include "tools/tolvarenctl/ctl_command.h"
+
+namespace tolvaren::ctl {
+
+namespace {
+
+constexpr int kOptScript = 1000;
+
+std::atomic<bool> gInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onInterrupt(int) { gInterrupted = true; }
+
+// The terminal stands in for the main window: the device threads' requests
+// run here, on the main thread, and are printed.
+class WatchWindow final : public UiQueue, public PresencePort, public DefaultMatrixStore {
+ public:
+  explicit WatchWindow(const PresenceState& state) : state_(state) {}
+
+  void Post(std::function<void()> task) override {
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+  }
+
+  // Runs queued requests until interrupted or the monitor gave up.
+  void runUntilInterrupted(const PresenceMonitor& monitor) {
+    std::unique_lock lock(mutex_);
+    while (!gInterrupted && monitor.running()) {
+      // The signal handler cannot notify; look at the flag now and then.
+      wake_.wait_for(lock, std::chrono::milliseconds(50), [&] { return !tasks_.empty(); });
+      while (!tasks_.empty()) {
+        std::function<void()> task = std::move(tasks_.front());
+        tasks_.pop_front();
+        lock.unlock();
+        task();
+        lock.lock();
+      }
+    }
+  }
+
+  void ReloadAfterConnection() override {
+    line("connected (macro capacity " + std::to_string(state_.macroCapacity.load()) + " bytes)");
+  }
+  void CloseDialogsAndHide() override { line("disconnected"); }
+  void OpenWindow() override {}
+  void StartStateReloadTimer() override { line("event 0x0401: profile changed on the keyboard"); }
+  void ShowConnectionIcon(int) override {}
+  void ShowAlternateIcon() override { line("event 0x1811: alternate tray icon"); }
+  void RestoreConnectionIcon(int) override { line("event 0x1810: connection tray icon again"); }
+  void ShowPrompt(std::string_view textKey) override {
+    if (textKey == kDefaultMatrixPromptKey)
+      std::cerr << "tolvarenctl: the keyboard's default key matrix could not be read" << std::endl;
+  }
+  void ShowPermissionProblem() override { std::cerr << "tolvarenctl: " << permissionAdvice() << std::endl; }
+  void StoreDefaultMatrix(const KeyMapPage&) override {}
+
+ private:
+  static void line(const std::string& text) { std::cout << text << std::endl; }
+
+  const PresenceState& state_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+// Plays script lines from standard input as they arrive, until end of input
+// or stop; a malformed line is reported and skipped.
+void playScriptFromInput(sim::SimulatedKeyboard& keyboard, const std::stop_token& stop) {
+  std::string pending;
+  char chunk[256];
+  while (!stop.stop_requested()) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&input, 1, 100);
+    if (ready < 0 && errno != EINTR) return;
+    if (ready <= 0) continue;
+    const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    pending.append(chunk, static_cast<std::size_t>(n));
+    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+      std::string error;
+      if (const auto steps = sim::parseScript(pending.substr(0, end), &error))
+        sim::playScript(keyboard, *steps, stop);
+      else
+        std::cerr << "tolvarenctl: " << error << std::endl;
+      pending.erase(0, end + 1);
+    }
+  }
+}
+
+}  // namespace
+
+int runWatch(std::span<char*> args, CommonOptions& common) {
+  std::string scriptText;
+  const OptionSpec options[] = {
+      {"sim-script", required_argument, kOptScript,
+       "      --sim-script STEPS      with --simulate: drive the simulated keyboard, steps\n"
+       "                              separated by ';': wait MS, unplug, plug, deny, allow,\n"
+       "                              event CODE (e.g. 'deny; wait 500; allow; event 0x1811');\n"
+       "                              the steps before the first wait are taken before\n"
+       "                              watching starts. '-' reads steps from standard input\n"
+       "                              and takes each line as it comes"}};
+  const ParsedArgs parsed = parseArgs(args, common,
+                                      "Usage: tolvarenctl watch [OPTION]...\n"
+                                      "Print a line each time the keyboard connects or disconnects and for\n"
+                                      "each event it signals, until interrupted (Ctrl-C).",
+                                      options, [&](int, const char* value) {
+                                        scriptText = value;
+                                        return true;
+                                      });
+  if (parsed.exitNow) return *parsed.exitNow;
+  if (!parsed.positional.empty()) return fail(kExitUsage, "watch takes no arguments (see --help)");
+  std::vector<sim::ScriptStep> script;
+  const bool scriptFromInput = scriptText == "-";
+  if (scriptFromInput && !common.simulate) return fail(kExitUsage, "--sim-script needs --simulate");
+  if (!scriptText.empty() && !scriptFromInput) {
+    if (!common.simulate) return fail(kExitUsage, "--sim-script needs --simulate");
+    std::string error;
+    auto steps = sim::parseScript(scriptText, &error);
+    if (!steps) return fail(kExitUsage, error);
+    script = std::move(*steps);
+  }
+
+  KeyboardSession session;
+  if (const auto code = session.prepare(common)) return *code;
+
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  PresenceState state;
+  state.autoOpenDone = true;  // there is no window to open
+  WatchWindow window(state);
+  PresenceThreads threads(session.link(), state, {window, window, window}, session.backend());
+  std::cerr << "Watching for the Halvoren Q318-RGB Keyboard" << (session.simulated() ? " (simulated)" : "")
+            << "; Ctrl-C to stop." << std::endl;
+  const auto keyboard = session.simulatedKeyboard();
+  const auto firstWait = std::find_if(script.begin(), script.end(), [](const sim::ScriptStep& step) {
+    return step.kind == sim::ScriptStep::Kind::Wait;
+  });
+  if (keyboard) sim::playScript(*keyboard, {script.begin(), firstWait}, {});
+  threads.start();
+  std::jthread driver;
+  if (keyboard && scriptFromInput)
+    driver = std::jthread([keyboard](std::stop_token stop) { playScriptFromInput(*keyboard, stop); });
+  else if (keyboard && firstWait != script.end())
+    driver = std::jthread([keyboard, rest = std::vector(firstWait, script.end())](std::stop_token stop) {
+      sim::playScript(*keyboard, rest, stop);
+    });
+
+  window.runUntilInterrupted(threads.monitor());
+  const bool gaveUp = !gInterrupted && !threads.monitor().running();
+  driver = std::jthread();  // stops and joins the script
+  threads.stop();
+  if (gaveUp) return fail(kExitKeyboard, "cannot list the HID devices of this machine");
+  return kExitOk;
+}
+
+}  // namespace tolvaren::ctl
