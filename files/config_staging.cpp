@@ -81,10 +81,7 @@ int SlotCount() { return kOnboardProfileCount; }
 
 bool ReadKeyboardImage(const KeyboardAccess& keyboard, ConfigImage& image) {
   KeyboardConfigDump dump;
-  const auto areaLength = [](std::span<const std::uint8_t, kMacroHeaderSize> header) {
-    return std::size_t{header[2]} | (std::size_t{header[3]} << 8);
-  };
-  if (readKeyboardConfig(keyboard.commands, dump, areaLength) != result::Success) {
+  if (readKeyboardConfig(keyboard.commands, dump, MacroAreaStatedSize) != result::Success) {
     keyboard.activeProfile.reset();
     return false;
   }
