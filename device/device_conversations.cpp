@@ -27,7 +27,9 @@ DeviceResult inTransfer(DeviceCommands& commands, Steps steps) {
 
 DeviceResult reloadDeviceState(DeviceCommands& commands, DeviceState& state) {
   state.lightingRead.fill(false);
+  state.infoRead = false;
   if (const DeviceResult r = commands.readDeviceInfo(state.info); r != result::Success) return r;
+  state.infoRead = true;
   return inTransfer(commands, [&](FirstFailure& first) {
     for (std::size_t p = 0; p < kProfileCount; ++p) {
       std::array<std::uint8_t, kPayloadSize> piece{};
@@ -44,10 +46,17 @@ DeviceResult reloadDeviceState(DeviceCommands& commands, DeviceState& state) {
 
 DeviceResult writeParameter(DeviceCommands& commands, std::uint16_t address,
                             std::span<const std::uint8_t> bytes) {
+  const ParameterWrite write{address, bytes};
+  return writeParameters(commands, std::span(&write, 1));
+}
+
+DeviceResult writeParameters(DeviceCommands& commands, std::span<const ParameterWrite> writes) {
   return inTransfer(commands, [&](FirstFailure& first) {
-    for (std::size_t pos = 0; pos < bytes.size(); pos += kPayloadSize) {
-      const auto len = static_cast<std::uint8_t>(std::min(kPayloadSize, bytes.size() - pos));
-      first += commands.writeParams(bytes.data() + pos, len, static_cast<std::uint16_t>(address + pos));
+    for (const ParameterWrite& w : writes) {
+      for (std::size_t pos = 0; pos < w.bytes.size(); pos += kPayloadSize) {
+        const auto len = static_cast<std::uint8_t>(std::min(kPayloadSize, w.bytes.size() - pos));
+        first += commands.writeParams(w.bytes.data() + pos, len, static_cast<std::uint16_t>(w.address + pos));
+      }
     }
   });
 }
@@ -62,6 +71,13 @@ DeviceResult uploadKeyColors(DeviceCommands& commands, unsigned profile,
       first += commands.writeKeyColors(all.data() + firstKey * 3, kKeyColorsPerWrite * 3,
                                        static_cast<unsigned>(firstKey), profile);
     }
+  });
+}
+
+DeviceResult writeKeyColorsOf(DeviceCommands& commands, unsigned profile, unsigned firstKey,
+                              std::span<const std::uint8_t> colors) {
+  return inTransfer(commands, [&](FirstFailure& first) {
+    first += commands.writeKeyColors(colors.data(), static_cast<std::uint8_t>(colors.size()), firstKey, profile);
   });
 }
 

@@ -18,6 +18,7 @@ using LightingRecordBytes = std::array<std::uint8_t, kLightingRecordSize>;
 
 struct DeviceState {
   DeviceInfoBlock info{};
+  bool infoRead = false;  // whether ReadDeviceInfo succeeded this time
   std::array<LightingRecordBytes, kProfileCount> lighting{};
   std::array<bool, kProfileCount> lightingRead{};  // which records were read this time
 };
@@ -30,6 +31,14 @@ DeviceResult reloadDeviceState(DeviceCommands& commands, DeviceState& state);
 DeviceResult writeParameter(DeviceCommands& commands, std::uint16_t address,
                             std::span<const std::uint8_t> bytes);
 
+struct ParameterWrite {
+  std::uint16_t address = 0;
+  std::span<const std::uint8_t> bytes;
+};
+
+// BeginTransfer; WriteParams of each write in order (each in pieces of 56); EndTransfer.
+DeviceResult writeParameters(DeviceCommands& commands, std::span<const ParameterWrite> writes);
+
 inline constexpr std::size_t kKeyColorsPerWrite = 18;
 inline constexpr std::size_t kKeyColorWrites = 8;  // key positions 0..143, 126..143 sent as black
 
@@ -37,6 +46,11 @@ inline constexpr std::size_t kKeyColorWrites = 8;  // key positions 0..143, 126.
 // red, green, blue of key positions 0..125.
 DeviceResult uploadKeyColors(DeviceCommands& commands, unsigned profile,
                              std::span<const std::uint8_t, kKeyPositions * 3> colors);
+
+// BeginTransfer; one WriteKeyColors of the bytes (red, green, blue per key) from
+// the key position on; EndTransfer.
+DeviceResult writeKeyColorsOf(DeviceCommands& commands, unsigned profile, unsigned firstKey,
+                              std::span<const std::uint8_t> colors);
 
 struct PageToWrite {
   unsigned page = 0;

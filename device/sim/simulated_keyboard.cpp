@@ -102,9 +102,14 @@ SimulatedKeyboard::SimulatedKeyboard()
   info_.assign(info.begin(), info.end());
   const KeyMapPage matrix = simulatorDefaultMatrix();
   defaultMatrix_.assign(matrix.begin(), matrix.end());
-  // Each onboard profile starts with the keyboard's own layout.
-  for (std::size_t p = 0; p < kProfileCount; ++p)
+  // Each onboard profile starts with the keyboard's own layout and its
+  // factory lighting: mode 1, brightness 4, speed 2, multicolour, white.
+  static constexpr std::uint8_t kFactoryLighting[] = {1, 4, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF, 8};
+  for (std::size_t p = 0; p < kProfileCount; ++p) {
     std::copy(matrix.begin(), matrix.end(), keyMaps_.begin() + static_cast<std::ptrdiff_t>(p * kKeyMapPageSize));
+    std::copy(std::begin(kFactoryLighting), std::end(kFactoryLighting),
+              params_.begin() + static_cast<std::ptrdiff_t>(p * kLightingRecordSize));
+  }
   resizeMacroArea();
 }
 

@@ -12,6 +12,8 @@ int runShow(std::span<char*> args, CommonOptions& common);
 int runWatch(std::span<char*> args, CommonOptions& common);
 int runKeymap(std::span<char*> args, CommonOptions& common);
 int runMacros(std::span<char*> args, CommonOptions& common);
+int runLighting(std::span<char*> args, CommonOptions& common);
+int runKeyColors(std::span<char*> args, CommonOptions& common);
 
 namespace {
 constexpr Command kCommands[] = {
@@ -23,6 +25,8 @@ constexpr Command kCommands[] = {
     {"watch", "print keyboard connections, disconnections and events until interrupted", runWatch},
     {"keymap", "print the key map of an onboard profile", runKeymap},
     {"macros", "print the macros the keyboard holds with their steps", runMacros},
+    {"lighting", "show or change a profile's lighting mode, colours and report rate", runLighting},
+    {"keycolors", "send a profile's per-key colours from its user lighting file", runKeyColors},
 };
 }  // namespace
 

@@ -1,0 +1,295 @@
+#include "config/lighting_controller.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "files/language.h"
+#include "files/paths.h"
+#include "files/settings.h"
+#include "keys/key_buttons.h"
+
+namespace tolvaren {
+
+namespace {
+
+void ClearOfferedModes(DeviceInfoBlock& info) {
+  std::fill_n(info.begin() + device_info::ModesBegin, device_info::ModesCount, std::uint8_t{0});
+}
+
+}  // namespace
+
+LightingController::LightingController(DeviceCommands& commands, LightingView& view, int languageIndex)
+    : commands_(commands),
+      view_(view),
+      languageIndex_(languageIndex) {}
+
+bool LightingController::SupportsUserModes() const { return tolvaren::SupportsUserModes(device_.info); }
+
+void LightingController::SetProfile(int profile) {
+  if (profile >= 0 && profile < static_cast<int>(kProfileCount)) state_.profile = profile;
+}
+
+UserLightingFile& LightingController::File(int profile) {
+  std::optional<UserLightingFile>& file = files_[static_cast<std::size_t>(profile)];
+  if (!file) {
+    file = UserLightingFile::OfProfile(profile);
+    file->Load();
+  }
+  return *file;
+}
+
+// --- the lighting record ---
+
+int LightingController::ReloadLighting() { return Reload(false); }
+
+int LightingController::ReloadAfterKeyboardChange() { return Reload(true); }
+
+int LightingController::Reload(bool afterKeyboardChange) {
+  view_.ClearModeList();
+  modes_.count = 0;
+  ClearOfferedModes(device_.info);
+  reloadDeviceState(commands_, device_);
+  if (!device_.infoRead) {
+    ClearOfferedModes(device_.info);
+    return -1;
+  }
+  // A record that could not be read keeps the bytes of the read before.
+  state_.records = device_.lighting;
+  if (afterKeyboardChange && SupportsUserModes()) FillUserModeList();
+  DecodeLightingRecord(state_.records[static_cast<std::size_t>(state_.profile)], state_);
+  const bool switchOn = ReadLightingSwitchSetting();
+  if (afterKeyboardChange) state_.panelSwitch = switchOn;
+  else if (switchOn) state_.panelSwitch = true;
+  return 0;
+}
+
+void LightingController::BuildModeTable() {
+  view_.ClearModeList();
+  modes_ = tolvaren::BuildModeTable(device_.info);
+  for (int i = 0; i < modes_.count; ++i)
+    view_.AppendModeListItem(GetModeText(modes_.ModeAt(i), languageIndex_));
+}
+
+DeviceResult LightingController::WriteByte(std::size_t offset, std::uint8_t value) {
+  return writeParameter(commands_, Address(offset), std::span(&value, 1));
+}
+
+DeviceResult LightingController::SelectMode(int position) {
+  const int mode = modes_.ModeAt(position);
+  const auto modeByte = static_cast<std::uint8_t>(mode);
+  DeviceResult r = result::Success;
+  switch (WriteOnSelect(mode)) {
+    case ModeWrite::Nothing:
+      break;  // shown in the list, but the keyboard is not told
+    case ModeWrite::ModeAndMulticolour: {
+      const std::uint8_t flag = state_.multicolour ? 1 : 0;
+      const ParameterWrite writes[] = {{Address(lighting_record::Mode), std::span(&modeByte, 1)},
+                                       {Address(lighting_record::Multicolour), std::span(&flag, 1)}};
+      r = writeParameters(commands_, writes);
+      break;
+    }
+    case ModeWrite::ModeOnly:
+      r = WriteByte(lighting_record::Mode, modeByte);
+      if (mode == kPerKeyMode) ShowKeyColors();
+      break;
+  }
+  state_.mode = mode;
+  view_.RestartPreview();
+  return r;
+}
+
+DeviceResult LightingController::SetBrightness(int level) {
+  level = std::clamp(level, 0, kMaxLevel);
+  if (level == state_.brightness) return result::Success;
+  state_.brightness = level;
+  return WriteByte(lighting_record::Brightness, static_cast<std::uint8_t>(level));
+}
+
+DeviceResult LightingController::SetSpeedSliderPosition(int position) {
+  const int speed = kMaxLevel - std::clamp(position, 0, kMaxLevel);
+  if (speed == state_.speed) return result::Success;
+  state_.speed = speed;
+  return WriteByte(lighting_record::Speed, static_cast<std::uint8_t>(speed));
+}
+
+DeviceResult LightingController::SetDirection(bool first) {
+  state_.direction = first ? kDirectionFirst : kDirectionSecond;
+  return WriteByte(lighting_record::Direction, state_.direction);
+}
+
+DeviceResult LightingController::SetMulticolour(bool on) {
+  state_.multicolour = on;
+  return WriteByte(lighting_record::Multicolour, on ? 1 : 0);
+}
+
+DeviceResult LightingController::SetColour(Rgb colour) {
+  state_.multicolour = false;
+  state_.colour = colour;
+  const std::uint8_t flag = 0;
+  const std::uint8_t rgb[] = {colour.red, colour.green, colour.blue};
+  const ParameterWrite writes[] = {{Address(lighting_record::Multicolour), std::span(&flag, 1)},
+                                   {Address(lighting_record::Colour), rgb}};
+  return writeParameters(commands_, writes);
+}
+
+DeviceResult LightingController::SetFourColour(int choice) {
+  state_.fourColour = std::clamp(choice, 0, kMaxFourColour);
+  return WriteByte(lighting_record::FourColour, static_cast<std::uint8_t>(state_.fourColour));
+}
+
+DeviceResult LightingController::SetReportRate(int rate) {
+  state_.reportRate = std::clamp(rate, 0, kMaxReportRate);
+  return WriteByte(lighting_record::ReportRate, static_cast<std::uint8_t>(state_.reportRate));
+}
+
+DeviceResult LightingController::ResetLighting() {
+  if (!state_.panelSwitch) return result::Success;
+
+  const int position = modes_.PositionOf(1);
+  if (position >= 0) view_.SelectModeListItem(position);
+  SelectMode(position);
+
+  state_.mode = 1;
+  state_.brightness = kMaxLevel;
+  state_.speed = 2;
+  state_.direction = kDirectionSecond;
+  state_.multicolour = true;
+  state_.colour = state_.stoneColour = state_.ribbonColour = kWhite;
+  state_.stoneFlag = state_.ribbonFlag = true;
+  state_.secondMulticolour = true;
+  state_.reportRate = 0;
+  view_.ShowLightingValues(state_);
+
+  if (SupportsUserModes()) {
+    File(state_.profile).ReplaceWith(UserLightingTemplatePath());
+    ShowUserModeNames();
+    LoadUserMode();
+    view_.ShowUserMode(state_);
+  }
+
+  const auto record = ResetRecordBytes();
+  return writeParameter(commands_, Address(0), record);
+}
+
+// --- per-key colours ---
+
+void LightingController::ShowUserModeNames() {
+  const UserLightingFile& file = File(state_.profile);
+  std::vector<std::string> names;
+  for (int i = 0; i < kUserModeCount; ++i) names.push_back(file.ModeName(i));
+  view_.ShowUserModeNames(names);
+}
+
+DeviceResult LightingController::FillUserModeList() {
+  File(state_.profile).Load();
+  ShowUserModeNames();
+  return LoadUserMode();
+}
+
+DeviceResult LightingController::LoadUserMode() {
+  const int p = state_.profile;
+  const UserLightingFile& file = File(p);
+  const int u = file.PresentMode();
+  const UserModeSettings settings = file.Settings(u);
+  state_.userMode = u;
+  state_.tool = settings.tool;
+  state_.baseColour = settings.baseColour;
+  state_.freeColour = settings.freeColour;
+  for (const KeyButton& button : KeyButtons()) {
+    const KeyColourEntry entry = file.Key(u, button.position);
+    keyColors_.SetColour(p, button.position, entry.colour);
+    keyColors_.SetMark(p, button.position, entry.followsBase);
+  }
+  return UploadKeyColors();
+}
+
+DeviceResult LightingController::UploadKeyColors() {
+  const auto p = static_cast<unsigned>(state_.profile);
+  return uploadKeyColors(commands_, p, keyColors_.Slice(state_.profile));
+}
+
+DeviceResult LightingController::PaintKey(int controlId, int tool) {
+  const KeyButton* button = KeyButtonOfControl(controlId);
+  if (state_.mode != kPerKeyMode || !button || (tool != 0 && tool != 1)) return result::Success;
+  const int p = state_.profile;
+  const KeyColourEntry entry{tool == 1 ? state_.baseColour : state_.freeColour, tool == 1};
+
+  view_.TintKey(controlId, entry.colour);
+  const std::uint8_t rgb[] = {entry.colour.red, entry.colour.green, entry.colour.blue};
+  const DeviceResult r =
+      writeKeyColorsOf(commands_, static_cast<unsigned>(p), static_cast<unsigned>(button->position), rgb);
+  keyColors_.SetColour(p, button->position, entry.colour);
+  keyColors_.SetMark(p, button->position, entry.followsBase);
+  const KeyEntryWrite write{button->position, entry};
+  File(p).WriteKeys(state_.userMode, std::span(&write, 1));
+  return r;
+}
+
+DeviceResult LightingController::ChangeBaseColor(Rgb colour) {
+  if (colour == state_.baseColour) return result::Success;
+  const int p = state_.profile;
+  state_.baseColour = colour;
+  SaveUserModeSettings();
+
+  std::vector<KeyEntryWrite> writes;
+  const auto follow = [&](int controlId, int position) {
+    if (!keyColors_.Mark(p, position)) return;
+    keyColors_.SetColour(p, position, colour);
+    view_.TintKey(controlId, colour);
+    const bool written = std::any_of(writes.begin(), writes.end(),
+                                     [&](const KeyEntryWrite& w) { return w.position == position; });
+    if (!written) writes.push_back({position, {colour, true}});
+  };
+  for (const KeyButton& button : KeyButtons())
+    if (button.controlId != kFnControlId) follow(button.controlId, button.position);
+  for (int id : kGButtonControlIds) follow(id, kGButtonPosition);
+  follow(kFnControlId, kFnPosition);
+  File(p).WriteKeys(state_.userMode, writes);
+  return UploadKeyColors();
+}
+
+bool LightingController::SaveUserModeSettings() {
+  return File(state_.profile)
+      .WriteSettings(state_.userMode, {state_.tool, state_.baseColour, state_.freeColour});
+}
+
+bool LightingController::ChangeFreeColor(Rgb colour) {
+  state_.freeColour = colour;
+  return SaveUserModeSettings();
+}
+
+bool LightingController::ChangeTool(int tool) {
+  if (tool != 0 && tool != 1) return false;
+  state_.tool = tool;
+  return SaveUserModeSettings();
+}
+
+DeviceResult LightingController::SelectUserMode(int index) {
+  if (index < 0 || index >= kUserModeCount) return result::Success;
+  state_.userMode = index;
+  File(state_.profile).WritePresentMode(index);
+  const DeviceResult r = LoadUserMode();
+  view_.ShowUserMode(state_);
+  ShowKeyColors();
+  return r;
+}
+
+bool LightingController::RenameUserMode(int index, std::string_view name) {
+  if (index < 0 || index >= kUserModeCount) return false;
+  view_.ReplaceUserModeName(index, name);
+  return File(state_.profile).WriteModeName(index, name);
+}
+
+void LightingController::RecomputeBaseColorMarks() {
+  for (int p = 0; p < static_cast<int>(kProfileCount); ++p)
+    for (int k = 0; k < kKeyPositionCount; ++k)
+      keyColors_.SetMark(p, k, keyColors_.Colour(p, k) == state_.baseColour);
+}
+
+void LightingController::ShowKeyColors() {
+  const int p = state_.profile;
+  for (const KeyButton& button : KeyButtons()) view_.TintKey(button.controlId, keyColors_.Colour(p, button.position));
+  for (int id : kGButtonControlIds) view_.TintKey(id, keyColors_.Colour(p, kGButtonPosition));
+}
+
+}  // namespace tolvaren
