@@ -22,11 +22,11 @@ constexpr Command kCommands[] = {
     {"backup", "save the keyboard's key maps and macros to a profile file", runBackup},
     {"restore", "send a profile file to the keyboard's three profiles", runRestore},
     {"show", "print a profile file's key maps and macros", runShow},
-    {"watch", "print keyboard connections, disconnections and events until interrupted", runWatch},
     {"keymap", "print the key map of an onboard profile", runKeymap},
     {"macros", "print the macros the keyboard holds with their steps", runMacros},
     {"lighting", "show or change a profile's lighting mode, colours and report rate", runLighting},
     {"keycolors", "send a profile's per-key colours from its user lighting file", runKeyColors},
+    {"watch", "print keyboard connections, disconnections and events until interrupted", runWatch},
 };
 }  // namespace
 
