@@ -5,7 +5,6 @@
 #include <new>
 
 #include "config/key_map_page.h"
-#include "device/active_profile_cache.h"
 #include "device/device_conversations.h"
 #include "files/language.h"
 #include "files/paths.h"
@@ -80,16 +79,13 @@ std::filesystem::path SlotPath(int /*slot*/) { return UserDataFolder() / kStageF
 
 int SlotCount() { return kOnboardProfileCount; }
 
-bool ReadKeyboardImage(DeviceCommands& commands, ConfigImage& image) {
+bool ReadKeyboardImage(const KeyboardAccess& keyboard, ConfigImage& image) {
   KeyboardConfigDump dump;
-  const auto areaLength = [](std::span<const std::uint8_t, kMacroHeaderSize> header) {
-    return std::size_t{header[2]} | (std::size_t{header[3]} << 8);
-  };
-  if (readKeyboardConfig(commands, dump, areaLength) != result::Success) {
-    resetActiveProfileCache();
+  if (readKeyboardConfig(keyboard.commands, dump, MacroAreaStatedSize) != result::Success) {
+    keyboard.activeProfile.reset();
     return false;
   }
-  setCachedActiveProfile(dump.activeProfile);
+  keyboard.activeProfile.set(dump.activeProfile);
   // Profile 3 does not exist, but it does no harm here: all pages are read.
   if (dump.activeProfile < 0 || dump.activeProfile > kOnboardProfileCount) return false;
   const KeyMapPage matrix = CurrentDefaultMatrix();
@@ -101,16 +97,16 @@ bool ReadKeyboardImage(DeviceCommands& commands, ConfigImage& image) {
   return true;
 }
 
-bool StageKeyboardConfig(DeviceCommands& commands, const std::filesystem::path& path) {
+bool StageKeyboardConfig(const KeyboardAccess& keyboard, const std::filesystem::path& path) {
   try {
     auto image = NewImage();
-    return ReadKeyboardImage(commands, *image) && WriteFileReplacing(path, SerializeProfile(*image));
+    return ReadKeyboardImage(keyboard, *image) && WriteFileReplacing(path, SerializeProfile(*image));
   } catch (const std::bad_alloc&) {
     return false;
   }
 }
 
-bool LoadCurrentProfile(DeviceCommands& commands, const LoadCurrentPorts& ports, bool quiet) {
+bool LoadCurrentProfile(const KeyboardAccess& keyboard, const LoadCurrentPorts& ports, bool quiet) {
   EnsureUserDataFolder();
   if (ports.macros && ports.macros->StopMacroActivity()) ports.messages.ShowText(text::kProfileLoadPrompt.key);
 
@@ -120,8 +116,8 @@ bool LoadCurrentProfile(DeviceCommands& commands, const LoadCurrentPorts& ports,
   std::unique_ptr<ConfigImage> image;
   try {
     image = NewImage();
-    read = GetActiveProfile(commands) >= 0 && ReadKeyboardImage(commands, *image);
-    if (read) WriteFileReplacing(SlotPath(cachedActiveProfile()), SerializeProfile(*image));
+    read = GetActiveProfile(keyboard) >= 0 && ReadKeyboardImage(keyboard, *image);
+    if (read) WriteFileReplacing(SlotPath(keyboard.activeProfile.get()), SerializeProfile(*image));
   } catch (const std::bad_alloc&) {
     read = false;
   }
@@ -136,26 +132,27 @@ bool LoadCurrentProfile(DeviceCommands& commands, const LoadCurrentPorts& ports,
 }
 
 bool SaveStage() {
-  const std::filesystem::path path = SlotPath(cachedActiveProfile());
+  // The three slots share one file, so the keyboard need not be asked.
+  const std::filesystem::path path = SlotPath(0);
   std::error_code error;
   return std::filesystem::exists(path, error) && SaveImage(path);
 }
 
-int GetActiveProfile(DeviceCommands& commands) {
-  if (const int cached = cachedActiveProfile(); cached >= 0) return cached;
-  int profile = kActiveProfileUnknown;
-  if (readActiveProfile(commands, profile) != result::Success) return kActiveProfileUnknown;
-  setCachedActiveProfile(profile);
+int GetActiveProfile(const KeyboardAccess& keyboard) {
+  if (keyboard.activeProfile.known()) return keyboard.activeProfile.get();
+  int profile = ActiveProfileCache::kUnknown;
+  if (readActiveProfile(keyboard.commands, profile) != result::Success) return ActiveProfileCache::kUnknown;
+  keyboard.activeProfile.set(profile);
   return profile;
 }
 
-bool SetActiveProfile(DeviceCommands& commands, int index) {
+bool SetActiveProfile(const KeyboardAccess& keyboard, int index) {
   if (index < 0 || index >= kOnboardProfileCount) return false;
-  if (setActiveProfile(commands, index) != result::Success) {
-    resetActiveProfileCache();
+  if (setActiveProfile(keyboard.commands, index) != result::Success) {
+    keyboard.activeProfile.reset();
     return false;
   }
-  setCachedActiveProfile(index);
+  keyboard.activeProfile.set(index);
   return true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "config/config_image.h"
 #include "config/message_port.h"
+#include "device/active_profile_cache.h"
 #include "files/profile_file.h"
 
 namespace tolvaren {
@@ -85,13 +86,21 @@ bool LoadImage(const std::filesystem::path& path);
 std::filesystem::path SlotPath(int slot);
 int SlotCount();
 
+// The keyboard as these operations reach it: its commands and the cache of
+// its active onboard profile (the presence state's, which the presence
+// monitor forgets when the keyboard goes away).
+struct KeyboardAccess {
+  DeviceCommands& commands;
+  ActiveProfileCache& activeProfile;
+};
+
 // Reads the keyboard's key maps of profiles 0..2 and its macro area into an
-// image (page 3 empty, no texts). Updates the active profile cache. False
+// image (page 3 empty, no texts), refreshing the active profile cache. False
 // when the keyboard could not be read or reports no profile 0..3.
-bool ReadKeyboardImage(DeviceCommands& commands, ConfigImage& image);
+bool ReadKeyboardImage(const KeyboardAccess& keyboard, ConfigImage& image);
 // Reads the keyboard's configuration and writes it to path as a profile
 // file. Does not touch the WorkingImage.
-bool StageKeyboardConfig(DeviceCommands& commands, const std::filesystem::path& path);
+bool StageKeyboardConfig(const KeyboardAccess& keyboard, const std::filesystem::path& path);
 
 struct LoadCurrentPorts {
   MessagePort& messages;
@@ -103,7 +112,7 @@ struct LoadCurrentPorts {
 // writing it to the stage file; an empty configuration when the keyboard
 // cannot be read. The key picture is redrawn; unless quiet the
 // configuration counts as unchanged afterwards. True when the keyboard was read.
-bool LoadCurrentProfile(DeviceCommands& commands, const LoadCurrentPorts& ports, bool quiet);
+bool LoadCurrentProfile(const KeyboardAccess& keyboard, const LoadCurrentPorts& ports, bool quiet);
 
 // Saves the WorkingImage to the stage file, only when that file exists.
 // True only when it was written.
@@ -111,10 +120,10 @@ bool SaveStage();
 
 // The keyboard's active onboard profile: the cached value, else read from
 // the keyboard (and cached); -1 when it cannot be read.
-int GetActiveProfile(DeviceCommands& commands);
+int GetActiveProfile(const KeyboardAccess& keyboard);
 // Makes profile index (0..2) the keyboard's active one. True when the
 // keyboard took it; the cache then holds it, else it is reset.
-bool SetActiveProfile(DeviceCommands& commands, int index);
+bool SetActiveProfile(const KeyboardAccess& keyboard, int index);
 
 // --- main window commands ---
 

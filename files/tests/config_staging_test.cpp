@@ -63,7 +63,7 @@ class StagingTest : public testing::AppFixture {
   void SetUp() override {
     AppFixture::SetUp();
     testing::WriteBytes(ProgramFile("Lang0409.ini"), "[TEXT]\nMACRO_NEW_PREFIX=Macro \n");
-    resetActiveProfileCache();
+    activeProfile.reset();
     CreateEmptyImage();
     ASSERT_EQ(openKeyboardInterface(link.device(), kCommandInterface), FindResult::Opened);
     link.setConnected(true);
@@ -76,7 +76,7 @@ class StagingTest : public testing::AppFixture {
   }
   void TearDown() override {
     CreateEmptyImage();
-    resetActiveProfileCache();
+    activeProfile.reset();
     SetCurrentDefaultMatrix(BuiltInDefaultMatrix());
     AppFixture::TearDown();
   }
@@ -213,6 +213,8 @@ class StagingTest : public testing::AppFixture {
   std::shared_ptr<HidBackend> backend = sim::makeSimulatedBackend(keyboard);
   DeviceLink link{backend};
   DeviceCommands commands{link};
+  ActiveProfileCache activeProfile;
+  KeyboardAccess access{commands, activeProfile};
 };
 
 TEST_F(StagingTest, ConfigurationSentToTheKeyboardStagesBack) {
@@ -221,7 +223,7 @@ TEST_F(StagingTest, ConfigurationSentToTheKeyboardStagesBack) {
   SendWorkingImage();
   FreeImage();
 
-  ASSERT_TRUE(StageKeyboardConfig(commands, SlotPath(0)));
+  ASSERT_TRUE(StageKeyboardConfig(access, SlotPath(0)));
   // Staging does not touch the WorkingImage.
   {
     const std::lock_guard lock(WorkingLock());
@@ -248,14 +250,14 @@ TEST_F(StagingTest, LoadCurrentProfileInstallsTheKeyboardsConfiguration) {
   FakeWindow window;
   StopsMacros macros;
   macros.running = true;
-  ASSERT_TRUE(LoadCurrentProfile(commands, {messages, window, &macros}, false));
+  ASSERT_TRUE(LoadCurrentProfile(access, {messages, window, &macros}, false));
   ExpectReadBack(plan, sent);
   EXPECT_EQ(macros.calls, 1);
   EXPECT_EQ(messages.shown, std::vector<std::string>{"PROFILE_LOAD_PROMPT"});
   EXPECT_EQ(window.redraws, 1);
   EXPECT_FALSE(window.redrawnUnlocked);
   EXPECT_EQ(window.cleared, 1);
-  EXPECT_EQ(cachedActiveProfile(), 2);
+  EXPECT_EQ(activeProfile.get(), 2);
   // The stage file holds the same configuration.
   ASSERT_TRUE(fs::exists(SlotPath(2)));
   EXPECT_EQ(SlotPath(2), SlotPath(0));
@@ -266,7 +268,7 @@ TEST_F(StagingTest, LoadCurrentProfileInstallsTheKeyboardsConfiguration) {
 
   // Quiet: the changed state is left alone; no macro running: no prompt.
   macros.running = false;
-  ASSERT_TRUE(LoadCurrentProfile(commands, {messages, window, &macros}, true));
+  ASSERT_TRUE(LoadCurrentProfile(access, {messages, window, &macros}, true));
   EXPECT_EQ(window.cleared, 1);
   EXPECT_EQ(messages.shown.size(), 1u);
 }
@@ -276,24 +278,24 @@ TEST_F(StagingTest, UnreadableKeyboardGivesAnEmptyConfiguration) {
   RecordingMessages messages;
   FakeWindow window;
   keyboard->unplug();
-  EXPECT_FALSE(StageKeyboardConfig(commands, SlotPath(0)));
+  EXPECT_FALSE(StageKeyboardConfig(access, SlotPath(0)));
   EXPECT_FALSE(fs::exists(SlotPath(0)));
-  EXPECT_FALSE(LoadCurrentProfile(commands, {messages, window}, false));
+  EXPECT_FALSE(LoadCurrentProfile(access, {messages, window}, false));
   EXPECT_EQ(window.redraws, 1);
   EXPECT_EQ(window.cleared, 1);
   const std::lock_guard lock(WorkingLock());
   EXPECT_TRUE(WorkingImage().macros.empty());
   EXPECT_EQ(WorkingImage().TextTotal(), 0u);
   EXPECT_EQ(WorkingImage().Record(0, 256).aux, 0x0301);
-  EXPECT_EQ(cachedActiveProfile(), -1);
+  EXPECT_EQ(activeProfile.get(), -1);
 }
 
 TEST_F(StagingTest, KeyboardReadFailingHalfWayStagesNothing) {
   // ReadDeviceInfo, then the second key-map page is refused.
   keyboard->answerWithStatus(1 + 7 + 3, sim::kStatusRefused);
-  EXPECT_FALSE(StageKeyboardConfig(commands, SlotPath(0)));
+  EXPECT_FALSE(StageKeyboardConfig(access, SlotPath(0)));
   EXPECT_FALSE(fs::exists(SlotPath(0)));
-  EXPECT_TRUE(StageKeyboardConfig(commands, SlotPath(0)));
+  EXPECT_TRUE(StageKeyboardConfig(access, SlotPath(0)));
 }
 
 TEST_F(StagingTest, StageFileThatCannotBeWrittenKeepsTheKeyboardsConfiguration) {
@@ -306,49 +308,49 @@ TEST_F(StagingTest, StageFileThatCannotBeWrittenKeepsTheKeyboardsConfiguration) 
   CreateEmptyImage();
   RecordingMessages messages;
   FakeWindow window;
-  EXPECT_TRUE(LoadCurrentProfile(commands, {messages, window}, false));
+  EXPECT_TRUE(LoadCurrentProfile(access, {messages, window}, false));
   ExpectReadBack(plan, sent);
-  EXPECT_FALSE(StageKeyboardConfig(commands, SlotPath(0)));
+  EXPECT_FALSE(StageKeyboardConfig(access, SlotPath(0)));
 }
 
 TEST_F(StagingTest, ActiveProfileIsCachedUntilReset) {
   SetKeyboardProfile(2);
-  EXPECT_EQ(GetActiveProfile(commands), 2);
+  EXPECT_EQ(GetActiveProfile(access), 2);
   EXPECT_EQ(keyboard->packetCount(), 1u);
   SetKeyboardProfile(1);
-  EXPECT_EQ(GetActiveProfile(commands), 2);  // from the cache
+  EXPECT_EQ(GetActiveProfile(access), 2);  // from the cache
   EXPECT_EQ(keyboard->packetCount(), 1u);
-  resetActiveProfileCache();
-  EXPECT_EQ(GetActiveProfile(commands), 1);
+  activeProfile.reset();
+  EXPECT_EQ(GetActiveProfile(access), 1);
   EXPECT_EQ(keyboard->packetCount(), 2u);
 
-  EXPECT_TRUE(SetActiveProfile(commands, 0));
+  EXPECT_TRUE(SetActiveProfile(access, 0));
   EXPECT_EQ(keyboard->deviceInfo()[device_info::ActiveProfile], 0);
   const std::size_t afterSet = keyboard->packetCount();
-  EXPECT_EQ(GetActiveProfile(commands), 0);
+  EXPECT_EQ(GetActiveProfile(access), 0);
   EXPECT_EQ(keyboard->packetCount(), afterSet);
   // The rest of the info block goes back as it was read.
   DeviceInfoBlock expected = keyboard->deviceInfo();
-  EXPECT_TRUE(SetActiveProfile(commands, 2));
+  EXPECT_TRUE(SetActiveProfile(access, 2));
   expected[device_info::ActiveProfile] = 2;
   EXPECT_EQ(keyboard->deviceInfo(), expected);
 
   // Out of range: nothing sent, the cache kept.
   const std::size_t before = keyboard->packetCount();
-  EXPECT_FALSE(SetActiveProfile(commands, 3));
-  EXPECT_FALSE(SetActiveProfile(commands, -1));
+  EXPECT_FALSE(SetActiveProfile(access, 3));
+  EXPECT_FALSE(SetActiveProfile(access, -1));
   EXPECT_EQ(keyboard->packetCount(), before);
-  EXPECT_EQ(GetActiveProfile(commands), 2);
+  EXPECT_EQ(GetActiveProfile(access), 2);
 
   // A refused write leaves the profile unknown, to be read again.
   keyboard->answerWithStatus(2, sim::kStatusRefused);
-  EXPECT_FALSE(SetActiveProfile(commands, 1));
-  EXPECT_EQ(cachedActiveProfile(), -1);
-  EXPECT_EQ(GetActiveProfile(commands), 2);
+  EXPECT_FALSE(SetActiveProfile(access, 1));
+  EXPECT_EQ(activeProfile.get(), -1);
+  EXPECT_EQ(GetActiveProfile(access), 2);
 
-  resetActiveProfileCache();
+  activeProfile.reset();
   keyboard->unplug();
-  EXPECT_EQ(GetActiveProfile(commands), -1);
+  EXPECT_EQ(GetActiveProfile(access), -1);
 }
 
 TEST_F(StagingTest, SaveStageWritesOnlyAnExistingStageFile) {
@@ -407,7 +409,7 @@ TEST_F(StagingTest, RestoreMakesTheFileTheConfigurationOfAllProfiles) {
   }
   EXPECT_EQ(ReadAll(SlotPath(0)), ReadAll(root_ / "saved.fwc"));  // the stage file was saved
   // The keyboard holds the file's configuration on all three profiles.
-  ASSERT_TRUE(StageKeyboardConfig(commands, root_ / "read.fwc"));
+  ASSERT_TRUE(StageKeyboardConfig(access, root_ / "read.fwc"));
   ASSERT_TRUE(LoadImage(root_ / "read.fwc"));
   ExpectReadBack(plan, macros);
 }

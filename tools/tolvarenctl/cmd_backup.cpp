@@ -23,7 +23,8 @@ int runBackup(std::span<char*> args, CommonOptions& common) {
   if (!readConnectionState(session)) return kExitKeyboard;
 
   auto image = std::make_unique<ConfigImage>();
-  if (!ReadKeyboardImage(session.commands(), *image))
+  ActiveProfileCache activeProfile;
+  if (!ReadKeyboardImage({session.commands(), activeProfile}, *image))
     return fail(kExitKeyboard, "could not read the keyboard's configuration");
   if (!WriteFileReplacing(file, SerializeProfile(*image))) return fail(kExitUsage, "cannot write " + file);
   std::cout << "Saved the keyboard's key maps and " << image->macros.size() << " macro"

@@ -22,13 +22,15 @@ int runProfile(std::span<char*> args, CommonOptions& common) {
 
   KeyboardSession session;
   if (const auto code = session.open(common)) return *code;
+  ActiveProfileCache activeProfile;
+  const KeyboardAccess keyboard{session.commands(), activeProfile};
   if (wanted != 0) {
-    if (!SetActiveProfile(session.commands(), wanted - 1))
+    if (!SetActiveProfile(keyboard, wanted - 1))
       return fail(kExitKeyboard, "the keyboard did not take the profile");
     std::cout << "Active profile: " << wanted << '\n';
     return kExitOk;
   }
-  const int active = GetActiveProfile(session.commands());
+  const int active = GetActiveProfile(keyboard);
   if (active < 0) return fail(kExitKeyboard, "the keyboard did not answer");
   std::cout << "Active profile: " << active + 1 << '\n';
   return kExitOk;

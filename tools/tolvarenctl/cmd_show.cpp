@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "config/describe_key_action.h"
+#include "files/language.h"
 #include "files/profile_file.h"
+#include "keys/key_table.h"
 #include "files/utf.h"
 #include "tools/tolvarenctl/ctl_command.h"
 #include "tools/tolvarenctl/ctl_texts.h"
@@ -12,14 +14,15 @@ namespace tolvaren::ctl {
 
 namespace {
 
-void showPage(const ConfigImage& image, int page, const std::string& title, bool evenWhenEmpty) {
+void showPage(const ConfigImage& image, int page, const std::string& title, bool evenWhenEmpty,
+              const LangLookup& texts) {
   bool any = false;
   for (int slot = 0; slot < kKeySlotsPerPage; ++slot) {
     const KeyAction& record = image.Record(page, slot);
     if (record.Type() == KeyActionType::Default) continue;
     if (!any) std::cout << title << ":\n";
     any = true;
-    std::cout << "  " << DescribeKeyAction(CodeOfKeySlot(slot), record, image.macros, languageLookup()).text;
+    std::cout << "  " << DescribeKeyAction(CodeOfKeySlot(slot), record, image.macros, texts).text;
     if (const TextSlot& text = image.texts[static_cast<std::size_t>(RecordNumber(page, slot))])
       std::cout << (record.Type() == KeyActionType::LaunchProgram ? " program \"" : " text \"")
                 << Utf16ToUtf8(*text) << '"';
@@ -28,12 +31,12 @@ void showPage(const ConfigImage& image, int page, const std::string& title, bool
   if (!any && evenWhenEmpty) std::cout << title << ": every key does its own function\n";
 }
 
-void showMacro(std::size_t position, const MacroRecord& macro) {
+void showMacro(std::size_t position, const MacroRecord& macro, const LangLookup& texts) {
   std::cout << "  " << position + 1 << ". " << Utf16ToUtf8(macro.Name()) << " (id " << macro.id << ", played "
             << int{macro.cycles} << (macro.cycles == 1 ? " time" : " times") << ", " << macro.Steps().size()
             << (macro.Steps().size() == 1 ? " step" : " steps") << ")\n";
   for (const MacroAction& step : macro.Steps()) {
-    std::cout << "     " << NameOfCode(step.key, languageLookup())
+    std::cout << "     " << NameOfCode(step.key, texts)
               << (step.state == static_cast<std::uint16_t>(MacroKeyState::Press) ? " press" : " release");
     if (step.delay != 0) std::cout << ", then " << step.delay << " ms";
     std::cout << '\n';
@@ -56,15 +59,16 @@ int runShow(std::span<char*> args, CommonOptions& common) {
   if (LoadProfileFile(file, *image) != ProfileLoad::Ok)
     return fail(kExitUsage, file + ": cannot be loaded (it is shorter than its header says)");
 
+  const LangLookup texts = LangTextsOf(GetLanguageIndex());
   std::cout << "Profile file " << file << '\n';
   for (int page = 0; page < kOnboardProfileCount; ++page)
-    showPage(*image, page, "Profile " + std::to_string(page + 1), true);
-  showPage(*image, kKeyPageCount - 1, "Spare page (kept in the file, never sent)", false);
+    showPage(*image, page, "Profile " + std::to_string(page + 1), true, texts);
+  showPage(*image, kKeyPageCount - 1, "Spare page (kept in the file, never sent)", false, texts);
   if (image->macros.empty()) {
     std::cout << "No macros\n";
   } else {
     std::cout << "Macros:\n";
-    for (std::size_t m = 0; m < image->macros.size(); ++m) showMacro(m, image->macros[m]);
+    for (std::size_t m = 0; m < image->macros.size(); ++m) showMacro(m, image->macros[m], texts);
   }
   return kExitOk;
 }

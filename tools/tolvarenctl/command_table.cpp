@@ -5,25 +5,25 @@
 namespace tolvaren::ctl {
 
 int runInfo(std::span<char*> args, CommonOptions& common);
-int runWatch(std::span<char*> args, CommonOptions& common);
-int runKeymap(std::span<char*> args, CommonOptions& common);
-int runMacros(std::span<char*> args, CommonOptions& common);
 int runProfile(std::span<char*> args, CommonOptions& common);
 int runBackup(std::span<char*> args, CommonOptions& common);
 int runRestore(std::span<char*> args, CommonOptions& common);
 int runShow(std::span<char*> args, CommonOptions& common);
+int runWatch(std::span<char*> args, CommonOptions& common);
+int runKeymap(std::span<char*> args, CommonOptions& common);
+int runMacros(std::span<char*> args, CommonOptions& common);
 int runLighting(std::span<char*> args, CommonOptions& common);
 int runKeyColors(std::span<char*> args, CommonOptions& common);
 
 namespace {
 constexpr Command kCommands[] = {
     {"info", "print the active profile, macro capacity and lighting modes", runInfo},
-    {"keymap", "print the key map of an onboard profile", runKeymap},
-    {"macros", "print the macros the keyboard holds with their steps", runMacros},
     {"profile", "print the active onboard profile, or set it", runProfile},
     {"backup", "save the keyboard's key maps and macros to a profile file", runBackup},
     {"restore", "send a profile file to the keyboard's three profiles", runRestore},
     {"show", "print a profile file's key maps and macros", runShow},
+    {"keymap", "print the key map of an onboard profile", runKeymap},
+    {"macros", "print the macros the keyboard holds with their steps", runMacros},
     {"lighting", "show or change a profile's lighting mode, colours and report rate", runLighting},
     {"keycolors", "send a profile's per-key colours from its user lighting file", runKeyColors},
     {"watch", "print keyboard connections, disconnections and events until interrupted", runWatch},

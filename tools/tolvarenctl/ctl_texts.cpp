@@ -10,15 +10,15 @@
 
 namespace tolvaren::ctl {
 
+namespace {
+
+// The language file's text of a key, empty when it has none.
 std::string languageText(std::string_view key) {
   std::string text = GetLangText(key, GetLanguageIndex());
   return text == kMissingText ? std::string() : text;
 }
 
-const LangLookup& languageLookup() {
-  static const LangLookup lookup = [](std::string_view key) { return languageText(key); };
-  return lookup;
-}
+}  // namespace
 
 void PrintedMessages::ShowText(std::string_view textKey) {
   const std::string text = languageText(textKey);

@@ -8,14 +8,9 @@
 #include <string_view>
 
 #include "config/message_port.h"
-#include "keys/key_table.h"
 #include "tools/tolvarenctl/ctl_command.h"
 
 namespace tolvaren::ctl {
-
-// The language file's text of a key, empty when it has none.
-std::string languageText(std::string_view key);
-const LangLookup& languageLookup();
 
 // Prints the texts the core shows as message boxes on standard error.
 class PrintedMessages : public MessagePort {
