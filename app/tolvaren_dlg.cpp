@@ -71,7 +71,6 @@ bool CTolvarenDlg::Initialize() {
   setWindowIcon(appIcon);
   initialised_ = false;
   state_.activeProfile.reset();
-  resetActiveProfileCache();
 
   // The listener first, then the monitor. Their first requests queue up until
   // the event loop runs, after this initialisation.
@@ -254,7 +253,7 @@ void CTolvarenDlg::ReloadAfterConnection() {
   if (exited_) return;
   // Reads the active profile and the keyboard's configuration into the
   // WorkingImage; the lighting is reloaded here once the lighting panel exists.
-  LoadCurrentProfile(commands_, LoadCurrentPorts{*this, *this, nullptr}, false);
+  LoadCurrentProfile(KeyboardAccess{commands_, state_.activeProfile}, LoadCurrentPorts{*this, *this, nullptr}, false);
 }
 
 void CTolvarenDlg::CloseDialogsAndHide() {
