@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/tolvaren_app.h"
 #include "app/tolvaren_dlg.h"
 #include "device/sim/simulated_keyboard.h"
 #include "files/language.h"
@@ -282,6 +283,24 @@ class MainWindowTest : public QObject {
     program.dialog->OpenCommand();
     QVERIFY(!program.dialog->isMinimized());
     QCOMPARE(program.Boxes(), QStringList{"MAIN_NO_DEVICE_PROMPT"});
+  }
+
+  void agentIsStartedOnlyWhenItCanBeRun() {
+    QTemporaryDir folder;
+    const QString agent = folder.filePath(kAgentFileName);
+    const QString ran = folder.filePath("ran");
+    // Missing: nothing happens.
+    QVERIFY(!StartAgent(folder.path()));
+    // Present but not executable: not started.
+    QFile script(agent);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(ran).toUtf8());
+    script.close();
+    QVERIFY(!StartAgent(folder.path()));
+    // Executable: started, without arguments, in its own folder.
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(StartAgent(folder.path()));
+    QTRY_VERIFY(QFile::exists(ran));
   }
 
   void notificationAreaGoingAwayBringsTheWindowBack() {
