@@ -1,0 +1,164 @@
+// Draws the skin: every picture of the three skinned windows, the lighting
+// panel's pictures and the tray icons, and writes the skin files with the
+// geometry of the same layout table.
+//
+//   tolvaren_skingen OUTPUT_FOLDER
+//
+// writes OUTPUT_FOLDER/Skins/... and OUTPUT_FOLDER/Icons/...; exit status 0
+// on success, 1 when the layout and the windows' control tables disagree or a
+// file cannot be written, 2 for bad usage.
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QTextStream>
+#include <cstdio>
+#include <set>
+#include <stdexcept>
+
+#include "tools/skingen/layout.h"
+#include "tools/skingen/painting.h"
+#include "ui/skin_catalog.h"
+
+namespace tolvaren::skingen {
+namespace {
+
+void Save(const QImage& image, const QString& path) {
+  const char* format = path.endsWith(".jpg") ? "JPG" : path.endsWith(".png") ? "PNG" : "BMP";
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, format, 95) || !file.commit()) {
+    throw std::runtime_error("cannot write " + path.toStdString());
+  }
+}
+
+QString Geometry(QRect r) {
+  return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Every key a window reads is in the layout, and the layout holds nothing else.
+void CheckAgainstCatalog(const WindowLayout& layout, const SkinWindowTable& table) {
+  std::set<std::string> expected;
+  for (const SkinControlEntry& control : table.controls) expected.insert(control.key);
+  std::set<std::string> placed;
+  for (const Element& element : layout.elements) {
+    if (!placed.insert(element.key).second) throw std::runtime_error(layout.iniFile + ": " + element.key + " twice");
+  }
+  for (const std::string& key : expected) {
+    if (!placed.count(key)) throw std::runtime_error(layout.iniFile + ": no place for " + key);
+  }
+  for (const std::string& key : placed) {
+    if (!expected.count(key)) throw std::runtime_error(layout.iniFile + ": " + key + " is read by no window");
+  }
+}
+
+void WriteIni(const WindowLayout& layout, const QDir& skins) {
+  QString text;
+  QTextStream out(&text);
+  out << "; The " << QString::fromStdString(layout.name)
+      << " window's skin. Written by tolvaren_skingen from its layout table\n"
+         "; (tools/skingen/layout.cpp): change the table, not this file.\n"
+         "; A control at 1,1 is one this skin leaves out.\n\n[SCREEN]\n";
+  out << "Main=" << QString::fromStdString(layout.background) << "\n";
+  out << "Mask=" << QString::fromStdString(layout.mask) << "\n";
+  for (const auto& [key, value] : layout.screenExtras) {
+    out << QString::fromStdString(key) << "=" << QString::fromStdString(value) << "\n";
+  }
+  out << "\n[BUTTONINFO]\n";
+  for (const Element& e : layout.elements) {
+    out << QString::fromStdString(e.key) << "="
+        << (e.look == Look::kUnused ? QStringLiteral("1,1,1,1") : Geometry(e.rect)) << "\n";
+  }
+  if (!layout.sprites.empty()) {
+    out << "\n[BUTTONINFO2]\n";
+    for (const Sprite& s : layout.sprites) out << QString::fromStdString(s.key) << "=" << Geometry(s.rect) << "\n";
+  }
+  out.flush();
+  QSaveFile file(skins.filePath(QString::fromStdString(layout.iniFile)));
+  if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    throw std::runtime_error("cannot write " + layout.iniFile);
+  }
+}
+
+void WriteStatePictures(const WindowLayout& layout, const StateFiles& files, Scene scene,
+                        const QDir& skins) {
+  const std::pair<const std::string*, FaceState> states[] = {
+      {&files.normal, FaceState::kNormal},     {&files.hover, FaceState::kHover},
+      {&files.pressed, FaceState::kPressed},   {&files.disabled, FaceState::kDisabled},
+      {&files.extra, FaceState::kExtra}};
+  std::set<std::string> written;
+  for (const auto& [file, state] : states) {
+    // A file that serves two states is drawn for the first of them.
+    if (!written.insert(*file).second) continue;
+    scene.state = state == FaceState::kPressed && files.pressed == files.disabled ? FaceState::kSunken : state;
+    Save(PaintStatePicture(layout, scene), skins.filePath(QString::fromStdString(*file)));
+  }
+}
+
+void WriteWindow(const WindowLayout& layout, const Scene& scene, const QDir& skins) {
+  const SkinWindowTable* table = SkinWindowByName(layout.name);
+  if (!table) throw std::runtime_error("no window named " + layout.name);
+  CheckAgainstCatalog(layout, *table);
+  WriteIni(layout, skins);
+  Save(PaintBackground(layout, scene), skins.filePath(QString::fromStdString(layout.background)));
+  Save(PaintMask(layout), skins.filePath(QString::fromStdString(layout.mask)));
+}
+
+void Generate(const QDir& out) {
+  if (!out.mkpath("Skins") || !out.mkpath("Icons")) throw std::runtime_error("cannot create folders");
+  const QDir skins(out.filePath("Skins"));
+
+  const WindowLayout main = MainLayout();
+  WriteWindow(main, Scene{}, skins);
+  StateFiles mainFiles;
+  for (const auto& [key, value] : main.screenExtras) {
+    if (key == kMainStateKeys[0]) mainFiles.normal = value;
+    if (key == kMainStateKeys[1]) mainFiles.hover = value;
+    if (key == kMainStateKeys[2]) mainFiles.pressed = value;
+    if (key == kMainStateKeys[3]) mainFiles.disabled = value;
+    if (key == kMainStateKeys[4]) mainFiles.extra = value;
+  }
+  WriteStatePictures(main, mainFiles, Scene{}, skins);
+  for (const std::string& file : LightingPictureFiles()) {
+    Save(PaintLightingPicture(QString::fromStdString(file), main), skins.filePath(QString::fromStdString(file)));
+  }
+
+  const WindowLayout profile = ProfileLayout();
+  WriteWindow(profile, Scene{}, skins);
+  WriteStatePictures(profile, ProfileStateFiles(), Scene{}, skins);
+
+  const WindowLayout composite = CompositeLayout();
+  Scene keyPage{FaceState::kNormal, kKeyPage, "CONTROL_KEY", false, QStringLiteral("KEY ASSIGNMENT")};
+  WriteWindow(composite, keyPage, skins);
+  for (const CompositePage& page : CompositePages()) {
+    const bool macroOnly = page.name == "macro2";
+    Scene scene{FaceState::kNormal, page.page, {}, macroOnly,
+                macroOnly ? QStringLiteral("MACRO") : QStringLiteral("KEY ASSIGNMENT")};
+    scene.selectedTab = page.page == kKeyPage     ? "CONTROL_KEY"
+                        : page.page == kMacroPage ? "CONTROL_MACRO"
+                        : page.page == kMediaPage ? "CONTROL_MEDIA"
+                                                  : "CONTROL_FUNCTION";
+    WriteStatePictures(composite, page.files, scene, skins);
+  }
+
+  for (int icon : kTrayIconIds) Save(PaintTrayIcon(icon), out.filePath(QString::fromStdString(TrayIconFile(icon))));
+}
+
+}  // namespace
+}  // namespace tolvaren::skingen
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tolvaren_skingen OUTPUT_FOLDER\n");
+    return 2;
+  }
+  // Drawing needs fonts but no display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  try {
+    tolvaren::skingen::Generate(QDir(QString::fromLocal8Bit(argv[1])));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tolvaren_skingen: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,113 @@
+#include "ui/base_dialog.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+
+#include "files/skin.h"
+#include "ui/mask_region.h"
+
+namespace tolvaren {
+namespace {
+
+constexpr QRgb kMaskTransparent = 0xFFFFFF;
+
+CBaseDialog::SkinFailureHandler& FailureHandler() {
+  static CBaseDialog::SkinFailureHandler handler = ExitForMissingSkinPicture;
+  return handler;
+}
+
+}  // namespace
+
+void ExitForMissingSkinPicture(const QString& picturePath) {
+  const QString message =
+      QStringLiteral("The skin picture \"%1\" is missing or cannot be read.").arg(picturePath);
+  std::fprintf(stderr, "tolvaren: %s\n", qPrintable(message));
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    QMessageBox::critical(nullptr, QStringLiteral("Tolvaren"), message);
+  }
+  std::exit(2);
+}
+
+void CBaseDialog::SetSkinFailureHandler(SkinFailureHandler handler) {
+  FailureHandler() = handler ? std::move(handler) : SkinFailureHandler(ExitForMissingSkinPicture);
+}
+
+CBaseDialog::CBaseDialog(int templateId, QWidget* parent, const QString& skinFile,
+                         const QString& skinFolder)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      templateId_(templateId),
+      skinFile_(skinFile),
+      skinFolder_(skinFolder) {}
+
+CBaseDialog::~CBaseDialog() = default;
+
+QString CBaseDialog::SkinPath(const QString& fileName) const {
+  return QDir(skinFolder_).filePath(fileName);
+}
+
+bool CBaseDialog::ApplySkin() {
+  const std::filesystem::path ini = skinFile_.toStdString();
+  ini_.SetFile(ini);
+  const SkinScreen screen = ReadSkinScreen(ini);
+  // A name that would leave the skin folder resolves to nothing and fails as
+  // a missing file does.
+  for (const auto& [name, picture] : {std::pair{screen.main, &background_}, {screen.mask, &mask_}}) {
+    const std::filesystem::path path = ResolveSkinPicture(ini, name);
+    const QString shown = QString::fromStdString((path.empty() ? ini.parent_path() / name : path).string());
+    if (path.empty() || !picture->load(QString::fromStdString(path.string()))) {
+      ReleasePictures();
+      FailureHandler()(shown);
+      return false;
+    }
+  }
+  setFixedSize(background_.size());
+  setMask(MaskToRegion(mask_, kMaskTransparent, 0));
+  return true;
+}
+
+void CBaseDialog::ReleasePictures() {
+  background_ = QImage();
+  mask_ = QImage();
+}
+
+void CBaseDialog::done(int result) {
+  ReleasePictures();
+  QDialog::done(result);
+}
+
+void CBaseDialog::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawImage(QPoint(0, 0), background_);
+}
+
+void CBaseDialog::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QDialog::mousePressEvent(event);
+    return;
+  }
+  QWindow* window = windowHandle();
+  if (window && window->startSystemMove()) return;
+  draggingByHand_ = true;
+  dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void CBaseDialog::mouseMoveEvent(QMouseEvent* event) {
+  if (draggingByHand_ && (event->buttons() & Qt::LeftButton)) {
+    move(event->globalPosition().toPoint() - dragOffset_);
+    return;
+  }
+  QDialog::mouseMoveEvent(event);
+}
+
+void CBaseDialog::mouseReleaseEvent(QMouseEvent* event) {
+  draggingByHand_ = false;
+  QDialog::mouseReleaseEvent(event);
+}
+
+}  // namespace tolvaren

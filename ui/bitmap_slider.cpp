@@ -1,0 +1,138 @@
+#include "ui/bitmap_slider.h"
+
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "ui/control_id.h"
+
+namespace tolvaren {
+namespace {
+constexpr int kWheelStep = 120;
+}
+
+CBitmapSlider::CBitmapSlider(QWidget* parent, int controlId) : QWidget(parent) {
+  if (controlId >= 0) SetControlId(this, controlId);
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+}
+
+void CBitmapSlider::SetRange(int minimum, int maximum) {
+  minimum_ = minimum;
+  maximum_ = maximum;
+  SetPos(position_);
+}
+
+void CBitmapSlider::SetPos(int position) {
+  position_ = std::clamp(position, minimum_, std::max(minimum_, maximum_));
+  update();
+}
+
+void CBitmapSlider::SetPicture(const QImage& picture) {
+  picture_ = picture;
+  update();
+}
+
+int CBitmapSlider::PixelOfPos(int position) const {
+  if (maximum_ == minimum_) return 0;
+  return static_cast<int>(static_cast<long long>(position - minimum_) * Length() /
+                          (maximum_ - minimum_));
+}
+
+int CBitmapSlider::PosOfPixel(QPoint point) const {
+  const int length = Length();
+  if (length <= 0) return minimum_;
+  const int along = vertical_ ? point.y() : point.x() + 10;
+  return minimum_ + static_cast<int>(static_cast<long long>(along) * (maximum_ - minimum_) / length);
+}
+
+void CBitmapSlider::PostPos() {
+  // Reported queued, as a posted notification would be: the receiver runs
+  // after this input event is handled.
+  const int id = ControlId(this);
+  const int position = position_;
+  QMetaObject::invokeMethod(
+      this, [this, id, position] { emit SliderPos(id, position); }, Qt::QueuedConnection);
+}
+
+void CBitmapSlider::MoveToPointer(QPoint point) {
+  const int pressed = vertical_ ? point.y() : point.x();
+  if (pressed == PixelOfPos(position_)) return;
+  SetPos(PosOfPixel(point));
+  PostPos();
+}
+
+void CBitmapSlider::mousePressEvent(QMouseEvent* event) {
+  if (!enabled_ || event->button() != Qt::LeftButton) return;
+  setFocus(Qt::MouseFocusReason);
+  focusFrame_ = true;
+  dragging_ = true;
+  MoveToPointer(event->position().toPoint());
+  update();
+}
+
+void CBitmapSlider::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_ && enabled_) MoveToPointer(event->position().toPoint());
+}
+
+void CBitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
+  if (!enabled_ || event->button() != Qt::LeftButton) return;
+  dragging_ = false;
+  PostPos();
+}
+
+void CBitmapSlider::leaveEvent(QEvent*) {
+  focusFrame_ = false;
+  update();
+}
+
+void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
+  if (!enabled_) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  int target = position_;
+  switch (event->key()) {
+    case Qt::Key_PageUp: target = position_ - page_; break;
+    case Qt::Key_PageDown: target = position_ + page_; break;
+    case Qt::Key_End: target = maximum_; break;
+    case Qt::Key_Home: target = minimum_; break;
+    case Qt::Key_Right:
+    case Qt::Key_Down: target = position_ + 1; break;
+    case Qt::Key_Left:
+    case Qt::Key_Up: target = position_ - 1; break;
+    default: QWidget::keyPressEvent(event); return;
+  }
+  SetPos(target);
+  PostPos();
+}
+
+void CBitmapSlider::wheelEvent(QWheelEvent* event) {
+  if (!focusFrame_) {
+    event->ignore();
+    return;
+  }
+  // A step toward the screen lowers the position, a step toward the user
+  // raises it. Fine-grained wheels add up to whole steps.
+  wheelRemainder_ += event->angleDelta().y();
+  int steps = wheelRemainder_ / kWheelStep;
+  wheelRemainder_ -= steps * kWheelStep;
+  SetPos(position_ - steps);
+  PostPos();
+}
+
+void CBitmapSlider::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (focusFrame_) {
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+  }
+  if (!picture_.isNull()) painter.drawImage(QPoint(0, 0), picture_, rect());
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,290 @@
+#include "ui/png_button.h"
+
+#include <QEnterEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QToolTip>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "ui/control_id.h"
+#include "ui/state_images.h"
+
+namespace tolvaren {
+namespace {
+
+constexpr int kTooltipDelayMs = 300;
+constexpr int kMaxCaptionLength = 259;
+
+}  // namespace
+
+int QtTextFlags(unsigned format) {
+  int flags = 0;
+  if (format & kTextCenter) {
+    flags |= Qt::AlignHCenter;
+  } else if (format & kTextRight) {
+    flags |= Qt::AlignRight;
+  } else {
+    flags |= Qt::AlignLeft;
+  }
+  // Vertical placement only applies to single lines; several lines start at the top.
+  if (format & kTextSingleLine) {
+    flags |= Qt::TextSingleLine;
+    if (format & kTextVCenter) {
+      flags |= Qt::AlignVCenter;
+    } else if (format & kTextBottom) {
+      flags |= Qt::AlignBottom;
+    } else {
+      flags |= Qt::AlignTop;
+    }
+  } else {
+    flags |= Qt::AlignTop;
+    if (format & kTextWordBreak) flags |= Qt::TextWordWrap;
+  }
+  return flags;
+}
+
+QColor ColorFromRef(unsigned ref) {
+  return QColor(static_cast<int>(ref & 0xFF), static_cast<int>((ref >> 8) & 0xFF),
+                static_cast<int>((ref >> 16) & 0xFF));
+}
+
+CPngButton::CPngButton(QWidget* parent, int controlId) : QAbstractButton(parent) {
+  if (controlId >= 0) SetControlId(this, controlId);
+  setAttribute(Qt::WA_Hover, false);  // hover is tracked by enter/leave below
+  setMouseTracking(true);
+}
+
+CPngButton::~CPngButton() = default;
+
+void CPngButton::ResetPointerState() {
+  hover_ = false;
+  setDown(false);
+}
+
+void CPngButton::SetFaceImages(int x, int y, const QImage* normal, const QImage* hover,
+                               const QImage* pressed, const QImage* disabled,
+                               const QImage* extra, bool repaint) {
+  faceOffset_ = QPoint(x, y);
+  faces_ = Faces{normal, hover, pressed, disabled, extra};
+  ResetPointerState();
+  if (repaint) update();
+}
+
+void CPngButton::SetFaceImages(int x, int y, const StateImages& images, bool repaint) {
+  SetFaceImages(x, y, &images.normal, &images.hover, &images.pressed, &images.disabled,
+                &images.extra, repaint);
+}
+
+void CPngButton::SetSkinGeometry(const SkinRect& rect) { setGeometry(rect.x, rect.y, rect.w, rect.h); }
+
+void CPngButton::MoveSkinControl(int x, int y) {
+  move(x, y);
+  update();
+}
+
+void CPngButton::SetFaceOffset(int x, int y) {
+  faceOffset_ = QPoint(x, y);
+  ResetPointerState();
+}
+
+void CPngButton::SetPicture(const QImage* picture) {
+  SetFaceImages(1, 1, picture, picture, picture, picture, picture, true);
+}
+
+void CPngButton::SetStateImages(const QImage* normal, const QImage* hover, const QImage* pressed,
+                                const QImage* disabled, const QImage* extra, bool repaint) {
+  SetFaceImages(faceOffset_.x(), faceOffset_.y(), normal, hover, pressed, disabled, extra,
+                repaint);
+}
+
+void CPngButton::SetToggleImages(const QImage* off, const QImage* on, bool enable, int choice,
+                                 bool repaint) {
+  toggleOff_ = off;
+  toggleOn_ = on;
+  toggleMode_ = enable;
+  toggleChoice_ = choice != 0;
+  if (repaint) update();
+}
+
+void CPngButton::SetExtraState(bool on, bool repaint) {
+  extra_ = on;
+  if (repaint) update();
+}
+
+void CPngButton::SetFrameMode(QColor colour, int level, bool on) {
+  frameColour_ = colour;
+  frameLevel_ = on && level > 100 ? 100 : level;
+  frameMode_ = on;
+  update();
+}
+
+void CPngButton::SetTextStyle(bool show, int pointSize, const QString& face, QColor normal,
+                              QColor hover, QColor pressed, QColor disabled, QColor extra,
+                              unsigned format) {
+  caption_.show = show;
+  caption_.pointSize = pointSize;
+  caption_.face = face;
+  caption_.normal = normal;
+  caption_.hover = hover;
+  caption_.pressed = pressed;
+  caption_.disabled = disabled;
+  caption_.extra = extra;
+  caption_.format = format;
+  update();
+}
+
+void CPngButton::SetTextAngle(int tenthsOfDegree, bool heavy) {
+  caption_.angle = tenthsOfDegree;
+  caption_.heavy = heavy;
+  update();
+}
+
+void CPngButton::SetTextMargins(int left, int right, int top, int bottom) {
+  caption_.marginLeft = left;
+  caption_.marginRight = right;
+  caption_.marginTop = top;
+  caption_.marginBottom = bottom;
+  update();
+}
+
+void CPngButton::SetTooltip(const QString& text, bool activate) {
+  if (text.isEmpty()) return;
+  if (!tooltipTimer_) {
+    tooltipTimer_ = new QTimer(this);
+    tooltipTimer_->setSingleShot(true);
+    tooltipTimer_->setInterval(kTooltipDelayMs);
+    connect(tooltipTimer_, &QTimer::timeout, this, &CPngButton::ShowTooltip);
+  }
+  tooltipText_ = text;
+  tooltipActive_ = activate;
+  if (!activate) QToolTip::hideText();
+}
+
+void CPngButton::SetPaintCallback(PaintCallback callback) { paintCallback_ = std::move(callback); }
+
+void CPngButton::SetTint(QColor colour, int strengthPercent) {
+  tint_ = colour;
+  tintStrength_ = std::clamp(strengthPercent, 0, 100);
+  update();
+}
+
+void CPngButton::paintEvent(QPaintEvent*) {
+  const QImage* picture = faces_.normal;
+  QColor textColour = caption_.normal;
+  bool normalShown = false;
+  if (!isEnabled()) {
+    picture = faces_.disabled;
+    textColour = caption_.disabled;
+  } else if (toggleMode_) {
+    picture = toggleChoice_ ? toggleOn_ : toggleOff_;
+  } else if (isDown()) {
+    picture = faces_.pressed;
+    textColour = caption_.pressed;
+  } else if (hover_) {
+    picture = faces_.hover;
+    textColour = caption_.hover;
+  } else if (extra_) {
+    picture = faces_.extra;
+    textColour = caption_.extra;
+  } else {
+    normalShown = true;
+  }
+
+  QPainter painter(this);
+  if (frameMode_) {
+    painter.setPen(QPen(frameColour_, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(1, 1, width() - 2, height() - 2));
+  } else {
+    if (picture && !picture->isNull()) {
+      const QRect source(faceOffset_ - QPoint(1, 1), size());
+      painter.drawImage(QPoint(0, 0), *picture, source);
+    }
+    if (tint_.isValid()) {
+      QColor overlay = tint_;
+      overlay.setAlpha(tintStrength_ * 255 / 100);
+      painter.fillRect(rect(), overlay);
+    }
+  }
+  if (caption_.show) DrawCaption(painter, textColour);
+  painter.end();
+  if (paintCallback_) paintCallback_(this, normalShown);
+}
+
+void CPngButton::DrawCaption(QPainter& painter, const QColor& colour) {
+  const QString caption = text().left(kMaxCaptionLength);
+  QFont font(caption_.face);
+  font.setPixelSize(std::max(1, caption_.pointSize * logicalDpiY() / 72));
+  font.setWeight(caption_.heavy ? QFont::Black : QFont::Normal);
+  painter.setFont(font);
+  painter.setPen(colour);
+
+  QRect box = rect().adjusted(caption_.marginLeft, caption_.marginTop, caption_.marginRight,
+                              caption_.marginBottom);
+  const int flags = QtTextFlags(caption_.format);
+  if (caption_.angle == 0 && !caption_.heavy) {
+    painter.drawText(box, flags, caption);
+    return;
+  }
+
+  const QFontMetrics metrics(font);
+  const int cx = metrics.horizontalAdvance(caption);
+  const int cy = metrics.height();
+  const double theta = caption_.angle / 10.0 * std::numbers::pi / 180.0;
+  if (caption_.heavy) {
+    // Centre the turned text: shift the box by the turned extent.
+    const int w = box.width();
+    const int h = box.height();
+    const int cosX = static_cast<int>(std::cos(theta) * cx);
+    const int sinX = static_cast<int>(std::sin(theta) * cx);
+    if (cosX < w) box.setLeft(box.left() + (w - cosX) / 2 - static_cast<int>(std::sin(theta) * cy) / 2);
+    if (sinX < h) box.setBottom(box.bottom() - (h - sinX) / 2 + static_cast<int>(std::cos(theta) * cy) / 2);
+  }
+  // Lay the text out unturned in the box, then turn it about its start point.
+  const QRect laid = metrics.boundingRect(box, flags, caption);
+  painter.save();
+  painter.translate(laid.topLeft());
+  painter.rotate(-caption_.angle / 10.0);
+  painter.drawText(QPoint(0, metrics.ascent()), caption);
+  painter.restore();
+}
+
+void CPngButton::enterEvent(QEnterEvent* event) {
+  hover_ = true;
+  update();
+  if (tooltipTimer_) {
+    tooltipActive_ = true;
+    tooltipTimer_->start();
+  }
+  QAbstractButton::enterEvent(event);
+}
+
+void CPngButton::leaveEvent(QEvent* event) {
+  hover_ = false;
+  update();
+  if (tooltipTimer_) tooltipTimer_->stop();
+  QAbstractButton::leaveEvent(event);
+}
+
+void CPngButton::ShowTooltip() {
+  if (hover_ && tooltipActive_ && !tooltipText_.isEmpty()) {
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), tooltipText_, this);
+  }
+}
+
+void CPngButton::mouseDoubleClickEvent(QMouseEvent* event) {
+  // A fast second click is a click of its own, not a double click.
+  mousePressEvent(event);
+}
+
+bool CPngButton::event(QEvent* event) {
+  // Tooltips follow the button's own 300 ms delay, not the style's.
+  if (event->type() == QEvent::ToolTip) return true;
+  return QAbstractButton::event(event);
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,159 @@
+// The image button every skinned window is built from.
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <functional>
+
+#include "files/skin.h"
+
+class QTimer;
+
+namespace tolvaren {
+
+struct StateImages;
+
+// Text format bits of a button caption (the values the skin and the windows
+// use: 37 = centred horizontally and vertically on a single line).
+enum TextFormat : unsigned {
+  kTextLeft = 0x00,
+  kTextCenter = 0x01,
+  kTextRight = 0x02,
+  kTextVCenter = 0x04,
+  kTextBottom = 0x08,
+  kTextWordBreak = 0x10,
+  kTextSingleLine = 0x20,
+};
+inline constexpr unsigned kTextCentered = kTextCenter | kTextVCenter | kTextSingleLine;
+
+// Qt alignment and text flags for a caption format.
+int QtTextFlags(unsigned format);
+
+// A colour held as 0x00BBGGRR (red in the low byte), as the language, skin
+// and lighting files hold colours.
+QColor ColorFromRef(unsigned ref);
+
+// A button that draws its face from full-window state pictures: the face is
+// the button-sized part of the chosen picture whose top-left corner is the
+// face offset minus one pixel in each direction. The pictures are shared by
+// every button of a window class and must outlive the buttons.
+//
+// The picture is chosen by the first matching case: disabled, toggle mode
+// (the on or off picture), pressed, hover, extra state, otherwise normal.
+class CPngButton : public QAbstractButton, public SkinImageButton {
+  Q_OBJECT
+
+ public:
+  // Called after every repaint with whether the normal face was drawn.
+  using PaintCallback = std::function<void(CPngButton* button, bool normalShown)>;
+
+  explicit CPngButton(QWidget* parent = nullptr, int controlId = -1);
+  ~CPngButton() override;
+
+  void SetFaceImages(int x, int y, const QImage* normal, const QImage* hover,
+                     const QImage* pressed, const QImage* disabled, const QImage* extra,
+                     bool repaint);
+  void SetFaceImages(int x, int y, const StateImages& images, bool repaint);
+  // Shows one whole picture in every state (the lighting panel's switch,
+  // direction and colour pictures).
+  void SetPicture(const QImage* picture);
+  void SetStateImages(const QImage* normal, const QImage* hover, const QImage* pressed,
+                      const QImage* disabled, const QImage* extra, bool repaint);
+  // While `enable` is set, `off` or `on` (choice != 0) replaces every state
+  // picture except the disabled one.
+  void SetToggleImages(const QImage* off, const QImage* on, bool enable, int choice, bool repaint);
+  // The extra state shows a button as checked or selected.
+  void SetExtraState(bool on, bool repaint);
+  // While on, only a two-pixel frame in `colour` is drawn. `level` is kept
+  // (capped at 100) but does not change the drawing.
+  void SetFrameMode(QColor colour, int level, bool on);
+  void SetTextStyle(bool show, int pointSize, const QString& face, QColor normal, QColor hover,
+                    QColor pressed, QColor disabled, QColor extra, unsigned format);
+  // Angle in tenths of a degree, counter-clockwise. `heavy` draws bold and
+  // centres the turned text in the button.
+  void SetTextAngle(int tenthsOfDegree, bool heavy);
+  void SetTextMargins(int left, int right, int top, int bottom);
+  // Shows `text` 300 ms after the pointer comes to rest on the button. An
+  // empty text changes nothing.
+  void SetTooltip(const QString& text, bool activate);
+  void SetPaintCallback(PaintCallback callback);
+  // A colour laid over the face at `strengthPercent` (the lighting preview
+  // and per-key colours use 50). An invalid colour removes the tint.
+  void SetTint(QColor colour, int strengthPercent = 50);
+  void ClearTint() { SetTint(QColor()); }
+
+  // Skin placement (files/skin.h): the face offset keeps the pictures.
+  void SetSkinGeometry(const SkinRect& rect) override;
+  void MoveSkinControl(int x, int y) override;
+  void SetFaceOffset(int x, int y) override;
+  void DisableSkinButton() override { setEnabled(false); }
+
+  QPoint FaceOffset() const { return faceOffset_; }
+  bool IsHover() const { return hover_; }
+  bool ExtraState() const { return extra_; }
+  bool FrameMode() const { return frameMode_; }
+  int FrameLevel() const { return frameLevel_; }
+  QColor Tint() const { return tint_; }
+  QString TooltipText() const { return tooltipText_; }
+  bool TooltipActive() const { return tooltipActive_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  struct Faces {
+    const QImage* normal = nullptr;
+    const QImage* hover = nullptr;
+    const QImage* pressed = nullptr;
+    const QImage* disabled = nullptr;
+    const QImage* extra = nullptr;
+  };
+  struct Caption {
+    bool show = false;
+    int pointSize = 8;
+    QString face = QStringLiteral("Tahoma Unicode MS");
+    QColor normal = Qt::black;
+    QColor hover = Qt::black;
+    QColor pressed = Qt::black;
+    QColor disabled = Qt::gray;
+    QColor extra = Qt::black;
+    unsigned format = kTextCentered;
+    int marginLeft = 0;
+    int marginRight = 0;
+    int marginTop = 0;
+    int marginBottom = 0;
+    int angle = 0;
+    bool heavy = false;
+  };
+
+  void ResetPointerState();
+  void DrawCaption(QPainter& painter, const QColor& colour);
+  void ShowTooltip();
+
+  Faces faces_;
+  QPoint faceOffset_;
+  const QImage* toggleOff_ = nullptr;
+  const QImage* toggleOn_ = nullptr;
+  bool toggleMode_ = false;
+  bool toggleChoice_ = false;
+  bool hover_ = false;
+  bool extra_ = false;
+  bool frameMode_ = false;
+  QColor frameColour_;
+  int frameLevel_ = 0;
+  QColor tint_;
+  int tintStrength_ = 50;
+  Caption caption_;
+  QString tooltipText_;
+  bool tooltipActive_ = false;
+  QTimer* tooltipTimer_ = nullptr;
+  PaintCallback paintCallback_;
+};
+
+}  // namespace tolvaren

@@ -1,0 +1,45 @@
+#include "ui/skin_layout.h"
+
+#include "ui/png_button.h"
+#include "ui/state_images.h"
+
+namespace tolvaren {
+
+void SkinWidget::SetSkinGeometry(const SkinRect& rect) {
+  if (widget_) widget_->setGeometry(rect.x, rect.y, rect.w, rect.h);
+}
+
+void SkinWidget::MoveSkinControl(int x, int y) {
+  if (!widget_) return;
+  widget_->move(x, y);
+  widget_->update();
+}
+
+SkinRect PlaceImageButton(CPngButton& button, const std::filesystem::path& ini,
+                          std::string_view key, const StateImages& images,
+                          std::string_view section) {
+  button.SetStateImages(&images.normal, &images.hover, &images.pressed, &images.disabled,
+                        &images.extra, false);
+  return PlaceImageButton(static_cast<SkinImageButton&>(button), ini, section, key);
+}
+
+SkinRect PlaceWidget(QWidget& widget, const std::filesystem::path& ini, std::string_view key,
+                     std::string_view section) {
+  SkinWidget control(&widget);
+  return PlaceControl(control, ini, section, key);
+}
+
+SkinRect PlaceWidgetAt(QWidget& widget, const std::filesystem::path& ini, std::string_view key,
+                       std::string_view section) {
+  SkinWidget control(&widget);
+  return PlaceControlAt(control, ini, section, key);
+}
+
+SkinRect PlaceArrowButton(CPngButton& button, const std::filesystem::path& ini,
+                          std::string_view key, std::string_view faceKey, const QImage* image) {
+  button.SetStateImages(image, image, image, image, image, false);
+  return PlaceArrowButton(static_cast<SkinImageButton&>(button), ini, kSkinButtonSection, key,
+                          kSkinArrowSection, faceKey);
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,102 @@
+#include "ui/skin_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include "files/skin.h"
+#include "ui/base_dialog.h"
+#include "ui/bitmap_slider.h"
+#include "ui/color_static.h"
+#include "ui/control_id.h"
+#include "ui/png_button.h"
+#include "ui/skin_color_btn.h"
+#include "ui/skin_layout.h"
+
+namespace tolvaren {
+
+const QImage* SkinPictures::Get(const std::string& fileName) {
+  auto it = pictures_.find(fileName);
+  if (it == pictures_.end()) {
+    QImage picture;
+    const std::filesystem::path path = ResolveSkinPicture(skinIni_, fileName);
+    if (!path.empty()) picture.load(QString::fromStdString(path.string()));
+    it = pictures_.emplace(fileName, std::move(picture)).first;
+  }
+  return &it->second;
+}
+
+StateImages LoadStateImages(const CBaseDialog& window, const StateFiles& files) {
+  const std::filesystem::path ini = window.SkinFile().toStdString();
+  const QSize client = window.size();
+  const auto render = [&](const std::string& name) {
+    const std::filesystem::path path = ResolveSkinPicture(ini, name);
+    return RenderStateImage(QString::fromStdString(path.string()), client);
+  };
+  return {render(files.normal), render(files.hover), render(files.pressed), render(files.disabled),
+          render(files.extra)};
+}
+
+void SkinControls::Build(CBaseDialog& window, const SkinWindowTable& table, const StateImages& faces,
+                         SkinPictures& pictures) {
+  const std::filesystem::path ini = window.SkinFile().toStdString();
+  for (const SkinControlEntry& c : table.controls) {
+    if (c.reader == SkinReader::kControlAt) continue;
+    QWidget* control = nullptr;
+    switch (c.kind) {
+      case ControlKind::kImageButton: {
+        auto* button = new CPngButton(&window);
+        button->setText(QString::fromStdString(c.caption));
+        if (c.reader == SkinReader::kImageButton) {
+          PlaceImageButton(*button, ini, c.key, faces);
+        } else if (c.reader == SkinReader::kArrowButton) {
+          const bool left = c.key == "LEFT_ARROW";
+          PlaceArrowButton(*button, ini, c.key, left ? "DOWN_ARROW_LEFT1" : "DOWN_ARROW_RIGHT1",
+                           &faces.normal);
+        } else {
+          PlaceWidget(*button, ini, c.key);
+        }
+        control = button;
+        break;
+      }
+      case ControlKind::kPicture: {
+        auto* picture = new CPngButton(&window);
+        picture->SetPicture(pictures.Get(c.picture));
+        control = picture;
+        break;
+      }
+      case ControlKind::kLabel: {
+        auto* label = new ColorStatic(&window);
+        label->setText(QString::fromStdString(c.caption));
+        control = label;
+        break;
+      }
+      case ControlKind::kSlider: control = new CBitmapSlider(&window); break;
+      case ControlKind::kColorButton: control = new CSkinColorBtn(&window); break;
+      case ControlKind::kComboBox: control = new QComboBox(&window); break;
+      case ControlKind::kEditableComboBox: {
+        auto* combo = new QComboBox(&window);
+        combo->setEditable(true);
+        control = combo;
+        break;
+      }
+      case ControlKind::kEdit: control = new QLineEdit(&window); break;
+      case ControlKind::kList: {
+        auto* list = new QTreeWidget(&window);
+        list->setRootIsDecorated(false);
+        list->header()->setSectionsClickable(false);
+        control = list;
+        break;
+      }
+      case ControlKind::kCheckBox: control = new QCheckBox(&window); break;
+    }
+    if (c.kind != ControlKind::kImageButton) PlaceWidget(*control, ini, c.key);
+    SetControlId(control, c.id);
+    control->setObjectName(QString::fromStdString(c.key));
+    controls_.insert(c.id, control);
+  }
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,68 @@
+// Building a skinned window's controls from its control table and its skin.
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "ui/skin_catalog.h"
+#include "ui/state_images.h"
+
+class QWidget;
+
+namespace tolvaren {
+
+class CBaseDialog;
+class CPngButton;
+
+// Pictures of a skin folder, loaded on first use and kept. A picture that is
+// missing or cannot be decoded is an empty picture.
+class SkinPictures {
+ public:
+  // `skinIni`: any skin file of the folder; names resolve beside it.
+  explicit SkinPictures(std::filesystem::path skinIni) : skinIni_(std::move(skinIni)) {}
+  const QImage* Get(const std::string& fileName);
+  bool Has(const std::string& fileName) { return !Get(fileName)->isNull(); }
+
+ private:
+  std::filesystem::path skinIni_;
+  std::map<std::string, QImage> pictures_;
+};
+
+// Renders the five state pictures of a window class from picture files of
+// its skin folder (see RenderStateImage).
+StateImages LoadStateImages(const CBaseDialog& window, const StateFiles& files);
+
+// The controls of one skinned window. `Build` creates every control of the
+// window's table as a child of the window, gives it its control id and
+// places it from the window's skin:
+//   image buttons  CPngButton, faces cut from `faces`; "1,1" disables it;
+//   labels         ColorStatic with the table's English text (the window
+//                  replaces it with its language text);
+//   pictures       CPngButton showing the table's picture file (SetPicture);
+//   sliders, colour buttons  CBitmapSlider, CSkinColorBtn;
+//   lists, edits, combo and check boxes  the Qt widgets of that kind.
+// Alternative corners (SkinReader::kControlAt) create nothing: the window
+// moves the control there with PlaceWidgetAt when it needs to. The arrow
+// buttons start with the face of "DOWN_ARROW_LEFT1" / "DOWN_ARROW_RIGHT1".
+class SkinControls {
+ public:
+  void Build(CBaseDialog& window, const SkinWindowTable& table, const StateImages& faces,
+             SkinPictures& pictures);
+
+  // The control of an id, nullptr when the window has none.
+  QWidget* Find(int id) const { return controls_.value(id); }
+  template <class T>
+  T* Get(int id) const {
+    return qobject_cast<T*>(Find(id));
+  }
+  const QHash<int, QWidget*>& All() const { return controls_; }
+
+ private:
+  QHash<int, QWidget*> controls_;
+};
+
+}  // namespace tolvaren

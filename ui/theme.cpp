@@ -1,0 +1,36 @@
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace tolvaren {
+
+void ApplyDarkTheme(QApplication& app) {
+  app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QPalette p;
+  const QColor surface("#1b1e24"), base("#20242b"), text("#d9dee7"), accent("#00c2ff");
+  p.setColor(QPalette::Window, surface);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, surface);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Button, QColor("#252931"));
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::Highlight, accent);
+  p.setColor(QPalette::HighlightedText, QColor("#04121a"));
+  p.setColor(QPalette::ToolTipBase, surface);
+  p.setColor(QPalette::ToolTipText, text);
+  p.setColor(QPalette::PlaceholderText, QColor("#6d7584"));
+  p.setColor(QPalette::Light, QColor("#3a3f49"));
+  p.setColor(QPalette::Midlight, QColor("#30353f"));
+  p.setColor(QPalette::Mid, QColor("#262a32"));
+  p.setColor(QPalette::Dark, QColor("#0d0e11"));
+  p.setColor(QPalette::Shadow, Qt::black);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    p.setColor(QPalette::Disabled, role, QColor("#4a505b"));
+  }
+  app.setPalette(p);
+}
+
+}  // namespace tolvaren
