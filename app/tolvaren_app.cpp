@@ -44,6 +44,9 @@ bool CTolvarenApp::ChooseKeyboard() {
 }
 
 CTolvarenApp::StartResult CTolvarenApp::Start() {
+  // Later starts can connect from now on; their requests are read once the
+  // event loop runs, when the window is ready for them.
+  instance_->Listen();
   if (commandLine_.start) state_.autoOpenDone = true;
 
   if (!ChooseKeyboard()) return StartResult::Failed;
@@ -53,7 +56,6 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   QObject::connect(instance_.get(), &SingleInstance::openRequested, dialog_.get(), &CTolvarenDlg::OpenCommand);
   QObject::connect(instance_.get(), &SingleInstance::killRequested, dialog_.get(), &CTolvarenDlg::ExitProcedure);
   dialog_->SetInstanceRelease([this] { instance_->Release(); });
-  instance_->Listen();
   QObject::connect(dialog_.get(), &CTolvarenDlg::exited, qApp, [] { QCoreApplication::exit(0); });
   if (!dialog_->Initialize()) return StartResult::Failed;
   return StartResult::Running;
