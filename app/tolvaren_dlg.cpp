@@ -90,8 +90,9 @@ bool CTolvarenDlg::Initialize() {
   tray_.Create(this, Text(text::kKeyboardTrayDesc, languageIndex_), appIcon, kTrayMenuId);
   currentTrayIcon_ = kTrayIconAbsent;
 
-  // INIT: queued, so that it runs once the event loop starts, before any
-  // request the device threads make from now on.
+  // INIT is queued: it runs once the event loop starts. The first
+  // connection's OPEN always comes after it, since the monitor posts OPEN only
+  // once the PROF handler has run on the event loop.
   QMetaObject::invokeMethod(this, &CTolvarenDlg::OnInit, Qt::QueuedConnection);
   OnLanguage(languageIndex_);
   lightingPreviewTimer_.start(kLightingPreviewFirstMs);
