@@ -2,7 +2,7 @@
 #include <iostream>
 #include <memory>
 
-#include "files/config_staging.h"
+#include "profiles/config_staging.h"
 #include "tools/tolvarenctl/ctl_command.h"
 #include "tools/tolvarenctl/ctl_texts.h"
 

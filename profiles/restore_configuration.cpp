@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "config/send_configuration.h"
-#include "files/config_staging.h"
 #include "files/text_keys.h"
+#include "profiles/config_staging.h"
 
 namespace tolvaren {
 

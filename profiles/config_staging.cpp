@@ -1,4 +1,4 @@
-#include "files/config_staging.h"
+#include "profiles/config_staging.h"
 
 #include <memory>
 #include <mutex>
