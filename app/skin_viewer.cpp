@@ -10,6 +10,7 @@
 
 #include "files/language.h"
 #include "files/paths.h"
+#include "files/text_keys.h"
 #include "ui/base_dialog.h"
 #include "ui/bitmap_slider.h"
 #include "ui/color_static.h"
@@ -37,15 +38,14 @@ constexpr Page kCompositePages[] = {{"", kKeyPage, "key"},
                                     {"media", kMediaPage, "media"},
                                     {"function", kFunctionPage, "function"}};
 
-QString LangText(const char* key, const char* english) {
-  const std::string text = GetLangText(key, 0);
+QString LangText(const TextKey& key, const char* english) {
+  const std::string text = GetText(key, 0);
   return text == kMissingText ? QString::fromUtf8(english) : QString::fromStdString(text);
 }
 
 QString Text(const SkinControlEntry& c) {
-  if (!c.captionKey.empty()) {
-    const std::string text = c.captionSection == "LIGHT" ? GetLightText(c.captionKey, 0)
-                                                         : GetLangText(c.captionKey, 0);
+  if (!c.captionText.key.empty()) {
+    const std::string text = GetText(c.captionText, 0);
     if (text != kMissingText) return QString::fromStdString(text);
   }
   return QString::fromStdString(c.caption);
@@ -69,8 +69,8 @@ class SkinPreview : public CBaseDialog {
     if (table_.name == "main") PresentMainWindow();
     if (table_.name == "profile") PresentProfileWindow();
     if (auto* steps = controls_.Get<QTreeWidget>(1019)) {
-      steps->setHeaderLabels({LangText("MACRO_KEYS_TISHI", "Key"), LangText("MACRO_ACTION_TISHI", "Action"),
-                              LangText("MACRO_DELAY_MS", "Delay (ms)")});
+      steps->setHeaderLabels({LangText(text::kMacroKeyColumn, "Key"), LangText(text::kMacroActionColumn, "Action"),
+                              LangText(text::kMacroPauseColumn, "Delay (ms)")});
     }
     return true;
   }
@@ -101,7 +101,7 @@ class SkinPreview : public CBaseDialog {
       label->SetTextColor(QColor("#aab2bf"));
       label->SetFontHeight(12);
     } else if (auto* button = qobject_cast<CPngButton*>(control)) {
-      if (!c.captionKey.empty()) {
+      if (!c.captionText.key.empty()) {
         button->setText(Text(c));
         // The main window's caption style; the other windows use the skin's own colours.
         if (table_.name == "main") {
