@@ -85,12 +85,16 @@ struct TextKey {
   X(kMainClosePrompt, Text, "MAIN_CLOSE_PROMPT", "") \
   X(kMainDefaultMatrixPrompt, Text, "MAIN_DEFAULT_MATRIX_PROMPT", "") \
   X(kMainHelpPrompt, Text, "MAIN_HELP_PROMPT", "") \
+  X(kMainJobReload, Text, "MAIN_JOB_RELOAD", "") \
+  X(kMainJobRestore, Text, "MAIN_JOB_RESTORE", "") \
+  X(kMainJobSend, Text, "MAIN_JOB_SEND", "") \
   X(kMainMenuPrompt, Text, "MAIN_MENU_PROMPT", "") \
   X(kMainMinimizePrompt, Text, "MAIN_MINIMIZE_PROMPT", "") \
   X(kMainNoDevicePrompt, Text, "MAIN_NO_DEVICE_PROMPT", "") \
   X(kMainPermissionPrompt, Text, "MAIN_PERMISSION_PROMPT", "") \
   X(kMainPromptDefault, Text, "MAIN_PROMPT_DEFAULT", "") \
   X(kMainPromptInport, Text, "MAIN_PROMPT_INPORT", "") \
+  X(kMainReadBackMismatch, Text, "MAIN_READ_BACK_MISMATCH", "") \
   X(kMainSwitchColorText, Text, "MAIN_SWITCH_COLOR_TEXT", "") \
   X(kMainSwitchFunctionText, Text, "MAIN_SWITCH_FUNCTION_TEXT", "") \
   X(kMediaEditTishi, Text, "MEDIA_EDIT_TISHI", "") \
