@@ -4,14 +4,17 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QThread>
 #include <QUrl>
 #include <mutex>
 
 #include "app/qt_ui_queue.h"
 #include "files/language.h"
 #include "files/paths.h"
+#include "files/settings.h"
 #include "ui/color_static.h"
 #include "ui/menu_resources.h"
 #include "ui/png_button.h"
@@ -26,6 +29,9 @@ QString Text(const TextKey& key, int languageIndex) {
 
 QString MainSkinFile() { return QString::fromStdString(SkinFile("Main.ini").string()); }
 QString MainSkinFolder() { return QString::fromStdString(SkinFile("").string()); }
+
+// The skin's accent colour (the theme's highlight).
+const QColor kAccentColour(0x00, 0xC2, 0xFF);
 
 // The property under which a message box keeps the key of its text.
 constexpr char kTextKeyProperty[] = "tolvarenTextKey";
@@ -47,12 +53,20 @@ QIcon CTolvarenDlg::TrayIconPicture(int iconId) {
 CTolvarenDlg::CTolvarenDlg(Services services, QWidget* parent)
     : CBaseDialog(kMainDialogId, parent, MainSkinFile(), MainSkinFolder()),
       link_(services.link),
-      commands_(services.link),
       state_(services.state),
       uiQueue_(std::make_unique<QtUiQueue>(*this)),
+      jobs_(std::make_unique<DeviceJobQueue>(services.link, *uiQueue_, this, this)),
       pictures_(::tolvaren::SkinFile(MainWindowSkin().iniFile)) {
   threads_ = std::make_unique<PresenceThreads>(link_, state_, PresenceHooks{*uiQueue_, *this, matrixStore_},
                                                std::move(services.backend));
+  // Apply follows the configuration-changed state, whichever thread changes it.
+  // (The observer may not call the workspace back: a posted call reads it later.)
+  workspace_.SetChangedObserver([this](bool changed) {
+    if (QThread::currentThread() == thread()) ShowApplyState(changed);
+    else uiQueue_->Post([this] { ShowApplyState(workspace_.ConfigurationChanged()); });
+  });
+  busyTimer_.setInterval(kBusyFrameMs);
+  connect(&busyTimer_, &QTimer::timeout, this, &CTolvarenDlg::OnBusyTimer);
   stateReloadTimer_.setSingleShot(true);
   connect(&stateReloadTimer_, &QTimer::timeout, this, &CTolvarenDlg::OnStateReloadTimer);
   lightingPreviewTimer_.setSingleShot(true);
@@ -63,7 +77,9 @@ CTolvarenDlg::CTolvarenDlg(Services services, QWidget* parent)
 
 CTolvarenDlg::~CTolvarenDlg() {
   // The threads call into this window: they end before any of it goes.
+  jobs_->Stop();
   threads_->stop();
+  workspace_.SetChangedObserver({});
 }
 
 bool CTolvarenDlg::Initialize() {
@@ -76,7 +92,7 @@ bool CTolvarenDlg::Initialize() {
   // the event loop runs, after this initialisation.
   threads_->start();
 
-  CreateEmptyImage();
+  CreateEmptyImage(workspace_);
   SetConfigurationChanged(false);
 
   if (!ApplySkin()) return false;
@@ -115,7 +131,20 @@ void CTolvarenDlg::BuildControls() {
   onClick(kIdHelp, [] { HelpCommand(); });
   onClick(kIdMinimize, [this] { showMinimized(); });
   onClick(kIdClose, [this] { ExitProcedure(); });
-  SetConfigurationChanged(configurationChanged_);
+  onClick(kIdApply, [this] { Apply(); });
+  ShowApplyState(workspace_.ConfigurationChanged());
+  // Shown only while a job runs; the progress of a long one beside it.
+  if (QWidget* busy = controls_.Find(kIdBusyIndicator)) {
+    busy->setVisible(activity_.busy);
+    progress_ = new QLabel(this);
+    progress_->setObjectName(QStringLiteral("jobProgress"));
+    QPalette palette = progress_->palette();
+    palette.setColor(QPalette::WindowText, kAccentColour);
+    progress_->setPalette(palette);
+    progress_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    progress_->setGeometry(busy->geometry().right() + 4, busy->geometry().top(), 48, busy->height());
+    progress_->hide();
+  }
 }
 
 void CTolvarenDlg::OnInit() {
@@ -189,10 +218,108 @@ void CTolvarenDlg::HelpCommand() {
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(HelpPagePath().string())));
 }
 
-void CTolvarenDlg::SetConfigurationChanged(bool changed) {
-  configurationChanged_ = changed;
+void CTolvarenDlg::ShowApplyState(bool changed) {
   // Apply is enabled exactly while there is something to send.
-  if (QWidget* apply = controls_.Find(kIdApply)) apply->setEnabled(changed);
+  if (QWidget* apply = controls_.Find(kIdApply)) apply->setEnabled(!exited_ && changed);
+}
+
+bool CTolvarenDlg::BusyIndicatorShown() const {
+  const QWidget* busy = controls_.Find(kIdBusyIndicator);
+  return busy && !busy->isHidden();
+}
+
+QString CTolvarenDlg::ProgressText() const {
+  if (const QLabel* label = progress_; label && !label->isHidden()) return label->text();
+  return {};
+}
+
+void CTolvarenDlg::JobActivityChanged(const JobActivity& activity) {
+  const bool started = activity.busy && !activity_.busy;
+  activity_ = activity;
+  auto* busy = controls_.Get<CPngButton>(kIdBusyIndicator);
+  if (started) {
+    busyFrame_ = 0;
+    if (busy) busy->SetPicture(pictures_.Get(BusyFramePicture(busyFrame_)));
+    busyTimer_.start();
+  } else if (!activity.busy) {
+    busyTimer_.stop();
+  }
+  if (busy) busy->setVisible(activity.busy);
+  ShowProgress();
+}
+
+void CTolvarenDlg::ShowProgress() {
+  const bool longJob = activity_.busy && activity_.planned > kLongJobExchanges;
+  const QString percent = QStringLiteral("%1 %").arg(activity_.Percent());
+  if (progress_) {
+    progress_->setText(percent);
+    progress_->setVisible(longJob);
+  }
+  // The tray says what is being sent while a long job runs.
+  QString tip = Text(text::kTrayTooltip, languageIndex_);
+  if (longJob) tip += QStringLiteral("\n") + QString::fromStdString(activity_.name) + QStringLiteral(": ") + percent;
+  if (tray_.IsCreated() && tray_.Tip() != tip) tray_.SetTip(tip);
+  if (longJob) emit jobProgressShown(activity_.Percent());
+}
+
+void CTolvarenDlg::SendWorkingConfiguration(bool allProfiles, const TextKey& jobName,
+                                            std::function<void(const CheckedSend&)> after) {
+  const std::size_t capacity = state_.macroCapacity.load();
+  const bool readBack = ReadReadBackSetting();
+  auto outcome = std::make_shared<CheckedSend>();
+  Jobs().Submit(
+      GetText(jobName, languageIndex_),
+      [this, outcome, capacity, allProfiles, readBack](JobContext& job) {
+        *outcome = SendAndCheck(workspace_, job.Commands(), capacity, job.Messages(), allProfiles, readBack);
+        return outcome->Succeeded() ? result::Success : result::NoReply;
+      },
+      [this, outcome, after = std::move(after)](const JobOutcome& job) {
+        if (exited_) return;
+        if (job.end == JobEnd::Cancelled) *outcome = CheckedSend{};
+        if (outcome->Succeeded()) workspace_.ClearChangedSince(outcome->editSerial);
+        if (outcome->checked && !outcome->kept) {
+          SetConfigurationChanged(true);
+          ShowTextBox(text::kConfigurationNotKept.key);
+        }
+        if (after) after(*outcome);
+      });
+}
+
+void CTolvarenDlg::Apply() {
+  if (exited_ || !ConfigurationChanged()) return;
+  bool staged = false;
+  {
+    const LockedImage working = workspace_.Working();
+    staged = SaveStage(workspace_);
+  }
+  // The configuration counts as sent only when the stage file was saved too.
+  SendWorkingConfiguration(false, text::kSendJobName, [this, staged](const CheckedSend&) {
+    if (!staged) SetConfigurationChanged(true);
+  });
+}
+
+bool CTolvarenDlg::RestoreFile(const std::filesystem::path& path) {
+  auto loaded = std::make_unique<ConfigImage>();
+  if (exited_ || ValidateProfileFile(path, *this) <= 0 || LoadProfileFile(path, *loaded) != ProfileLoad::Ok) {
+    if (!exited_) ShowTextBox(text::kProfileFileNotLoaded.key);
+    return false;
+  }
+  {
+    const LockedImage working = workspace_.Working();
+    *working = std::move(*loaded);
+    SaveStage(workspace_);
+    RedrawKeyPicture();
+  }
+  SendWorkingConfiguration(true, text::kRestoreJobName, [this](const CheckedSend& sent) {
+    // Unchanged whatever the send reported, unless the keyboard did not keep it.
+    if (!sent.checked || sent.kept) workspace_.ClearChangedSince(sent.editSerial);
+  });
+  return true;
+}
+
+void CTolvarenDlg::OnBusyTimer() {
+  busyFrame_ = (busyFrame_ + 1) % kBusyFrameCount;
+  if (auto* busy = controls_.Get<CPngButton>(kIdBusyIndicator)) busy->SetPicture(pictures_.Get(BusyFramePicture(busyFrame_)));
 }
 
 void CTolvarenDlg::SetTrayIcon(int iconId) {
@@ -249,12 +376,27 @@ void CTolvarenDlg::CloseChildDialogs() {
 
 void CTolvarenDlg::ReloadAfterConnection() {
   if (exited_) return;
-  // Reads the active profile and the keyboard's configuration into the
-  // WorkingImage; the lighting is reloaded here once the lighting panel exists.
-  LoadCurrentProfile(KeyboardAccess{commands_, state_.activeProfile}, LoadCurrentPorts{*this, *this, nullptr}, false);
+  // Reads the active profile and the keyboard's configuration on the job
+  // queue, and makes it the working configuration when it is in; the
+  // lighting is reloaded here once the lighting panel exists.
+  auto read = std::make_shared<std::unique_ptr<ConfigImage>>();
+  // A reload still waiting for its turn gives way to this one.
+  Jobs().SubmitMerging(
+      "connection reload", GetText(text::kReloadJobName, languageIndex_),
+      [read, &activeProfile = state_.activeProfile](JobContext& job) {
+        *read = ReadCurrentProfile(KeyboardAccess{job.Commands(), activeProfile});
+        return *read ? result::Success : result::NoReply;
+      },
+      [this, read](const JobOutcome& outcome) {
+        // A reload cut short (the keyboard went away, the exit) changes nothing.
+        if (exited_ || outcome.end == JobEnd::Cancelled) return;
+        InstallCurrentProfile(workspace_, std::move(*read), *this, false);
+      });
 }
 
 void CTolvarenDlg::CloseDialogsAndHide() {
+  // What was on its way to the keyboard that went away is dropped.
+  Jobs().CancelAll();
   CloseChildDialogs();
   HideToTray();
 }
@@ -295,15 +437,11 @@ void CTolvarenDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CTolvarenDlg::FreeConfigurations() {
-  {
-    const std::lock_guard working(WorkingLock());
-    FreeImage();
-  }
-  const std::lock_guard sent(SentLock());
-  ConfigImage& image = SentImage();
-  image.keys.fill(KeyAction{});
-  image.macros.clear();
-  image.texts.fill(TextSlot{});
+  FreeImage(workspace_);
+  const LockedImage sent = workspace_.Sent();
+  sent->keys.fill(KeyAction{});
+  sent->macros.clear();
+  sent->texts.fill(TextSlot{});
 }
 
 void CTolvarenDlg::ExitProcedure() {
@@ -317,8 +455,11 @@ void CTolvarenDlg::ExitProcedure() {
   SetConfigurationChanged(false);
   stateReloadTimer_.stop();
   lightingPreviewTimer_.stop();
-  // Requests the threads queued before they stopped find the window exited
-  // and do nothing.
+  // The job under way is cut short, whatever the keyboard does; then the
+  // device threads end. Requests queued before they stopped find the window
+  // exited and do nothing.
+  jobs_->Stop();
+  JobActivityChanged(JobActivity{});
   threads_->stop();
   FreeConfigurations();
   for (QMessageBox* box : findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly)) box->close();

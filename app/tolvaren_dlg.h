@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QPointer>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,7 +14,10 @@
 
 #include "config/default_matrix_store.h"
 #include "config/message_port.h"
+#include "config/send_configuration.h"
+#include "config/workspace.h"
 #include "device/device_commands.h"
+#include "device/device_job_queue.h"
 #include "device/presence_port.h"
 #include "device/presence_state.h"
 #include "device/presence_threads.h"
@@ -25,6 +29,7 @@
 #include "ui/state_images.h"
 #include "ui/tray_icon.h"
 
+class QLabel;
 class QMessageBox;
 
 namespace tolvaren {
@@ -37,6 +42,10 @@ inline constexpr unsigned kTagOpen = 0x4F50454E;  // OPEN
 inline constexpr unsigned kTagKill = 0x4C4C494B;  // KILL
 inline constexpr unsigned kTagInit = 0x494E4954;  // INIT
 
+inline constexpr int kBusyFrameMs = 50;
+inline constexpr int kBusyFrameCount = 10;
+// Jobs of more exchanges than this show their progress and name.
+inline constexpr std::size_t kLongJobExchanges = 50;
 inline constexpr int kLightingPreviewFirstMs = 100;
 inline constexpr int kLightingPreviewMs = 50;
 
@@ -47,7 +56,8 @@ void TranslateTrayMenu(QMenu& popup, int languageIndex);
 class CTolvarenDlg : public CBaseDialog,
                      public PresencePort,
                      public KeyPicturePort,
-                     public MessagePort {
+                     public MessagePort,
+                     public JobActivityPort {
   Q_OBJECT
 
  public:
@@ -89,8 +99,48 @@ class CTolvarenDlg : public CBaseDialog,
 
   bool Initialised() const { return initialised_; }
   bool Exited() const { return exited_; }
-  bool ConfigurationChanged() const { return configurationChanged_; }
-  void SetConfigurationChanged(bool changed);
+
+  // The configuration the window and its editors work on: the working and
+  // sent configurations, their locks, and the configuration-changed state
+  // (Apply is enabled exactly while it is set, whichever thread sets it).
+  Workspace& Configuration() { return workspace_; }
+  bool ConfigurationChanged() const { return workspace_.ConfigurationChanged(); }
+  void SetConfigurationChanged(bool changed) { workspace_.SetConfigurationChanged(changed); }
+
+  // Where every conversation with the keyboard that the window starts runs,
+  // off the user-interface thread. A job's `done` runs on this thread; the
+  // busy indicator shows while any job runs. For example:
+  //   Jobs().Submit(GetText(text::kSomeJobName, languageIndex_),
+  //                 [](JobContext& job) { return job.Commands().test(); },   // worker thread
+  //                 [this](const JobOutcome& outcome) { ... });              // this thread
+  // Messages of core code running in a job go through JobContext::Messages().
+  DeviceJobQueue& Jobs() { return *jobs_; }
+  // Sends the working configuration on the job queue: the active profile's
+  // key map (allProfiles false) or all three, with the macro area, then reads
+  // them back unless the read-back setting is off. Afterwards the
+  // configuration counts as sent when the keyboard took and kept it and it
+  // was not edited meanwhile; a keyboard that did not keep it is said so once
+  // ("MAIN_READ_BACK_MISMATCH") and Apply stays enabled. `after` (may be
+  // empty) runs on this thread with the outcome. `jobName` is what the tray
+  // says is being sent.
+  void SendWorkingConfiguration(bool allProfiles, const TextKey& jobName,
+                                std::function<void(const CheckedSend&)> after = {});
+  // Apply (1006): when the configuration changed, saves the stage file and
+  // sends the active profile's key map and the macros; nothing otherwise.
+  void Apply();
+  // Restore of a file the user chose: checked (an invalid one shows
+  // "MAIN_PROMPT_INPORT" and changes nothing), made the working
+  // configuration, saved to the stage file and sent to all three profiles;
+  // the configuration counts as unchanged afterwards whatever the send
+  // reported, unless the keyboard did not keep it. False when the file was refused.
+  bool RestoreFile(const std::filesystem::path& path);
+
+  // The busy indicator (control 1177) is shown.
+  bool BusyIndicatorShown() const;
+  // The progress beside it ("42 %"), shown for long jobs only.
+  QString ProgressText() const;
+  // The activity the window last showed.
+  const JobActivity& ShownActivity() const { return activity_; }
   int CurrentTrayIcon() const { return currentTrayIcon_; }
   bool DeviceThreadsRunning() const { return threads_->monitor().running() || threads_->listener().running(); }
   CTrayIcon& TrayIcon() { return tray_; }
@@ -115,14 +165,18 @@ class CTolvarenDlg : public CBaseDialog,
 
   // --- KeyPicturePort ---
   void RedrawKeyPicture() override;
-  void ClearConfigurationChanged() override { SetConfigurationChanged(false); }
 
   // --- MessagePort ---
   void ShowText(std::string_view textKey) override { ShowTextBox(textKey); }
 
+  // --- JobActivityPort ---
+  void JobActivityChanged(const JobActivity& activity) override;
+
  signals:
   // The exit procedure has run: the program ends with exit code 0.
   void exited();
+  // The progress of a long job, as the window shows it (0..100).
+  void jobProgressShown(int percent);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -143,12 +197,17 @@ class CTolvarenDlg : public CBaseDialog,
   void OnStateReloadTimer();
   void OnLightingPreviewTimer();
   void OnTrayAvailabilityChanged(bool available);
+  void OnBusyTimer();
+  void ShowProgress();
+  void ShowApplyState(bool changed);
   void FreeConfigurations();
 
   DeviceLink& link_;
-  DeviceCommands commands_;
   PresenceState& state_;
+  Workspace workspace_;
   std::unique_ptr<QtUiQueue> uiQueue_;
+  // After the UI queue it posts to: it stops first.
+  std::unique_ptr<DeviceJobQueue> jobs_;
   ConfigDefaultMatrixStore matrixStore_;
   std::unique_ptr<PresenceThreads> threads_;
   SkinPictures pictures_;
@@ -158,8 +217,11 @@ class CTolvarenDlg : public CBaseDialog,
   int currentTrayIcon_ = 0;
   int languageIndex_ = 0;
   bool initialised_ = false;
-  bool configurationChanged_ = false;
   bool exited_ = false;
+  JobActivity activity_;
+  int busyFrame_ = 0;
+  QTimer busyTimer_;            // kTimerBusy
+  QLabel* progress_ = nullptr;  // beside the busy indicator; a child of the window
   QTimer stateReloadTimer_;     // kTimerStateReload
   QTimer lightingPreviewTimer_; // kTimerLightingPreview
   QPointer<QMessageBox> aboutBox_;

@@ -51,33 +51,4 @@ std::vector<std::uint8_t> PackTexts(ConfigImage& image) {
   return area;
 }
 
-ConfigImage& WorkingImage() {
-  static ConfigImage image = [] {
-    ConfigImage fresh;
-    ResetKeyTable(fresh.keys);
-    return fresh;
-  }();
-  return image;
-}
-
-ConfigImage& SentImage() {
-  static ConfigImage image;
-  return image;
-}
-
-std::recursive_mutex& WorkingLock() {
-  static std::recursive_mutex lock;
-  return lock;
-}
-
-std::recursive_mutex& SentLock() {
-  static std::recursive_mutex lock;
-  return lock;
-}
-
-int MacroPosition(std::uint32_t id) {
-  const std::lock_guard lock(WorkingLock());
-  return MacroPosition(WorkingImage().macros, id);
-}
-
 }  // namespace tolvaren

@@ -1,12 +1,10 @@
 #pragma once
 // A whole keyboard configuration in memory: the key table of four pages,
-// the macro list and the texts some key assignments carry. Two exist at run
-// time: the WorkingImage the user edits and the SentImage a send is built
-// from, each guarded by its own re-entrant lock (take SentLock before
-// WorkingLock when both are needed).
+// the macro list and the texts some key assignments carry. The Workspace
+// (config/workspace.h) holds the two the program runs with: the working
+// configuration the user edits and the sent one a send is built from.
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,14 +46,5 @@ void ResetKeyTable(std::span<KeyAction, kKeySlotsPerPage> page);
 // points each record's value at its text. A text that does not fit the rest
 // of the area is left out and its record keeps its value.
 std::vector<std::uint8_t> PackTexts(ConfigImage& image);
-
-ConfigImage& WorkingImage();
-ConfigImage& SentImage();
-std::recursive_mutex& WorkingLock();
-std::recursive_mutex& SentLock();
-
-// 0-based position of the macro with the id in the WorkingImage, 0 when none
-// has it. Takes WorkingLock.
-int MacroPosition(std::uint32_t id);
 
 }  // namespace tolvaren

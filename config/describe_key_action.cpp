@@ -1,10 +1,10 @@
 #include "config/describe_key_action.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "config/config_image.h"
 #include "config/key_map_page.h"
+#include "config/workspace.h"
 #include "files/ini_file.h"
 #include "files/language.h"
 #include "files/text_keys.h"
@@ -67,9 +67,9 @@ KeyDescription DescribeKeyAction(KeyCode key, const KeyAction& action, const Mac
   return d;
 }
 
-KeyDescription DescribeKeyAction(KeyCode key, const KeyAction& action, const LangLookup& lookup) {
-  const std::lock_guard lock(WorkingLock());
-  return DescribeKeyAction(key, action, WorkingImage().macros, lookup);
+KeyDescription DescribeKeyAction(Workspace& workspace, KeyCode key, const KeyAction& action,
+                                 const LangLookup& lookup) {
+  return DescribeKeyAction(key, action, workspace.Working()->macros, lookup);
 }
 
 }  // namespace tolvaren

@@ -9,6 +9,8 @@
 
 namespace tolvaren {
 
+class Workspace;
+
 struct KeyDescription {
   std::string text;       // UTF-8
   bool assigned = false;  // anything but Default
@@ -20,7 +22,8 @@ struct KeyDescription {
 KeyDescription DescribeKeyAction(KeyCode key, const KeyAction& action, const MacroList& macros,
                                  const LangLookup& lookup);
 
-// The same against the WorkingImage's macros, under WorkingLock.
-KeyDescription DescribeKeyAction(KeyCode key, const KeyAction& action, const LangLookup& lookup);
+// The same against the working configuration's macros, under WorkingLock.
+KeyDescription DescribeKeyAction(Workspace& workspace, KeyCode key, const KeyAction& action,
+                                 const LangLookup& lookup);
 
 }  // namespace tolvaren

@@ -1,37 +1,67 @@
 #include "config/send_configuration.h"
 
 #include <algorithm>
-#include <mutex>
+#include <array>
 #include <new>
-#include <vector>
+#include <optional>
 
 #include "config/config_image.h"
 #include "config/key_map_page.h"
+#include "config/workspace.h"
 #include "device/device_conversations.h"
 #include "files/text_keys.h"
 
 namespace tolvaren {
 namespace {
 
-int Send(DeviceCommands& commands, std::size_t macroCapacity, MessagePort& messages, bool allProfiles) {
-  ConfigImage& sent = SentImage();
-  {
-    const std::lock_guard working(WorkingLock());
-    sent = WorkingImage();
-    // Points the working records at their texts in the packed text area.
-    PackTexts(WorkingImage());
-  }
+// The bytes a send puts on the keyboard, built from the snapshot while the
+// locks are held, so that no lock is held during the exchanges.
+struct Snapshot {
+  std::uint64_t editSerial = 0;
+  bool withNames = true;
+  bool built = false;
+  std::vector<std::uint8_t> area;
+  std::array<KeyMapPage, kOnboardProfileCount> pages{};
+};
 
-  const MacroAreaSize sizes = MacroAreaSizes(sent.macros);
+// Nullopt when the macros do not fit even without names.
+std::optional<Snapshot> TakeSnapshot(Workspace& workspace, std::size_t macroCapacity) {
+  const LockedImage sent = workspace.Sent();
+  Snapshot snapshot;
+  {
+    const LockedImage working = workspace.Working();
+    *sent = *working;
+    snapshot.editSerial = workspace.EditSerial();
+    // Points the working records at their texts in the packed text area.
+    PackTexts(*working);
+  }
+  const MacroAreaSize sizes = MacroAreaSizes(sent->macros);
   const std::size_t room = std::min(macroCapacity, kMaxMacroAreaSize);
-  if (room < sizes.bare) {
-    messages.ShowText(text::kMacrosDoNotFit.key);
+  if (room < sizes.bare) return std::nullopt;
+  snapshot.withNames = room >= sizes.full;
+  snapshot.area.resize(snapshot.withNames ? sizes.full : sizes.bare);
+  snapshot.built = BuildMacroArea(sent->macros, snapshot.area, snapshot.withNames);
+  const KeyMapPage matrix = CurrentDefaultMatrix();
+  for (int p = 0; p < kOnboardProfileCount; ++p)
+    snapshot.pages[static_cast<std::size_t>(p)] = EncodeKeyMapPage(sent->keys, sent->macros, p, matrix);
+  return snapshot;
+}
+
+std::size_t PiecesOf(std::size_t bytes) { return (bytes + kPayloadSize - 1) / kPayloadSize; }
+
+int Send(Workspace& workspace, DeviceCommands& commands, std::size_t macroCapacity, MessagePort& messages,
+         bool allProfiles, SentConfiguration& record) {
+  std::optional<Snapshot> snapshot = TakeSnapshot(workspace, macroCapacity);
+  if (!snapshot) {
+    messages.ShowText("EXTRA_MACRO_TOO_LONG");
     return 0;
   }
-  const bool withNames = room >= sizes.full;
-  std::vector<std::uint8_t> area(withNames ? sizes.full : sizes.bare);
-  if (!BuildMacroArea(sent.macros, area, withNames)) return 0;
+  record.editSerial = snapshot->editSerial;
+  if (!snapshot->built) return 0;
 
+  const std::size_t pageCount = allProfiles ? static_cast<std::size_t>(kOnboardProfileCount) : 1;
+  commands.planExchanges((allProfiles ? 0 : 1) + 2 + PiecesOf(snapshot->area.size()) +
+                         pageCount * PiecesOf(kKeyMapPageSize));
   std::vector<unsigned> profiles;
   if (allProfiles) {
     profiles = {0, 1, 2};
@@ -43,27 +73,56 @@ int Send(DeviceCommands& commands, std::size_t macroCapacity, MessagePort& messa
     }
     profiles = {static_cast<unsigned>(active)};
   }
-  const KeyMapPage matrix = CurrentDefaultMatrix();
-  std::vector<KeyMapPage> pages;
+  record.macroArea = std::move(snapshot->area);
   std::vector<PageToWrite> writes;
-  pages.reserve(profiles.size());
-  for (const unsigned p : profiles) {
-    pages.push_back(EncodeKeyMapPage(sent.keys, sent.macros, static_cast<int>(p), matrix));
-    writes.push_back({p, &pages.back()});
-  }
+  for (const unsigned p : profiles) record.pages.push_back({p, snapshot->pages[p]});
+  for (const SentConfiguration::Page& page : record.pages) writes.push_back({page.profile, &page.bytes});
 
-  const DeviceResult r = sendConfiguration(commands, area, writes);
-  if (!withNames) messages.ShowText(text::kMacroNamesLeftOut.key);
+  const DeviceResult r = sendConfiguration(commands, record.macroArea, writes);
+  if (!snapshot->withNames) messages.ShowText("EXTRA_PROFILE_SPACE_TIGHT");
   return r == result::Success ? 1 : 0;
 }
 
 }  // namespace
 
-int SendConfiguration(DeviceCommands& commands, std::size_t macroCapacity, MessagePort& messages,
-                      bool allProfiles) {
-  const std::lock_guard lock(SentLock());
+DeviceResult ReadBackSentConfiguration(DeviceCommands& commands, const SentConfiguration& sent, bool& kept) {
+  kept = false;
+  commands.planExchanges(sent.pages.size() * PiecesOf(kKeyMapPageSize) + PiecesOf(sent.macroArea.size()));
+  bool same = true;
+  for (const SentConfiguration::Page& page : sent.pages) {
+    KeyMapPage held{};
+    if (const DeviceResult r = commands.readKeyMap(held, page.profile); r != result::Success) return r;
+    same = same && held == page.bytes;
+  }
+  std::vector<std::uint8_t> area(sent.macroArea.size());
+  if (const DeviceResult r = commands.readMacroArea(area.data(), area.size()); r != result::Success) return r;
+  kept = same && area == sent.macroArea;
+  return result::Success;
+}
+
+CheckedSend SendAndCheck(Workspace& workspace, DeviceCommands& commands, std::size_t macroCapacity,
+                         MessagePort& messages, bool allProfiles, bool readBack) {
+  CheckedSend outcome;
+  SentConfiguration sent;
+  outcome.sent = SendConfiguration(workspace, commands, macroCapacity, messages, allProfiles, &sent);
+  outcome.editSerial = sent.editSerial;
+  if (outcome.sent != 1 || !readBack) return outcome;
   try {
-    return Send(commands, macroCapacity, messages, allProfiles);
+    outcome.checked = ReadBackSentConfiguration(commands, sent, outcome.kept) == result::Success;
+  } catch (const std::bad_alloc&) {
+    outcome.checked = false;
+  }
+  if (!outcome.checked) outcome.kept = false;
+  return outcome;
+}
+
+int SendConfiguration(Workspace& workspace, DeviceCommands& commands, std::size_t macroCapacity,
+                      MessagePort& messages, bool allProfiles, SentConfiguration* sent) {
+  SentConfiguration ignored;
+  SentConfiguration& record = sent ? *sent : ignored;
+  record = {};
+  try {
+    return Send(workspace, commands, macroCapacity, messages, allProfiles, record);
   } catch (const std::bad_alloc&) {
     return 0;
   }

@@ -17,9 +17,19 @@ std::size_t macroCapacityBytes(const DeviceInfoBlock& info) {
   return std::size_t{info[device_info::MacroCapacity]} * kMacroUnitSize;
 }
 
+DeviceResult DeviceCommands::exchange(const CommandPacket& packet, Report& reply) {
+  if (observer_ && !observer_->beforeExchange()) {
+    reply.fill(0);
+    return result::Cancelled;
+  }
+  const DeviceResult r = link_.command(packet, reply);
+  if (observer_) observer_->afterExchange();
+  return r;
+}
+
 DeviceResult DeviceCommands::simple(DeviceCommand command) {
   Report reply;
-  return link_.command(CommandPacket::make(command, 0, 0), reply);
+  return exchange(CommandPacket::make(command, 0, 0), reply);
 }
 
 DeviceResult DeviceCommands::settled(DeviceCommand command) {
@@ -27,7 +37,7 @@ DeviceResult DeviceCommands::settled(DeviceCommand command) {
   const CommandPacket p = CommandPacket::make(command, 0, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(kSettleDelayMs));
   Report reply;
-  return link_.command(p, reply);
+  return exchange(p, reply);
 }
 
 DeviceResult DeviceCommands::beginTransfer() { return simple(DeviceCommand::BeginTransfer); }
@@ -40,7 +50,7 @@ DeviceResult DeviceCommands::command14() { return simple(DeviceCommand::Command1
 DeviceResult DeviceCommands::readInto(DeviceCommand command, std::uint8_t length, std::uint16_t offset,
                                       std::uint8_t* out, std::size_t copy) {
   Report reply;
-  const DeviceResult r = link_.command(CommandPacket::make(command, length, offset), reply);
+  const DeviceResult r = exchange(CommandPacket::make(command, length, offset), reply);
   if (r != result::Success) return r;
   std::copy_n(reply.begin() + packet::Payload, std::min(copy, kPayloadSize), out);
   return r;
@@ -50,7 +60,7 @@ DeviceResult DeviceCommands::writeFrom(DeviceCommand command, std::uint8_t lengt
                                        const std::uint8_t* bytes) {
   Report reply;
   const std::size_t n = std::min<std::size_t>(length, kPayloadSize);
-  return link_.command(CommandPacket::make(command, length, offset, {bytes, n}), reply);
+  return exchange(CommandPacket::make(command, length, offset, {bytes, n}), reply);
 }
 
 DeviceResult DeviceCommands::readDeviceInfo(DeviceInfoBlock& out) {
@@ -141,7 +151,10 @@ CommandPacket DeviceCommands::bootModePacket() {
 
 DeviceResult DeviceCommands::enterBootMode() {
   const CommandPacket p = bootModePacket();
-  return link_.sendWithoutReply(p.bytes.data(), p.bytes.size());
+  if (observer_ && !observer_->beforeExchange()) return result::Cancelled;
+  const DeviceResult r = link_.sendWithoutReply(p.bytes.data(), p.bytes.size());
+  if (observer_) observer_->afterExchange();
+  return r;
 }
 
 }  // namespace tolvaren

@@ -40,6 +40,21 @@ inline constexpr std::size_t ModesCount = 32;
 std::vector<std::uint8_t> offeredLightingModes(const DeviceInfoBlock& info);
 std::size_t macroCapacityBytes(const DeviceInfoBlock& info);
 
+// Watches the exchanges made through one DeviceCommands, and may stop them:
+// how the device job queue counts progress and cancels a job between
+// exchanges. Called on the thread making the exchanges.
+class ExchangeObserver {
+ public:
+  virtual ~ExchangeObserver() = default;
+  // Before each exchange; false stops it: nothing is sent and the command
+  // returns Cancelled.
+  virtual bool beforeExchange() = 0;
+  // After each exchange, whatever its result.
+  virtual void afterExchange() = 0;
+  // A conversation announces that about this many exchanges follow from now.
+  virtual void planned(std::size_t exchanges) = 0;
+};
+
 class DeviceCommands {
  public:
   // Time between framing and sending of EndTransfer and of codes 11 and 12.
@@ -47,6 +62,12 @@ class DeviceCommands {
 
   explicit DeviceCommands(DeviceLink& link) : link_(link) {}
   DeviceLink& link() { return link_; }
+  // The observer of every later exchange (nullptr: none); it must outlive them.
+  void setObserver(ExchangeObserver* observer) { observer_ = observer; }
+  // Tells the observer, if any, how many exchanges the caller is about to make.
+  void planExchanges(std::size_t exchanges) {
+    if (observer_) observer_->planned(exchanges);
+  }
 
   DeviceResult beginTransfer();
   DeviceResult endTransfer();
@@ -85,6 +106,8 @@ class DeviceCommands {
   static CommandPacket bootModePacket();
 
  private:
+  // Every command goes through here: the observer's gate and count.
+  DeviceResult exchange(const CommandPacket& packet, Report& reply);
   DeviceResult simple(DeviceCommand command);
   DeviceResult settled(DeviceCommand command);
   DeviceResult readInto(DeviceCommand command, std::uint8_t length, std::uint16_t offset,
@@ -97,6 +120,7 @@ class DeviceCommands {
                            std::size_t count);
 
   DeviceLink& link_;
+  ExchangeObserver* observer_ = nullptr;
 };
 
 }  // namespace tolvaren

@@ -20,6 +20,9 @@ inline constexpr DeviceResult RefusedFF = -102;
 inline constexpr DeviceResult RefusedFE = -103;
 // A key-map page above 2 was asked for; nothing was sent.
 inline constexpr DeviceResult PageOutOfRange = -201;
+// The operation was cancelled (the program is ending or the keyboard went
+// away) before this exchange; nothing was sent.
+inline constexpr DeviceResult Cancelled = -301;
 }  // namespace result
 
 }  // namespace tolvaren

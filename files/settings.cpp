@@ -70,6 +70,10 @@ bool WriteFlipSetting(bool flipped) {
   return WriteAppProfileString(kProfilesSection, kFlipValueName, Flag(flipped));
 }
 
+bool ReadReadBackSetting() { return GetAppProfileString(kProfilesSection, kReadBackValueName, "1") != "0"; }
+
+bool WriteReadBackSetting(bool on) { return WriteAppProfileString(kProfilesSection, kReadBackValueName, Flag(on)); }
+
 bool ReadRecordDelaySetting(int languageIndex) {
   const std::string name = GetText(text::kRecordPausesSettingName, languageIndex);
   const std::string value = GetAppProfileString(kProfilesSection, name, "0");

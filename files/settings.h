@@ -14,6 +14,7 @@ namespace tolvaren {
 inline constexpr std::string_view kLanguageValueName = "LANGUAGE";
 inline constexpr std::string_view kProfilesSection = "PROFILES";
 inline constexpr std::string_view kFlipValueName = "Flip";
+inline constexpr std::string_view kReadBackValueName = "ReadBackCheck";
 inline constexpr std::string_view kKeyColorSection = "KEYCOLOR";
 inline constexpr std::string_view kLightingSwitchKey = "DengCheck";
 
@@ -32,6 +33,10 @@ bool WriteProfileList(const std::vector<std::string>& profileFiles);
 // The main dialog's flip setting ("0" or "1", default "0").
 bool ReadFlipSetting();
 bool WriteFlipSetting(bool flipped);
+// Whether a send of the key maps and macros is read back from the keyboard
+// and compared ("0" off, anything else on; default on).
+bool ReadReadBackSetting();
+bool WriteReadBackSetting(bool on);
 // The macro recorder's "record the delays" option. Its value name is the language's
 // MACRO_ACTION_RECORD_DELAY text; a value other than "0" or "1" reads as off and is
 // written back as "0".

@@ -85,12 +85,16 @@ struct TextKey {
   X(kCloseButtonTip, Text, "MAIN_CLOSE_PROMPT", "") \
   X(kKeyLayoutNotReported, Text, "MAIN_DEFAULT_MATRIX_PROMPT", "") \
   X(kHelpButtonTip, Text, "MAIN_HELP_PROMPT", "") \
+  X(kReloadJobName, Text, "MAIN_JOB_RELOAD", "") \
+  X(kRestoreJobName, Text, "MAIN_JOB_RESTORE", "") \
+  X(kSendJobName, Text, "MAIN_JOB_SEND", "") \
   X(kMenuButtonTip, Text, "MAIN_MENU_PROMPT", "") \
   X(kMinimizeButtonTip, Text, "MAIN_MINIMIZE_PROMPT", "") \
   X(kNoKeyboardConnected, Text, "MAIN_NO_DEVICE_PROMPT", "") \
   X(kKeyboardAccessDenied, Text, "MAIN_PERMISSION_PROMPT", "") \
   X(kRestoreDefaultsConfirm, Text, "MAIN_PROMPT_DEFAULT", "") \
   X(kProfileFileNotLoaded, Text, "MAIN_PROMPT_INPORT", "") \
+  X(kConfigurationNotKept, Text, "MAIN_READ_BACK_MISMATCH", "") \
   X(kLightingPanelSwitch, Text, "MAIN_SWITCH_COLOR_TEXT", "") \
   X(kKeyFunctionsPanelSwitch, Text, "MAIN_SWITCH_FUNCTION_TEXT", "") \
   X(kMediaPageHint, Text, "MEDIA_EDIT_TISHI", "") \

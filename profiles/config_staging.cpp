@@ -1,7 +1,6 @@
 #include "profiles/config_staging.h"
 
 #include <memory>
-#include <mutex>
 #include <new>
 
 #include "config/key_map_page.h"
@@ -38,17 +37,14 @@ bool CreateEmptyProfile(const std::filesystem::path& path) {
   }
 }
 
-void CreateEmptyImage() {
-  const std::lock_guard lock(WorkingLock());
-  MakeEmpty(WorkingImage());
-}
+void CreateEmptyImage(Workspace& workspace) { MakeEmpty(*workspace.Working()); }
 
-void FreeImage() { CreateEmptyImage(); }
+void FreeImage(Workspace& workspace) { CreateEmptyImage(workspace); }
 
-bool SaveImage(const std::filesystem::path& path) {
-  const std::lock_guard lock(WorkingLock());
+bool SaveImage(Workspace& workspace, const std::filesystem::path& path) {
+  const LockedImage working = workspace.Working();
   try {
-    return WriteFileReplacing(path, SerializeProfile(WorkingImage()));
+    return WriteFileReplacing(path, SerializeProfile(*working));
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -66,12 +62,12 @@ int ValidateProfileFile(const std::filesystem::path& path, MessagePort& messages
   return 0;
 }
 
-bool LoadImage(const std::filesystem::path& path) {
+bool LoadImage(Workspace& workspace, const std::filesystem::path& path) {
   auto loaded = NewImage();
   const bool ok = LoadProfileFile(path, *loaded) == ProfileLoad::Ok;
-  const std::lock_guard lock(WorkingLock());
-  if (ok) WorkingImage() = std::move(*loaded);
-  else MakeEmpty(WorkingImage());
+  const LockedImage working = workspace.Working();
+  if (ok) *working = std::move(*loaded);
+  else MakeEmpty(*working);
   return ok;
 }
 
@@ -106,36 +102,45 @@ bool StageKeyboardConfig(const KeyboardAccess& keyboard, const std::filesystem::
   }
 }
 
-bool LoadCurrentProfile(const KeyboardAccess& keyboard, const LoadCurrentPorts& ports, bool quiet) {
-  EnsureUserDataFolder();
+bool LoadCurrentProfile(Workspace& workspace, const KeyboardAccess& keyboard, const LoadCurrentPorts& ports,
+                        bool quiet) {
   if (ports.macros && ports.macros->StopMacroActivity()) ports.messages.ShowText(text::kRecordingStoppedForLoad.key);
-
-  // The image read is installed as it is: a stage file that cannot be written
-  // must not cost the user the keyboard's configuration.
-  bool read = false;
-  std::unique_ptr<ConfigImage> image;
-  try {
-    image = NewImage();
-    read = GetActiveProfile(keyboard) >= 0 && ReadKeyboardImage(keyboard, *image);
-    if (read) WriteFileReplacing(SlotPath(keyboard.activeProfile.get()), SerializeProfile(*image));
-  } catch (const std::bad_alloc&) {
-    read = false;
-  }
-  {
-    const std::lock_guard lock(WorkingLock());
-    if (read) WorkingImage() = std::move(*image);
-    else MakeEmpty(WorkingImage());
-    ports.window.RedrawKeyPicture();
-  }
-  if (!quiet) ports.window.ClearConfigurationChanged();
+  std::unique_ptr<ConfigImage> image = ReadCurrentProfile(keyboard);
+  const bool read = image != nullptr;
+  InstallCurrentProfile(workspace, std::move(image), ports.window, quiet);
   return read;
 }
 
-bool SaveStage() {
+std::unique_ptr<ConfigImage> ReadCurrentProfile(const KeyboardAccess& keyboard) {
+  EnsureUserDataFolder();
+  // The image read is installed as it is: a stage file that cannot be written
+  // must not cost the user the keyboard's configuration.
+  try {
+    auto image = NewImage();
+    if (GetActiveProfile(keyboard) < 0 || !ReadKeyboardImage(keyboard, *image)) return nullptr;
+    WriteFileReplacing(SlotPath(keyboard.activeProfile.get()), SerializeProfile(*image));
+    return image;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void InstallCurrentProfile(Workspace& workspace, std::unique_ptr<ConfigImage> image, KeyPicturePort& window,
+                           bool quiet) {
+  {
+    const LockedImage working = workspace.Working();
+    if (image) *working = std::move(*image);
+    else MakeEmpty(*working);
+    window.RedrawKeyPicture();
+  }
+  if (!quiet) workspace.SetConfigurationChanged(false);
+}
+
+bool SaveStage(Workspace& workspace) {
   // The three slots share one file, so the keyboard need not be asked.
   const std::filesystem::path path = SlotPath(0);
   std::error_code error;
-  return std::filesystem::exists(path, error) && SaveImage(path);
+  return std::filesystem::exists(path, error) && SaveImage(workspace, path);
 }
 
 int GetActiveProfile(const KeyboardAccess& keyboard) {
@@ -156,9 +161,9 @@ bool SetActiveProfile(const KeyboardAccess& keyboard, int index) {
   return true;
 }
 
-bool BackupConfiguration(ProfileFileDialogPort& dialogs) {
+bool BackupConfiguration(Workspace& workspace, ProfileFileDialogPort& dialogs) {
   const std::optional<std::filesystem::path> path = dialogs.ChooseBackupFile();
-  return path && SaveImage(*path);
+  return path && SaveImage(workspace, *path);
 }
 
 }  // namespace tolvaren

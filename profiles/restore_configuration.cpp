@@ -1,37 +1,47 @@
-// The main window's restore: a profile file becomes the WorkingImage and is
+// The main window's restore: a profile file becomes the working configuration and is
 // sent to all three onboard profiles.
 #include <memory>
-#include <mutex>
 
 #include "config/send_configuration.h"
-#include "files/text_keys.h"
+#include "config/workspace.h"
 #include "profiles/config_staging.h"
+#include "files/text_keys.h"
 
 namespace tolvaren {
 
-RestoreResult RestoreFromFile(DeviceCommands& commands, std::size_t macroCapacity, const std::filesystem::path& path,
-                              MessagePort& messages, KeyPicturePort* window) {
+RestoreResult RestoreFromFile(Workspace& workspace, DeviceCommands& commands, std::size_t macroCapacity,
+                              const std::filesystem::path& path, MessagePort& messages, KeyPicturePort* window,
+                              bool readBack) {
   auto loaded = std::make_unique<ConfigImage>();
   if (LoadProfileFile(path, *loaded) != ProfileLoad::Ok) return RestoreResult::FileNotLoaded;
-  const std::lock_guard lock(WorkingLock());
-  WorkingImage() = std::move(*loaded);
-  SaveStage();
-  const int sent = SendConfiguration(commands, macroCapacity, messages, true);
-  if (window) window->RedrawKeyPicture();
-  return sent == 1 ? RestoreResult::Restored : RestoreResult::SendFailed;
+  {
+    const LockedImage working = workspace.Working();
+    *working = std::move(*loaded);
+    SaveStage(workspace);
+  }
+  // WorkingLock is let go first: the send takes SentLock before it.
+  const CheckedSend sent = SendAndCheck(workspace, commands, macroCapacity, messages, true, readBack);
+  if (window) {
+    const LockedImage working = workspace.Working();
+    window->RedrawKeyPicture();
+  }
+  if (sent.sent != 1) return RestoreResult::SendFailed;
+  if (sent.checked && !sent.kept) return RestoreResult::NotKept;
+  return sent.Succeeded() ? RestoreResult::Restored : RestoreResult::SendFailed;
 }
 
-bool RestoreConfiguration(DeviceCommands& commands, std::size_t macroCapacity, const RestorePorts& ports) {
+bool RestoreConfiguration(Workspace& workspace, DeviceCommands& commands, std::size_t macroCapacity,
+                          const RestorePorts& ports) {
   const std::optional<std::filesystem::path> path = ports.dialogs.ChooseRestoreFile();
   if (!path) return false;
   RestoreResult result = RestoreResult::FileNotLoaded;
   if (ValidateProfileFile(*path, ports.messages) > 0)
-    result = RestoreFromFile(commands, macroCapacity, *path, ports.messages, &ports.window);
+    result = RestoreFromFile(workspace, commands, macroCapacity, *path, ports.messages, &ports.window);
   if (result == RestoreResult::FileNotLoaded) {
     ports.messages.ShowText(text::kProfileFileNotLoaded.key);
     return false;
   }
-  ports.window.ClearConfigurationChanged();
+  workspace.SetConfigurationChanged(false);
   return result == RestoreResult::Restored;
 }
 

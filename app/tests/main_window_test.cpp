@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/tests/program_fixture.h"
 #include "app/tolvaren_app.h"
 #include "app/tolvaren_dlg.h"
 #include "device/sim/simulated_keyboard.h"
@@ -23,35 +24,9 @@
 #include "ui/menu_resources.h"
 
 using namespace tolvaren;
+using tolvaren::testing::kPatienceMs;
+using tolvaren::testing::Program;
 namespace fs = std::filesystem;
-
-namespace {
-
-constexpr int kPatienceMs = 10000;
-
-// The program's window with a simulated keyboard, as the application sets it up.
-struct Program {
-  std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();
-  std::shared_ptr<HidBackend> backend = sim::makeSimulatedBackend(keyboard);
-  DeviceLink link{backend};
-  PresenceState state;
-  std::unique_ptr<CTolvarenDlg> dialog;
-
-  // `startSwitch`: started with "/Start"; `plugged`: the keyboard is there at start.
-  Program(bool startSwitch, bool plugged) {
-    if (!plugged) keyboard->unplug();
-    state.autoOpenDone = startSwitch;
-    dialog = std::make_unique<CTolvarenDlg>(CTolvarenDlg::Services{link, state, backend});
-  }
-  bool Start() { return dialog->Initialize(); }
-  QStringList Boxes() const {
-    QStringList keys;
-    for (QMessageBox* box : dialog->OpenMessageBoxes()) keys << box->property("tolvarenTextKey").toString();
-    return keys;
-  }
-};
-
-}  // namespace
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -234,10 +209,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(program.dialog->CurrentTrayIcon(), 0);
     QVERIFY(!program.dialog->DeviceThreadsRunning());
     QVERIFY(!program.dialog->ConfigurationChanged());
-    {
-      const std::lock_guard lock(WorkingLock());
-      QVERIFY(WorkingImage().macros.empty());
-    }
+    QVERIFY(program.dialog->Configuration().Working()->macros.empty());
     // Requests still on their way find the program ending.
     program.dialog->OpenCommand();
     QVERIFY(program.dialog->isHidden());

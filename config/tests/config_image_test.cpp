@@ -1,4 +1,5 @@
 #include "config/config_image.h"
+#include "config/workspace.h"
 
 #include <gtest/gtest.h>
 
@@ -47,12 +48,12 @@ TEST(PackTexts, TextsOfProgramAndTextRecordsInRecordOrder) {
 }
 
 TEST(ConfigImages, WorkingImageStartsFreshAndMacroPositionUsesIt) {
-  const std::lock_guard lock(WorkingLock());
-  EXPECT_EQ(WorkingImage().Record(0, 256).aux, 0x0301);
-  WorkingImage().macros = {NewMacroRecord(u"a", 4), NewMacroRecord(u"b", 2)};
-  EXPECT_EQ(MacroPosition(2), 1);
-  EXPECT_EQ(MacroPosition(3), 0);
-  WorkingImage().macros.clear();
+  Workspace workspace;
+  const LockedImage working = workspace.Working();
+  EXPECT_EQ(working->Record(0, 256).aux, 0x0301);
+  working->macros = {NewMacroRecord(u"a", 4), NewMacroRecord(u"b", 2)};
+  EXPECT_EQ(MacroPosition(workspace, 2), 1);
+  EXPECT_EQ(MacroPosition(workspace, 3), 0);
 }
 
 }  // namespace

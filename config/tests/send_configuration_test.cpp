@@ -7,6 +7,7 @@
 
 #include "config/config_image.h"
 #include "config/key_map_page.h"
+#include "config/workspace.h"
 #include "device/tests/sim_fixture.h"
 
 namespace tolvaren {
@@ -25,8 +26,8 @@ class SendConfigurationTest : public SimulatedLinkTest {
     KeyMapPage matrix{};
     ASSERT_EQ(commands.readDefaultMatrix(matrix), result::Success);  // as at connection
     SetCurrentDefaultMatrix(matrix);
-    const std::lock_guard lock(WorkingLock());
-    ConfigImage& image = WorkingImage();
+    const LockedImage working = workspace.Working();
+    ConfigImage& image = *working;
     ResetKeyTable(image.keys);
     image.macros.clear();
     MacroRecord m = NewMacroRecord(u"Hello", 7);
@@ -42,17 +43,12 @@ class SendConfigurationTest : public SimulatedLinkTest {
     keyboard->clearLog();
   }
 
-  void TearDown() override {
-    const std::lock_guard lock(WorkingLock());
-    WorkingImage().macros.clear();
-    ResetKeyTable(WorkingImage().keys);
-    SetCurrentDefaultMatrix(BuiltInDefaultMatrix());
-  }
+  void TearDown() override { SetCurrentDefaultMatrix(BuiltInDefaultMatrix()); }
 
   std::vector<std::uint8_t> Built(bool withNames) {
-    const MacroAreaSize sizes = MacroAreaSizes(WorkingImage().macros);
+    const MacroAreaSize sizes = MacroAreaSizes(workspace.Working()->macros);
     std::vector<std::uint8_t> area(withNames ? sizes.full : sizes.bare);
-    EXPECT_TRUE(BuildMacroArea(WorkingImage().macros, area, withNames));
+    EXPECT_TRUE(BuildMacroArea(workspace.Working()->macros, area, withNames));
     return area;
   }
 
@@ -69,7 +65,7 @@ class SendConfigurationTest : public SimulatedLinkTest {
   }
 
   KeyMapPage Encoded(int page) {
-    return EncodeKeyMapPage(WorkingImage().keys, WorkingImage().macros, page, CurrentDefaultMatrix());
+    return EncodeKeyMapPage(workspace.Working()->keys, workspace.Working()->macros, page, CurrentDefaultMatrix());
   }
 
   std::size_t PacketsOf(DeviceCommand command) {
@@ -84,13 +80,14 @@ class SendConfigurationTest : public SimulatedLinkTest {
     keyboard->setArea(sim::MemoryArea::DeviceInfo, info);
   }
 
+  Workspace workspace;
   RecordedMessages messages;
   const std::size_t capacity = 0x40 * 128;
 };
 
 TEST_F(SendConfigurationTest, TheKeyboardHoldsWhatTheEncodersBuilt) {
   const KeyMapPage page1Before = KeyboardPage(1);
-  EXPECT_EQ(SendConfiguration(commands, capacity, messages, false), 1);
+  EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), 1);
   const std::vector<std::uint8_t> area = Built(true);
   EXPECT_EQ(KeyboardMacroArea(area.size()), area);
   EXPECT_EQ(KeyboardPage(0), Encoded(0));
@@ -101,56 +98,56 @@ TEST_F(SendConfigurationTest, TheKeyboardHoldsWhatTheEncodersBuilt) {
   EXPECT_EQ(PacketsOf(DeviceCommand::BeginTransfer), 1u);
   EXPECT_EQ(PacketsOf(DeviceCommand::EndTransfer), 1u);
   EXPECT_TRUE(messages.shown.empty());
-  const std::lock_guard lock(SentLock());
-  EXPECT_EQ(SentImage().macros.size(), 2u);
-  EXPECT_EQ(SentImage().Record(2, 46).value, 0x02Au);
+  const LockedImage sent = workspace.Sent();
+  EXPECT_EQ(sent->macros.size(), 2u);
+  EXPECT_EQ(sent->Record(2, 46).value, 0x02Au);
 }
 
 TEST_F(SendConfigurationTest, OnlyTheActiveProfilesPageUnlessAllAreAsked) {
   SetActiveProfile(2);
   const KeyMapPage page1Before = KeyboardPage(1);
-  EXPECT_EQ(SendConfiguration(commands, capacity, messages, false), 1);
+  EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), 1);
   EXPECT_EQ(KeyboardPage(2), Encoded(2));
   EXPECT_EQ(KeyboardPage(1), page1Before);
   EXPECT_NE(page1Before, Encoded(1));
   EXPECT_EQ(PacketsOf(DeviceCommand::WriteKeyMap), 7u);
 
   keyboard->clearLog();
-  EXPECT_EQ(SendConfiguration(commands, capacity, messages, true), 1);
+  EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, true), 1);
   for (int p = 0; p < 3; ++p) EXPECT_EQ(KeyboardPage(p), Encoded(p)) << p;
   EXPECT_EQ(PacketsOf(DeviceCommand::WriteKeyMap), 21u);
   EXPECT_EQ(PacketsOf(DeviceCommand::ReadDeviceInfo), 0u);
 }
 
 TEST_F(SendConfigurationTest, NamesGoOnlyWhenTheyFit) {
-  const MacroAreaSize sizes = MacroAreaSizes(WorkingImage().macros);
-  EXPECT_EQ(SendConfiguration(commands, sizes.full, messages, false), 1);
+  const MacroAreaSize sizes = MacroAreaSizes(workspace.Working()->macros);
+  EXPECT_EQ(SendConfiguration(workspace, commands, sizes.full, messages, false), 1);
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(KeyboardMacroArea(sizes.full), Built(true));
 
-  EXPECT_EQ(SendConfiguration(commands, sizes.full - 1, messages, false), 1);
+  EXPECT_EQ(SendConfiguration(workspace, commands, sizes.full - 1, messages, false), 1);
   EXPECT_EQ(messages.shown, std::vector<std::string>{"EXTRA_PROFILE_SPACE_TIGHT"});
   EXPECT_EQ(KeyboardMacroArea(sizes.bare), Built(false));
 }
 
 TEST_F(SendConfigurationTest, NothingIsSentWhenTheMacrosDoNotFit) {
   const KeyMapPage page0Before = KeyboardPage(0);
-  EXPECT_EQ(SendConfiguration(commands, 0, messages, false), 0);
+  EXPECT_EQ(SendConfiguration(workspace, commands, 0, messages, false), 0);
   EXPECT_EQ(messages.shown, std::vector<std::string>{"EXTRA_MACRO_TOO_LONG"});
-  const MacroAreaSize sizes = MacroAreaSizes(WorkingImage().macros);
-  EXPECT_EQ(SendConfiguration(commands, sizes.bare - 1, messages, true), 0);
+  const MacroAreaSize sizes = MacroAreaSizes(workspace.Working()->macros);
+  EXPECT_EQ(SendConfiguration(workspace, commands, sizes.bare - 1, messages, true), 0);
   EXPECT_EQ(keyboard->packetCount(), 0u);
   EXPECT_EQ(KeyboardPage(0), page0Before);
 }
 
 TEST_F(SendConfigurationTest, NothingIsSentWithoutTheActiveProfile) {
   keyboard->staySilentFor(1000);
-  EXPECT_EQ(SendConfiguration(commands, capacity, messages, false), 0);
+  EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), 0);
   EXPECT_EQ(PacketsOf(DeviceCommand::BeginTransfer), 0u);
   keyboard->staySilentFor(0);
   SetActiveProfile(3);
   keyboard->clearLog();
-  EXPECT_EQ(SendConfiguration(commands, capacity, messages, false), 0);
+  EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), 0);
   EXPECT_EQ(PacketsOf(DeviceCommand::BeginTransfer), 0u);
 }
 
@@ -159,26 +156,25 @@ TEST_F(SendConfigurationTest, ARefusedStepFailsTheSend) {
   for (const int refused : {3, 4, 10}) {  // macro area, first page piece, last page piece
     keyboard->clearLog();
     keyboard->answerWithStatus(refused, sim::kStatusRefused);
-    EXPECT_EQ(SendConfiguration(commands, capacity, messages, false), 0) << refused;
+    EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), 0) << refused;
     EXPECT_EQ(PacketsOf(DeviceCommand::EndTransfer), 1u);
   }
 }
 
 TEST_F(SendConfigurationTest, WorkingTextsArePackedAndTheWorkingImageIsOtherwiseUnchanged) {
   {
-    const std::lock_guard lock(WorkingLock());
-    WorkingImage().Record(0, 10).SetType(KeyActionType::TextBlock);
-    WorkingImage().texts[10] = u"abc";
-    WorkingImage().Record(0, 20).SetType(KeyActionType::LaunchProgram);
-    WorkingImage().Record(0, 20).value = 77;
-    WorkingImage().texts[20] = u"prog";
+    const LockedImage working = workspace.Working();
+    workspace.Working()->Record(0, 10).SetType(KeyActionType::TextBlock);
+    workspace.Working()->texts[10] = u"abc";
+    workspace.Working()->Record(0, 20).SetType(KeyActionType::LaunchProgram);
+    workspace.Working()->Record(0, 20).value = 77;
+    workspace.Working()->texts[20] = u"prog";
   }
-  EXPECT_EQ(SendConfiguration(commands, capacity, messages, false), 1);
-  const std::lock_guard lock(WorkingLock());
-  EXPECT_EQ(WorkingImage().Record(0, 10).value, 0u);
-  EXPECT_EQ(WorkingImage().Record(0, 20).value, 8u);
+  EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), 1);
+  const LockedImage working = workspace.Working();
+  EXPECT_EQ(workspace.Working()->Record(0, 10).value, 0u);
+  EXPECT_EQ(workspace.Working()->Record(0, 20).value, 8u);
   EXPECT_EQ(EntryAt(KeyboardPage(0), 1), EntryAt(CurrentDefaultMatrix(), 1));  // F1 keeps its function
-  WorkingImage().texts = {};
 }
 
 }  // namespace

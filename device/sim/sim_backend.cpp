@@ -88,6 +88,10 @@ class SimConnection final : public HidConnection {
     if (const IoStatus s = queue_->state(); s != IoStatus::Ok) return {s, 0};
     keyboard_->noteWriteAttempt();
     if (keyboard_->writesStall()) return {queue_->stall(timeoutMs), 0};
+    // The reply takes its time; closing the connection cuts the wait short.
+    if (const auto latency = keyboard_->replyLatency(); latency.count() > 0) {
+      if (const IoStatus s = queue_->delay(latency); s != IoStatus::Ok) return {s, 0};
+    }
     keyboard_->receive({buffer, length});  // the reply reaches every reader's queue
     return {IoStatus::Ok, length};
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,6 +66,14 @@ IoStatus InputQueue::state() {
   return cancelled_ ? IoStatus::Cancelled : dead_ ? IoStatus::Failed : IoStatus::Ok;
 }
 
+IoStatus InputQueue::delay(std::chrono::milliseconds time) {
+  std::unique_lock lock(mutex_);
+  cv_.wait_for(lock, time, [&] { return cancelled_ || dead_; });
+  if (cancelled_) return IoStatus::Cancelled;
+  if (dead_) return IoStatus::Failed;
+  return IoStatus::Ok;
+}
+
 IoStatus InputQueue::stall(int timeoutMs) {
   std::unique_lock lock(mutex_);
   waitUntil(lock, timeoutMs, [&] { return cancelled_ || dead_; });
@@ -90,6 +99,22 @@ DeviceInfoBlock defaultDeviceInfo() {
   return info;
 }
 
+std::chrono::milliseconds latencyFromEnvironment() {
+  const char* value = std::getenv(kLatencyVariable);
+  if (!value) return std::chrono::milliseconds(0);
+  char* end = nullptr;
+  const long ms = std::strtol(value, &end, 10);
+  if (end == value || *end != '\0' || ms < 0 || ms > 10000) return std::chrono::milliseconds(0);
+  return std::chrono::milliseconds(ms);
+}
+
+bool isWriteCommand(std::uint8_t command) {
+  switch (command) {
+    case 4: case 6: case 8: case 10: case 17: return true;
+    default: return false;
+  }
+}
+
 constexpr MemoryArea kStateOrder[] = {MemoryArea::DeviceInfo,    MemoryArea::ProfileParams,
                                       MemoryArea::KeyMaps,       MemoryArea::DefaultMatrix,
                                       MemoryArea::KeyColors,     MemoryArea::Macro};
@@ -97,7 +122,8 @@ constexpr MemoryArea kStateOrder[] = {MemoryArea::DeviceInfo,    MemoryArea::Pro
 }  // namespace
 
 SimulatedKeyboard::SimulatedKeyboard()
-    : params_(kProfileParamsSize, 0), keyMaps_(kKeyMapAreaSize, 0), keyColors_(kKeyColorAreaSize, 0) {
+    : params_(kProfileParamsSize, 0), keyMaps_(kKeyMapAreaSize, 0), keyColors_(kKeyColorAreaSize, 0),
+      latency_(latencyFromEnvironment()) {
   const DeviceInfoBlock info = defaultDeviceInfo();
   info_.assign(info.begin(), info.end());
   const KeyMapPage matrix = simulatorDefaultMatrix();
@@ -235,6 +261,22 @@ std::optional<Report> SimulatedKeyboard::receive(std::span<const std::uint8_t> r
     refused[packet::Status] = it->second;
     refusals_.erase(it);
     reply = refused;
+  } else if (const std::optional<WriteFault> fault = takeWriteFault(r)) {
+    // Acknowledged like any write; what lands in memory is spoilt.
+    Report accepted{};
+    std::copy_n(r.begin(), packet::Status, accepted.begin());
+    accepted[packet::Status] = kStatusAccepted;
+    reply = accepted;
+    if (*fault == WriteFault::Corrupt) {
+      Report spoilt = r;
+      spoilt[packet::Payload] = static_cast<std::uint8_t>(~spoilt[packet::Payload]);
+      const std::uint16_t sum = commandChecksum(spoilt);
+      spoilt[packet::ChecksumLow] = static_cast<std::uint8_t>(sum & 0xFF);
+      spoilt[packet::ChecksumHigh] = static_cast<std::uint8_t>(sum >> 8);
+      bool changed = false;
+      answer(spoilt, changed);
+      if (changed) saveLocked();
+    }
   } else {
     bool changed = false;
     reply = answer(r, changed);
@@ -247,6 +289,33 @@ std::optional<Report> SimulatedKeyboard::receive(std::span<const std::uint8_t> r
 bool SimulatedKeyboard::bootModeRequested() const {
   std::lock_guard lock(mutex_);
   return bootMode_;
+}
+
+std::optional<WriteFault> SimulatedKeyboard::takeWriteFault(const Report& request) {
+  const std::uint8_t command = request[packet::Command];
+  if (!isWriteCommand(command)) return std::nullopt;
+  std::optional<WriteFault> due;
+  for (SpoiltWrite& s : spoiltWrites_) {
+    if (s.command != command) continue;
+    if (--s.remaining == 0) due = s.fault;
+  }
+  std::erase_if(spoiltWrites_, [](const SpoiltWrite& s) { return s.remaining <= 0; });
+  return due;
+}
+
+void SimulatedKeyboard::spoilWrite(DeviceCommand command, int nth, WriteFault fault) {
+  std::lock_guard lock(mutex_);
+  if (nth > 0) spoiltWrites_.push_back({static_cast<std::uint8_t>(command), nth, fault});
+}
+
+void SimulatedKeyboard::setReplyLatency(std::chrono::milliseconds latency) {
+  std::lock_guard lock(mutex_);
+  latency_ = latency;
+}
+
+std::chrono::milliseconds SimulatedKeyboard::replyLatency() const {
+  std::lock_guard lock(mutex_);
+  return latency_;
 }
 
 void SimulatedKeyboard::staySilentFor(int requests) {

@@ -53,6 +53,8 @@ class InputQueue {
   IoResult pop(std::uint8_t* buffer, std::size_t length, int timeoutMs);
   // Waits out a write that never completes; Cancelled or Failed when cut short.
   IoStatus stall(int timeoutMs);
+  // Waits the time a reply takes; Ok, or Cancelled or Failed when cut short.
+  IoStatus delay(std::chrono::milliseconds time);
   // Ok while open and plugged in, else Cancelled or Failed.
   IoStatus state();
 
@@ -71,6 +73,16 @@ struct LoggedPacket {
   Report bytes;
   std::chrono::steady_clock::time_point received;
 };
+
+// How a write fault spoils a write the keyboard acknowledges.
+enum class WriteFault {
+  Drop,     // nothing is stored
+  Corrupt,  // stored with its first data byte inverted
+};
+
+// The environment variable that gives every simulated keyboard a reply time
+// in milliseconds (as a real keyboard on its USB interrupt pipe takes).
+inline constexpr char kLatencyVariable[] = "TOLVAREN_SIM_LATENCY_MS";
 
 // The memory areas, in the order of the state file.
 enum class MemoryArea { DeviceInfo, ProfileParams, KeyMaps, DefaultMatrix, KeyColors, Macro };
@@ -99,8 +111,16 @@ class SimulatedKeyboard {
   std::optional<Report> receive(std::span<const std::uint8_t> request);
   bool bootModeRequested() const;
 
+  // --- timing ---
+  // Every reply takes this long (0: at once). Starts from TOLVAREN_SIM_LATENCY_MS.
+  void setReplyLatency(std::chrono::milliseconds latency);
+  std::chrono::milliseconds replyLatency() const;
+
   // --- faults ---
   void staySilentFor(int requests);
+  // The nth write with this command byte from now (1 = the next) is
+  // acknowledged as accepted but spoilt as the fault says.
+  void spoilWrite(DeviceCommand command, int nth, WriteFault fault);
   // The k-th request from now (1 = the next) is answered with this status
   // byte and no data (0xFF, 0xFE: refused).
   void answerWithStatus(int k, std::uint8_t status);
@@ -145,6 +165,8 @@ class SimulatedKeyboard {
   const std::vector<std::uint8_t>& areaRef(MemoryArea which) const;
   void resizeMacroArea();
   Report answer(const Report& request, bool& changed);
+  // The fault due for this request, if any (counts the request down).
+  std::optional<WriteFault> takeWriteFault(const Report& request);
   bool saveLocked() const;
   void broadcast(SimInterface which, const std::vector<std::uint8_t>& report);
 
@@ -155,6 +177,13 @@ class SimulatedKeyboard {
   int silentFor_ = 0;
   std::map<std::uint64_t, std::uint8_t> refusals_;  // request number -> status
   bool writesStall_ = false;
+  std::chrono::milliseconds latency_{0};
+  struct SpoiltWrite {
+    std::uint8_t command;
+    int remaining;  // writes of the command still to pass first
+    WriteFault fault;
+  };
+  std::vector<SpoiltWrite> spoiltWrites_;
   std::size_t writeAttempts_ = 0;
   bool openDenied_ = false;
   bool plugged_ = true;

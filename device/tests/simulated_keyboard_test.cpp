@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
 #include "device/sim/default_matrix.h"
+#include "device/tests/sim_fixture.h"
 
 namespace tolvaren::sim {
 namespace {
@@ -107,6 +110,66 @@ TEST(SimulatedKeyboard, AnswersFromManyThreadsAtOnce) {
   EXPECT_EQ(keyboard->packetCount(), 400u);
   const auto params = keyboard->area(MemoryArea::ProfileParams);
   for (std::uint8_t t = 0; t < 4; ++t) EXPECT_EQ(params[t], t);
+}
+
+// Timing and write faults, seen through the link as the program sees them.
+class SimulatedTimingTest : public SimulatedLinkTest {};
+
+TEST_F(SimulatedTimingTest, EveryReplyTakesTheLatency) {
+  keyboard->setReplyLatency(std::chrono::milliseconds(20));
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(commands.test(), result::Success);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
+  // Closing the device cuts a reply's wait short.
+  keyboard->setReplyLatency(std::chrono::milliseconds(5000));
+  std::thread closer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    link.device().close();
+  });
+  const auto cut = std::chrono::steady_clock::now();
+  EXPECT_NE(commands.test(), result::Success);
+  closer.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - cut, std::chrono::milliseconds(4000));
+}
+
+TEST(SimulatedKeyboard, LatencyComesFromTheEnvironment) {
+  const struct {
+    const char* value;
+    int expectedMs;
+  } cases[] = {{"2", 2}, {"0", 0}, {"x", 0}, {"-3", 0}, {"15ms", 0}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(setenv(kLatencyVariable, c.value, 1), 0);
+    EXPECT_EQ(SimulatedKeyboard().replyLatency().count(), c.expectedMs) << c.value;
+  }
+  unsetenv(kLatencyVariable);
+  EXPECT_EQ(SimulatedKeyboard().replyLatency().count(), 0);
+}
+
+TEST_F(SimulatedTimingTest, SpoiltWritesAreAcknowledgedButNotKept) {
+  KeyMapPage page{};
+  for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  const auto storedPage = [&] {
+    const auto maps = keyboard->area(MemoryArea::KeyMaps);
+    return std::vector<std::uint8_t>(maps.begin() + 378, maps.begin() + 2 * 378);
+  };
+  const std::vector<std::uint8_t> before = storedPage();
+  // The third piece (bytes 112..167) of the next page write is dropped.
+  keyboard->spoilWrite(DeviceCommand::WriteKeyMap, 3, WriteFault::Drop);
+  ASSERT_EQ(commands.writeKeyMap(page, 1), result::Success);
+  std::vector<std::uint8_t> expected(page.begin(), page.end());
+  std::copy(before.begin() + 112, before.begin() + 168, expected.begin() + 112);
+  EXPECT_EQ(storedPage(), expected);
+  // The fault was used up: the same write now lands whole.
+  ASSERT_EQ(commands.writeKeyMap(page, 1), result::Success);
+  EXPECT_EQ(storedPage(), std::vector<std::uint8_t>(page.begin(), page.end()));
+  // A corrupted piece lands with its first byte inverted; reads are not counted.
+  KeyMapPage readBack{};
+  ASSERT_EQ(commands.readKeyMap(readBack, 1), result::Success);
+  keyboard->spoilWrite(DeviceCommand::WriteKeyMap, 1, WriteFault::Corrupt);
+  ASSERT_EQ(commands.writeKeyMap(page, 1), result::Success);
+  expected.assign(page.begin(), page.end());
+  expected[0] = static_cast<std::uint8_t>(~expected[0]);
+  EXPECT_EQ(storedPage(), expected);
 }
 
 }  // namespace

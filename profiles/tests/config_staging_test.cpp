@@ -64,7 +64,6 @@ class StagingTest : public testing::AppFixture {
     AppFixture::SetUp();
     testing::WriteBytes(ProgramFile("Lang0409.ini"), "[TEXT]\nMACRO_NEW_PREFIX=Macro \n");
     activeProfile.reset();
-    CreateEmptyImage();
     ASSERT_EQ(openKeyboardInterface(link.device(), kCommandInterface), FindResult::Opened);
     link.setConnected(true);
     // What the connection notice does: the keyboard's matrix becomes the program's.
@@ -75,7 +74,6 @@ class StagingTest : public testing::AppFixture {
     keyboard->clearLog();
   }
   void TearDown() override {
-    CreateEmptyImage();
     activeProfile.reset();
     SetCurrentDefaultMatrix(BuiltInDefaultMatrix());
     AppFixture::TearDown();
@@ -144,8 +142,8 @@ class StagingTest : public testing::AppFixture {
         }
       }
     }
-    const std::lock_guard lock(WorkingLock());
-    ConfigImage& image = WorkingImage();
+    const LockedImage working = workspace.Working();
+    ConfigImage& image = *working;
     for (const Planned& p : plan) {
       image.keys[static_cast<std::size_t>(p.record)] = p.sent;
       image.texts[static_cast<std::size_t>(p.record)] = p.text;
@@ -169,14 +167,14 @@ class StagingTest : public testing::AppFixture {
   // Apply of all three profiles, with the keyboard's macro capacity.
   void SendWorkingImage() {
     RecordingMessages messages;
-    ASSERT_EQ(SendConfiguration(commands, macroCapacityBytes(keyboard->deviceInfo()), messages, true), 1);
+    ASSERT_EQ(SendConfiguration(workspace, commands, macroCapacityBytes(keyboard->deviceInfo()), messages, true), 1);
     EXPECT_TRUE(messages.shown.empty());
   }
 
   // The WorkingImage holds what the keyboard was sent, as it comes back.
   void ExpectReadBack(const std::vector<Planned>& plan, const MacroList& sentMacros) {
-    const std::lock_guard lock(WorkingLock());
-    const ConfigImage& image = WorkingImage();
+    const LockedImage working = workspace.Working();
+    const ConfigImage& image = *working;
     for (int record = 0; record < kKeyRecordCount; ++record) {
       KeyActionType type = KeyActionType::Default;
       std::uint32_t value = 0;
@@ -205,10 +203,11 @@ class StagingTest : public testing::AppFixture {
   }
 
   MacroList WorkingMacros() {
-    const std::lock_guard lock(WorkingLock());
-    return WorkingImage().macros;
+    const LockedImage working = workspace.Working();
+    return working->macros;
   }
 
+  Workspace workspace;
   std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();
   std::shared_ptr<HidBackend> backend = sim::makeSimulatedBackend(keyboard);
   DeviceLink link{backend};
@@ -221,22 +220,22 @@ TEST_F(StagingTest, ConfigurationSentToTheKeyboardStagesBack) {
   const std::vector<Planned> plan = PlanConfiguration();
   const MacroList sent = WorkingMacros();
   SendWorkingImage();
-  FreeImage();
+  FreeImage(workspace);
 
   ASSERT_TRUE(StageKeyboardConfig(access, SlotPath(0)));
   // Staging does not touch the WorkingImage.
   {
-    const std::lock_guard lock(WorkingLock());
-    EXPECT_TRUE(WorkingImage().macros.empty());
+    const LockedImage working = workspace.Working();
+    EXPECT_TRUE(working->macros.empty());
   }
   const Bytes staged = ReadAll(SlotPath(0));
   ASSERT_EQ(staged.size(), 32832u + 3 * 16512u);  // no string area
   EXPECT_EQ(staged[14], 3);
-  ASSERT_TRUE(LoadImage(SlotPath(0)));
+  ASSERT_TRUE(LoadImage(workspace, SlotPath(0)));
   ExpectReadBack(plan, sent);
   // Page 3 is never read from the keyboard.
-  const std::lock_guard lock(WorkingLock());
-  for (int slot = 0; slot < kKeySlotsPerPage; ++slot) EXPECT_EQ(WorkingImage().Record(3, slot), KeyAction{});
+  const LockedImage working = workspace.Working();
+  for (int slot = 0; slot < kKeySlotsPerPage; ++slot) EXPECT_EQ(working->Record(3, slot), KeyAction{});
 }
 
 TEST_F(StagingTest, LoadCurrentProfileInstallsTheKeyboardsConfiguration) {
@@ -244,49 +243,52 @@ TEST_F(StagingTest, LoadCurrentProfileInstallsTheKeyboardsConfiguration) {
   const MacroList sent = WorkingMacros();
   SendWorkingImage();
   SetKeyboardProfile(2);
-  CreateEmptyImage();
+  CreateEmptyImage(workspace);
 
   RecordingMessages messages;
-  FakeWindow window;
+  FakeWindow window{workspace};
   StopsMacros macros;
   macros.running = true;
-  ASSERT_TRUE(LoadCurrentProfile(access, {messages, window, &macros}, false));
+  workspace.MarkChanged();
+  ASSERT_TRUE(LoadCurrentProfile(workspace, access, {messages, window, &macros}, false));
   ExpectReadBack(plan, sent);
   EXPECT_EQ(macros.calls, 1);
   EXPECT_EQ(messages.shown, std::vector<std::string>{"PROFILE_LOAD_PROMPT"});
   EXPECT_EQ(window.redraws, 1);
   EXPECT_FALSE(window.redrawnUnlocked);
-  EXPECT_EQ(window.cleared, 1);
+  EXPECT_FALSE(workspace.ConfigurationChanged());
   EXPECT_EQ(activeProfile.get(), 2);
   // The stage file holds the same configuration.
   ASSERT_TRUE(fs::exists(SlotPath(2)));
   EXPECT_EQ(SlotPath(2), SlotPath(0));
   EXPECT_EQ(SlotPath(0), paths_.userDataDir / "$Profile0");
-  CreateEmptyImage();
-  ASSERT_TRUE(LoadImage(SlotPath(2)));
+  CreateEmptyImage(workspace);
+  ASSERT_TRUE(LoadImage(workspace, SlotPath(2)));
   ExpectReadBack(plan, sent);
 
   // Quiet: the changed state is left alone; no macro running: no prompt.
   macros.running = false;
-  ASSERT_TRUE(LoadCurrentProfile(access, {messages, window, &macros}, true));
-  EXPECT_EQ(window.cleared, 1);
+  workspace.MarkChanged();
+  ASSERT_TRUE(LoadCurrentProfile(workspace, access, {messages, window, &macros}, true));
+  EXPECT_TRUE(workspace.ConfigurationChanged());
   EXPECT_EQ(messages.shown.size(), 1u);
 }
 
 TEST_F(StagingTest, UnreadableKeyboardGivesAnEmptyConfiguration) {
   PlanConfiguration();
   RecordingMessages messages;
-  FakeWindow window;
+  FakeWindow window{workspace};
   keyboard->unplug();
   EXPECT_FALSE(StageKeyboardConfig(access, SlotPath(0)));
   EXPECT_FALSE(fs::exists(SlotPath(0)));
-  EXPECT_FALSE(LoadCurrentProfile(access, {messages, window}, false));
+  workspace.MarkChanged();
+  EXPECT_FALSE(LoadCurrentProfile(workspace, access, {messages, window}, false));
   EXPECT_EQ(window.redraws, 1);
-  EXPECT_EQ(window.cleared, 1);
-  const std::lock_guard lock(WorkingLock());
-  EXPECT_TRUE(WorkingImage().macros.empty());
-  EXPECT_EQ(WorkingImage().TextTotal(), 0u);
-  EXPECT_EQ(WorkingImage().Record(0, 256).aux, 0x0301);
+  EXPECT_FALSE(workspace.ConfigurationChanged());
+  const LockedImage working = workspace.Working();
+  EXPECT_TRUE(working->macros.empty());
+  EXPECT_EQ(working->TextTotal(), 0u);
+  EXPECT_EQ(working->Record(0, 256).aux, 0x0301);
   EXPECT_EQ(activeProfile.get(), -1);
 }
 
@@ -305,10 +307,10 @@ TEST_F(StagingTest, StageFileThatCannotBeWrittenKeepsTheKeyboardsConfiguration) 
   const std::vector<Planned> plan = PlanConfiguration();
   const MacroList sent = WorkingMacros();
   SendWorkingImage();
-  CreateEmptyImage();
+  CreateEmptyImage(workspace);
   RecordingMessages messages;
-  FakeWindow window;
-  EXPECT_TRUE(LoadCurrentProfile(access, {messages, window}, false));
+  FakeWindow window{workspace};
+  EXPECT_TRUE(LoadCurrentProfile(workspace, access, {messages, window}, false));
   ExpectReadBack(plan, sent);
   EXPECT_FALSE(StageKeyboardConfig(access, SlotPath(0)));
 }
@@ -355,10 +357,10 @@ TEST_F(StagingTest, ActiveProfileIsCachedUntilReset) {
 
 TEST_F(StagingTest, SaveStageWritesOnlyAnExistingStageFile) {
   PlanConfiguration();
-  EXPECT_FALSE(SaveStage());
+  EXPECT_FALSE(SaveStage(workspace));
   EXPECT_FALSE(fs::exists(SlotPath(0)));
   ASSERT_TRUE(CreateEmptyProfile(SlotPath(0)));
-  EXPECT_TRUE(SaveStage());
+  EXPECT_TRUE(SaveStage(workspace));
   const Bytes staged = ReadAll(SlotPath(0));
   EXPECT_EQ(staged[14], 3);
   EXPECT_GT(staged.size(), 32832u + 3 * 16512u);  // with the texts
@@ -367,13 +369,13 @@ TEST_F(StagingTest, SaveStageWritesOnlyAnExistingStageFile) {
 TEST_F(StagingTest, BackupSavesTheWorkingImageToTheChosenFile) {
   PlanConfiguration();
   FakeDialogs dialogs;
-  EXPECT_FALSE(BackupConfiguration(dialogs));  // cancelled
+  EXPECT_FALSE(BackupConfiguration(workspace, dialogs));  // cancelled
   dialogs.chosen = root_ / "backup.fwc";
-  ASSERT_TRUE(BackupConfiguration(dialogs));
+  ASSERT_TRUE(BackupConfiguration(workspace, dialogs));
   auto expected = std::make_unique<ConfigImage>();
   {
-    const std::lock_guard lock(WorkingLock());
-    *expected = WorkingImage();
+    const LockedImage working = workspace.Working();
+    *expected = *working;
   }
   EXPECT_EQ(ReadAll(root_ / "backup.fwc"), SerializeProfile(*expected));
   EXPECT_EQ(keyboard->packetCount(), 0u);
@@ -382,35 +384,36 @@ TEST_F(StagingTest, BackupSavesTheWorkingImageToTheChosenFile) {
 TEST_F(StagingTest, RestoreMakesTheFileTheConfigurationOfAllProfiles) {
   const std::vector<Planned> plan = PlanConfiguration();
   const MacroList macros = WorkingMacros();
-  ASSERT_TRUE(SaveImage(root_ / "saved.fwc"));
+  ASSERT_TRUE(SaveImage(workspace, root_ / "saved.fwc"));
   auto saved = std::make_unique<ConfigImage>();
   {
-    const std::lock_guard lock(WorkingLock());
-    *saved = WorkingImage();
+    const LockedImage working = workspace.Working();
+    *saved = *working;
   }
-  CreateEmptyImage();
+  CreateEmptyImage(workspace);
   ASSERT_TRUE(CreateEmptyProfile(SlotPath(0)));
 
   RecordingMessages messages;
-  FakeWindow window;
+  FakeWindow window{workspace};
   FakeDialogs dialogs;
   dialogs.chosen = root_ / "saved.fwc";
   const std::size_t capacity = macroCapacityBytes(keyboard->deviceInfo());
-  ASSERT_TRUE(RestoreConfiguration(commands, capacity, {messages, window, dialogs}));
+  workspace.MarkChanged();
+  ASSERT_TRUE(RestoreConfiguration(workspace, commands, capacity, {messages, window, dialogs}));
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(window.redraws, 1);
   EXPECT_FALSE(window.redrawnUnlocked);
-  EXPECT_EQ(window.cleared, 1);
+  EXPECT_FALSE(workspace.ConfigurationChanged());
   {
-    const std::lock_guard lock(WorkingLock());
-    EXPECT_TRUE(WorkingImage().keys == saved->keys);
-    EXPECT_TRUE(WorkingImage().texts == saved->texts);
-    EXPECT_EQ(WorkingImage().macros.size(), saved->macros.size());
+    const LockedImage working = workspace.Working();
+    EXPECT_TRUE(working->keys == saved->keys);
+    EXPECT_TRUE(working->texts == saved->texts);
+    EXPECT_EQ(working->macros.size(), saved->macros.size());
   }
   EXPECT_EQ(ReadAll(SlotPath(0)), ReadAll(root_ / "saved.fwc"));  // the stage file was saved
   // The keyboard holds the file's configuration on all three profiles.
   ASSERT_TRUE(StageKeyboardConfig(access, root_ / "read.fwc"));
-  ASSERT_TRUE(LoadImage(root_ / "read.fwc"));
+  ASSERT_TRUE(LoadImage(workspace, root_ / "read.fwc"));
   ExpectReadBack(plan, macros);
 }
 
@@ -436,29 +439,31 @@ TEST_F(StagingTest, RestoreOfABadFileChangesNothing) {
        {"MAIN_PROMPT_INPORT"}},
   };
   PlanConfiguration();
+  workspace.MarkChanged();
   auto before = std::make_unique<ConfigImage>();
   {
-    const std::lock_guard lock(WorkingLock());
-    *before = WorkingImage();
+    const LockedImage working = workspace.Working();
+    *before = *working;
   }
   for (const auto& c : cases) {
     testing::WriteAll(root_ / "bad.fwc", c.bytes);
     RecordingMessages messages;
-    FakeWindow window;
+    FakeWindow window{workspace};
     FakeDialogs dialogs;
     dialogs.chosen = root_ / "bad.fwc";
-    EXPECT_FALSE(RestoreConfiguration(commands, 8192, {messages, window, dialogs})) << c.what;
+    EXPECT_FALSE(RestoreConfiguration(workspace, commands, 8192, {messages, window, dialogs})) << c.what;
     EXPECT_EQ(messages.shown, c.shown) << c.what;
-    EXPECT_EQ(window.redraws + window.cleared, 0) << c.what;
+    EXPECT_EQ(window.redraws, 0) << c.what;
+    EXPECT_TRUE(workspace.ConfigurationChanged()) << c.what;
     EXPECT_EQ(keyboard->packetCount(), 0u) << c.what;
-    const std::lock_guard lock(WorkingLock());
-    EXPECT_TRUE(WorkingImage().keys == before->keys) << c.what;
-    EXPECT_EQ(WorkingImage().macros.size(), 3u) << c.what;
+    const LockedImage working = workspace.Working();
+    EXPECT_TRUE(working->keys == before->keys) << c.what;
+    EXPECT_EQ(working->macros.size(), 3u) << c.what;
   }
   RecordingMessages messages;
-  FakeWindow window;
+  FakeWindow window{workspace};
   FakeDialogs cancelled;
-  EXPECT_FALSE(RestoreConfiguration(commands, 8192, {messages, window, cancelled}));
+  EXPECT_FALSE(RestoreConfiguration(workspace, commands, 8192, {messages, window, cancelled}));
   EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -40,35 +40,29 @@ MacroRecord Macro(std::u16string_view name, std::uint16_t id, std::initializer_l
 
 class ProfileFileTest : public testing::AppFixture {
  protected:
-  void SetUp() override {
-    AppFixture::SetUp();
-    CreateEmptyImage();
-  }
-  void TearDown() override {
-    CreateEmptyImage();
-    AppFixture::TearDown();
-  }
   fs::path File(std::string_view name) const { return root_ / name; }
 
-  static void Assign(int record, KeyActionType type, std::uint32_t value = 0, std::optional<std::u16string> text = {}) {
-    const std::lock_guard lock(WorkingLock());
-    WorkingImage().keys[static_cast<std::size_t>(record)].SetType(type);
-    WorkingImage().keys[static_cast<std::size_t>(record)].value = value;
-    WorkingImage().texts[static_cast<std::size_t>(record)] = std::move(text);
+  void Assign(int record, KeyActionType type, std::uint32_t value = 0, std::optional<std::u16string> text = {}) {
+    const LockedImage working = workspace.Working();
+    working->keys[static_cast<std::size_t>(record)].SetType(type);
+    working->keys[static_cast<std::size_t>(record)].value = value;
+    working->texts[static_cast<std::size_t>(record)] = std::move(text);
   }
 
-  static void ExpectWorkingImageEmpty() {
+  void ExpectWorkingImageEmpty() {
     auto fresh = std::make_unique<ConfigImage>();
     ResetKeyTable(fresh->keys);
-    const std::lock_guard lock(WorkingLock());
-    EXPECT_TRUE(WorkingImage().keys == fresh->keys);
-    EXPECT_TRUE(WorkingImage().macros.empty());
-    EXPECT_EQ(WorkingImage().TextTotal(), 0u);
+    const LockedImage working = workspace.Working();
+    EXPECT_TRUE(working->keys == fresh->keys);
+    EXPECT_TRUE(working->macros.empty());
+    EXPECT_EQ(working->TextTotal(), 0u);
   }
+
+  Workspace workspace;
 };
 
 TEST_F(ProfileFileTest, EmptyImageGivesTheFixedHeaderAndDeviceRecord) {
-  ASSERT_TRUE(SaveImage(File("empty.fwc")));
+  ASSERT_TRUE(SaveImage(workspace, File("empty.fwc")));
   const Bytes bytes = ReadAll(File("empty.fwc"));
   ASSERT_EQ(bytes.size(), 32832u);
   const Bytes start = {0x46, 0x44, 0x20, 0x00, 0x03, 0x00, 0x01, 0x00, 0x40, 0x80, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00};
@@ -91,11 +85,11 @@ TEST_F(ProfileFileTest, EmptyImageGivesTheFixedHeaderAndDeviceRecord) {
 
 TEST_F(ProfileFileTest, OneMacroAndOneTextGiveTheirSizes) {
   {
-    const std::lock_guard lock(WorkingLock());
-    WorkingImage().macros = {Macro(u"Combo", 1, {{120, 0x1E, 0}, {0, 0x1E, 1}})};
+    const LockedImage working = workspace.Working();
+    working->macros = {Macro(u"Combo", 1, {{120, 0x1E, 0}, {0, 0x1E, 1}})};
   }
   Assign(40, KeyActionType::TextBlock, 77, u"0123456789");
-  ASSERT_TRUE(SaveImage(File("one.fwc")));
+  ASSERT_TRUE(SaveImage(workspace, File("one.fwc")));
   const Bytes bytes = ReadAll(File("one.fwc"));
   ASSERT_EQ(bytes.size(), 49366u);
   EXPECT_EQ(Get32(bytes, 8), 49366u);
@@ -103,16 +97,16 @@ TEST_F(ProfileFileTest, OneMacroAndOneTextGiveTheirSizes) {
   EXPECT_EQ(Get32(bytes, 16), 22u);
   EXPECT_EQ(Text(bytes, 32832 + 16512), u"0123456789");
   EXPECT_EQ(Get32(bytes, testing::RecordAt(40) + 4), 0u);
-  const std::lock_guard lock(WorkingLock());
-  EXPECT_EQ(std::memcmp(bytes.data() + 32832, &WorkingImage().macros[0], 16512), 0);
-  EXPECT_EQ(WorkingImage().keys[40].value, 0u);
+  const LockedImage working = workspace.Working();
+  EXPECT_EQ(std::memcmp(bytes.data() + 32832, &(*working).macros[0], 16512), 0);
+  EXPECT_EQ(working->keys[40].value, 0u);
 }
 
 TEST_F(ProfileFileTest, TextsArePackedInRecordOrder) {
   Assign(700, KeyActionType::LaunchProgram, 5, u"fghij");  // 12 bytes
   Assign(5, KeyActionType::TextBlock, 9, u"abc");          // 8 bytes
   Assign(6, KeyActionType::Key, 0x1E);
-  ASSERT_TRUE(SaveImage(File("texts.fwc")));
+  ASSERT_TRUE(SaveImage(workspace, File("texts.fwc")));
   const Bytes bytes = ReadAll(File("texts.fwc"));
   ASSERT_EQ(bytes.size(), 32832u + 20u);
   EXPECT_EQ(Get32(bytes, testing::RecordAt(5) + 4), 0u);
@@ -124,9 +118,9 @@ TEST_F(ProfileFileTest, TextsArePackedInRecordOrder) {
 
 TEST_F(ProfileFileTest, SavedImageLoadsBackWhole) {
   {
-    const std::lock_guard lock(WorkingLock());
-    WorkingImage().macros = {Macro(u"First", 3, {{50, 0x2A, 0}, {10, 0x2A, 1}}), Macro(u"Second", 1, {})};
-    WorkingImage().macros[1].cycles = 7;
+    const LockedImage working = workspace.Working();
+    working->macros = {Macro(u"First", 3, {{50, 0x2A, 0}, {10, 0x2A, 1}}), Macro(u"Second", 1, {})};
+    working->macros[1].cycles = 7;
   }
   Assign(30, KeyActionType::Key, 29);
   Assign(512 + 31, KeyActionType::PlayMacro, 3);
@@ -134,36 +128,36 @@ TEST_F(ProfileFileTest, SavedImageLoadsBackWhole) {
   Assign(1536 + 2, KeyActionType::Function, 10);
   Assign(100, KeyActionType::LaunchProgram, 0, u"/usr/bin/true");
   Assign(1536 + 100, KeyActionType::TextBlock, 0, u"");
-  ASSERT_TRUE(SaveImage(File("all.fwc")));
+  ASSERT_TRUE(SaveImage(workspace, File("all.fwc")));
   auto saved = std::make_unique<ConfigImage>();
   {
-    const std::lock_guard lock(WorkingLock());
-    *saved = WorkingImage();
+    const LockedImage working = workspace.Working();
+    *saved = *working;
   }
-  FreeImage();
-  ASSERT_TRUE(LoadImage(File("all.fwc")));
-  const std::lock_guard lock(WorkingLock());
-  EXPECT_TRUE(WorkingImage().keys == saved->keys);
-  ASSERT_EQ(WorkingImage().macros.size(), 2u);
-  EXPECT_EQ(std::memcmp(WorkingImage().macros.data(), saved->macros.data(), 2 * sizeof(MacroRecord)), 0);
-  EXPECT_TRUE(WorkingImage().texts == saved->texts);
-  EXPECT_EQ(WorkingImage().TextTotal(), 28u + 2u);
+  FreeImage(workspace);
+  ASSERT_TRUE(LoadImage(workspace, File("all.fwc")));
+  const LockedImage working = workspace.Working();
+  EXPECT_TRUE(working->keys == saved->keys);
+  ASSERT_EQ(working->macros.size(), 2u);
+  EXPECT_EQ(std::memcmp(working->macros.data(), saved->macros.data(), 2 * sizeof(MacroRecord)), 0);
+  EXPECT_TRUE(working->texts == saved->texts);
+  EXPECT_EQ(working->TextTotal(), 28u + 2u);
 }
 
 TEST_F(ProfileFileTest, FailedWriteLeavesTheOldFile) {
   Assign(30, KeyActionType::Key, 29);
-  ASSERT_TRUE(SaveImage(File("keep.fwc")));
+  ASSERT_TRUE(SaveImage(workspace, File("keep.fwc")));
   const Bytes before = ReadAll(File("keep.fwc"));
   Assign(31, KeyActionType::Key, 42);
   {
     const testing::FileSizeLimit diskFull(4096);
-    EXPECT_FALSE(SaveImage(File("keep.fwc")));
+    EXPECT_FALSE(SaveImage(workspace, File("keep.fwc")));
   }
   EXPECT_EQ(ReadAll(File("keep.fwc")), before);
   for (const fs::directory_entry& entry : fs::directory_iterator(root_.path()))  // no temporary file left
     EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "keep.fwc") << entry.path();
 
-  EXPECT_FALSE(SaveImage(File("missing-folder") / "x.fwc"));
+  EXPECT_FALSE(SaveImage(workspace, File("missing-folder") / "x.fwc"));
   EXPECT_FALSE(fs::exists(File("missing-folder")));
   EXPECT_FALSE(CreateEmptyProfile(root_.path()));
 }
@@ -258,12 +252,12 @@ TEST_F(ProfileFileTest, HostileTextOffsetsNeverReadOutsideTheArea) {
     SetRecord(bytes, 1200, c.type, c.offset);
     SetRecord(bytes, 1201, KeyActionType::TextBlock, 0);
     WriteAll(File("t.fwc"), bytes);
-    ASSERT_TRUE(LoadImage(File("t.fwc"))) << c.what;
-    const std::lock_guard lock(WorkingLock());
-    EXPECT_EQ(WorkingImage().texts[1200], c.expected) << c.what;
-    EXPECT_EQ(WorkingImage().keys[1200].value, c.offset) << c.what;
+    ASSERT_TRUE(LoadImage(workspace, File("t.fwc"))) << c.what;
+    const LockedImage working = workspace.Working();
+    EXPECT_EQ(working->texts[1200], c.expected) << c.what;
+    EXPECT_EQ(working->keys[1200].value, c.offset) << c.what;
     if (c.statedTextBytes >= 6) {
-      EXPECT_EQ(WorkingImage().texts[1201], u"ab") << c.what;
+      EXPECT_EQ(working->texts[1201], u"ab") << c.what;
     }
   }
 }
@@ -280,17 +274,17 @@ TEST_F(ProfileFileTest, BrokenFilesLeaveAnEmptyConfiguration) {
   for (const auto& [what, change] : cases) {
     Assign(30, KeyActionType::Key, 29, u"stale");
     {
-      const std::lock_guard lock(WorkingLock());
-      WorkingImage().macros = {Macro(u"Old", 1, {})};
+      const LockedImage working = workspace.Working();
+      working->macros = {Macro(u"Old", 1, {})};
     }
     Bytes bytes = EmptyProfileBytes();
     SetRecord(bytes, 40, KeyActionType::Disabled, 0);
     change(bytes);
     WriteAll(File("b.fwc"), bytes);
-    EXPECT_FALSE(LoadImage(File("b.fwc"))) << what;
+    EXPECT_FALSE(LoadImage(workspace, File("b.fwc"))) << what;
     ExpectWorkingImageEmpty();
   }
-  EXPECT_FALSE(LoadImage(File("absent.fwc")));
+  EXPECT_FALSE(LoadImage(workspace, File("absent.fwc")));
   ExpectWorkingImageEmpty();
 }
 
@@ -301,10 +295,10 @@ TEST_F(ProfileFileTest, StoredMacrosAreKeptWithinTheirRecords) {
   Put16(bytes, 32832 + 506, 9);       // id
   Put16(bytes, 32832 + 508, 0xFFFF);  // action count
   WriteAll(File("m.fwc"), bytes);
-  ASSERT_TRUE(LoadImage(File("m.fwc")));
-  const std::lock_guard lock(WorkingLock());
-  ASSERT_EQ(WorkingImage().macros.size(), 1u);
-  const MacroRecord& macro = WorkingImage().macros[0];
+  ASSERT_TRUE(LoadImage(workspace, File("m.fwc")));
+  const LockedImage working = workspace.Working();
+  ASSERT_EQ(working->macros.size(), 1u);
+  const MacroRecord& macro = working->macros[0];
   EXPECT_EQ(macro.id, 9);
   EXPECT_EQ(macro.count, 2000);
   EXPECT_EQ(macro.Name().size(), 249u);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "config/config_image.h"
+#include "config/workspace.h"
 #include "config/message_port.h"
 #include "files/tests/temp_dir.h"
 #include "profiles/config_staging.h"
@@ -37,23 +38,22 @@ class RecordingMessages : public MessagePort {
 };
 
 // Whether another thread could take WorkingLock right now.
-inline bool WorkingLockIsFree() {
-  return std::async(std::launch::async, [] {
-           std::unique_lock lock(WorkingLock(), std::try_to_lock);
-           return lock.owns_lock();
-         }).get();
+inline bool WorkingLockIsFree(Workspace& workspace) {
+  return std::async(std::launch::async, [&workspace] { return workspace.WorkingLockAvailable(); }).get();
 }
 
 class FakeWindow : public KeyPicturePort {
  public:
+  explicit FakeWindow(Workspace& workspace) : workspace_(workspace) {}
   void RedrawKeyPicture() override {
     ++redraws;
-    redrawnUnlocked = redrawnUnlocked || WorkingLockIsFree();
+    redrawnUnlocked = redrawnUnlocked || WorkingLockIsFree(workspace_);
   }
-  void ClearConfigurationChanged() override { ++cleared; }
   int redraws = 0;
-  int cleared = 0;
   bool redrawnUnlocked = false;
+
+ private:
+  Workspace& workspace_;
 };
 
 class FakeDialogs : public ProfileFileDialogPort {

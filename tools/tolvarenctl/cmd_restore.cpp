@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "profiles/config_staging.h"
+#include "files/settings.h"
 #include "tools/tolvarenctl/ctl_command.h"
 #include "tools/tolvarenctl/ctl_texts.h"
 
@@ -11,7 +12,9 @@ constexpr char kUsage[] =
     "Usage: tolvarenctl restore [OPTION]... FILE\n"
     "Check the profile file FILE and send its key maps to the keyboard's\n"
     "three onboard profiles, with its macros. An invalid file leaves the\n"
-    "keyboard untouched.";
+    "keyboard untouched. The keyboard is then read back; when it did not keep\n"
+    "what was sent, the exit status is 1 (the setting ReadBackCheck=0 in the\n"
+    "[PROFILES] section of the settings turns the check off).";
 
 int runRestore(std::span<char*> args, CommonOptions& common) {
   std::string file;
@@ -26,11 +29,14 @@ int runRestore(std::span<char*> args, CommonOptions& common) {
   if (!capacity) return kExitKeyboard;
 
   PrintedMessages messages;
-  switch (RestoreFromFile(session.commands(), *capacity, file, messages, nullptr)) {
+  Workspace workspace;
+  switch (RestoreFromFile(workspace, session.commands(), *capacity, file, messages, nullptr, ReadReadBackSetting())) {
     case RestoreResult::FileNotLoaded:
       return fail(kExitUsage, file + ": cannot be loaded (it is shorter than its header says)");
     case RestoreResult::SendFailed:
       return fail(kExitKeyboard, "the keyboard did not take the configuration");
+    case RestoreResult::NotKept:
+      return fail(kExitKeyboard, "the keyboard did not keep the configuration: what it holds now differs from the file");
     case RestoreResult::Restored:
       break;
   }

@@ -1,0 +1,87 @@
+// The program's main window against a simulated keyboard, as the
+// application sets it up, for the window tests.
+#pragma once
+
+#include <QMessageBox>
+#include <QStringList>
+#include <QTest>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "app/tolvaren_dlg.h"
+#include "config/macro.h"
+#include "config/workspace.h"
+#include "profiles/config_staging.h"
+#include "device/sim/simulated_keyboard.h"
+
+namespace tolvaren::testing {
+
+inline constexpr int kPatienceMs = 10000;
+
+struct Program {
+  std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();
+  std::shared_ptr<HidBackend> backend = sim::makeSimulatedBackend(keyboard);
+  DeviceLink link{backend};
+  PresenceState state;
+  std::unique_ptr<CTolvarenDlg> dialog;
+
+  // `startSwitch`: started with "/Start"; `plugged`: the keyboard is there at start.
+  Program(bool startSwitch, bool plugged) {
+    if (!plugged) keyboard->unplug();
+    state.autoOpenDone = startSwitch;
+    dialog = std::make_unique<CTolvarenDlg>(CTolvarenDlg::Services{link, state, backend});
+  }
+  bool Start() { return dialog->Initialize(); }
+  // Started with every reply of the keyboard taking replyTime, connected, and
+  // the connection's reload in.
+  bool StartConnected(std::chrono::milliseconds replyTime) {
+    keyboard->setReplyLatency(replyTime);
+    if (!Start()) return false;
+    // The connection icon comes once the reload is queued; its end comes
+    // before the busy indicator goes.
+    return QTest::qWaitFor([&] { return dialog->CurrentTrayIcon() == kTrayIconPresent; }, kPatienceMs) &&
+           QTest::qWaitFor([&] { return !dialog->Jobs().Busy() && !dialog->BusyIndicatorShown(); }, kPatienceMs);
+  }
+  QStringList Boxes() const {
+    QStringList keys;
+    for (QMessageBox* box : dialog->OpenMessageBoxes()) keys << box->property("tolvarenTextKey").toString();
+    return keys;
+  }
+};
+
+// A configuration that fills the keyboard: assignments on every key of the
+// three profiles and macros that take most of its macro memory.
+inline std::unique_ptr<ConfigImage> FullConfiguration(std::size_t macroCapacity) {
+  auto image = std::make_unique<ConfigImage>();
+  ResetKeyTable(image->keys);
+  for (int page = 0; page < kOnboardProfileCount; ++page) {
+    for (int slot = 1; slot < kFirstGKeySlot; ++slot) {
+      KeyAction& record = image->Record(page, slot);
+      record.SetType(KeyActionType::Key);
+      record.value = static_cast<std::uint32_t>(0x1E + (slot + page) % 10);  // A..0 on the top rows
+    }
+  }
+  for (std::uint16_t id = 1; id <= 100; ++id) {
+    MacroRecord macro = NewMacroRecord(u"Macro " + std::u16string(1, static_cast<char16_t>(u'A' + id % 26)), id);
+    macro.isNew = 0;
+    for (std::uint16_t s = 0; s < 40; ++s)
+      macro.actions[macro.count++] = {static_cast<std::uint32_t>(10 * s), static_cast<std::uint16_t>(0x1E + s % 10),
+                                      static_cast<std::uint16_t>(s % 2)};
+    image->macros.push_back(macro);
+    if (MacroAreaSizes(image->macros).full > macroCapacity * 9 / 10) {
+      image->macros.pop_back();
+      break;
+    }
+  }
+  return image;
+}
+
+// Writes the image as a profile file through a workspace of its own.
+inline bool WriteProfile(const ConfigImage& image, const std::filesystem::path& path) {
+  Workspace workspace;
+  *workspace.Working() = image;
+  return SaveImage(workspace, path);
+}
+
+}  // namespace tolvaren::testing

@@ -1,0 +1,281 @@
+// The main window's conversations with the keyboard run on the job queue:
+// the busy indicator, a window that stays responsive during a long send, an
+// exit that does not wait for the keyboard, edits made during a send, and
+// the read-back check. Against the simulated keyboard at hardware-like
+// reply times, checking the keyboard's memory.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+
+#include "app/tests/program_fixture.h"
+#include "app/tolvaren_dlg.h"
+#include "config/key_map_page.h"
+#include "config/macro.h"
+#include "config/workspace.h"
+#include "profiles/config_staging.h"
+#include "files/paths.h"
+#include "profiles/profile_file.h"
+#include "files/settings.h"
+#include "keys/key_table.h"
+
+using namespace tolvaren;
+using tolvaren::testing::kPatienceMs;
+using tolvaren::testing::Program;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kReplyTime = std::chrono::milliseconds(2);
+
+KeyMapPage KeyboardPage(sim::SimulatedKeyboard& keyboard, int page) {
+  const auto maps = keyboard.area(sim::MemoryArea::KeyMaps);
+  KeyMapPage out{};
+  std::copy_n(maps.begin() + page * static_cast<std::ptrdiff_t>(kKeyMapPageSize), kKeyMapPageSize, out.begin());
+  return out;
+}
+
+// The key-map page the working configuration of the window encodes to now.
+KeyMapPage EncodedWorkingPage(CTolvarenDlg& dialog, int page) {
+  const LockedImage working = dialog.Configuration().Working();
+  return EncodeKeyMapPage(working->keys, working->macros, page, CurrentDefaultMatrix());
+}
+
+void Assign(CTolvarenDlg& dialog, KeyCode key, KeyCode sends) {
+  {
+    const LockedImage working = dialog.Configuration().Working();
+    KeyAction& record = working->Record(0, *KeySlotOfCode(key));
+    record.SetType(KeyActionType::Key);
+    record.value = sends;
+  }
+  dialog.Configuration().MarkChanged();
+}
+
+// Every key of every profile assigned and most of the macro memory used, as
+// an edit of the working configuration: a send of a good length, whose
+// every key-map piece differs from the keyboard's fresh memory.
+void AssignEverything(Program& program) {
+  const auto image = testing::FullConfiguration(macroCapacityBytes(program.keyboard->deviceInfo()));
+  *program.dialog->Configuration().Working() = *image;
+  program.dialog->Configuration().MarkChanged();
+}
+
+bool ApplyEnabled(CTolvarenDlg& dialog) {
+  const QWidget* apply = dialog.Control(kIdApply);
+  return apply && apply->isEnabled();
+}
+
+}  // namespace
+
+class WindowJobsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    QVERIFY(folder_.isValid());
+    saved_ = GetAppPaths();
+    AppPaths paths = saved_;
+    paths.userDataDir = fs::path(folder_.path().toStdString()) / "data" / kProductFolderName;
+    paths.configDir = fs::path(folder_.path().toStdString()) / "config";
+    SetAppPaths(paths);
+    CTrayIcon::OverrideTrayAvailable(true);
+  }
+  void cleanup() {
+    SetAppPaths(saved_);
+    CTrayIcon::OverrideTrayAvailable(std::nullopt);
+  }
+
+  void connectionReloadRunsAsAJobBehindTheBusyIndicator() {
+    Program program(true, true);
+    program.keyboard->setReplyLatency(std::chrono::milliseconds(2));
+    // A macro in the keyboard's memory, to see the reload bring it in.
+    const MacroList macros = {NewMacroRecord(u"Hello", 1)};
+    std::vector<std::uint8_t> area(MacroAreaSizes(macros).full);
+    QVERIFY(BuildMacroArea(macros, area, true));
+    program.keyboard->setArea(sim::MemoryArea::Macro, area);
+    QVERIFY(program.Start());
+    QVERIFY(!program.dialog->BusyIndicatorShown());
+    // Shown while the reload runs, hidden once it is in.
+    QTRY_VERIFY_WITH_TIMEOUT(program.dialog->BusyIndicatorShown(), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->BusyIndicatorShown(), kPatienceMs);
+    QVERIFY(!program.dialog->Jobs().Busy());
+    {
+      const LockedImage working = program.dialog->Configuration().Working();
+      QCOMPARE(working->macros.size(), std::size_t{1});
+      QCOMPARE(working->macros[0].Name(), std::u16string(u"Hello"));
+    }
+    QVERIFY(!program.dialog->ConfigurationChanged());
+
+    // Exactly while a job runs, and the window stays responsive meanwhile.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool done = false;
+    program.dialog->Jobs().Submit(
+        "wait",
+        [released](JobContext&) {
+          released.wait();
+          return result::Success;
+        },
+        [&done](const JobOutcome&) { done = true; });
+    QTRY_VERIFY(program.dialog->BusyIndicatorShown());
+    QTest::qWait(200);
+    QVERIFY(program.dialog->BusyIndicatorShown());
+    release.set_value();
+    QTRY_VERIFY(done);
+    QTRY_VERIFY(!program.dialog->BusyIndicatorShown());
+  }
+
+  void restoreOfAFullConfigurationLeavesTheWindowResponsive() {
+    Program program(true, true);
+    QVERIFY(Connected(program));
+    const auto image = testing::FullConfiguration(macroCapacityBytes(program.keyboard->deviceInfo()));
+    const fs::path file = fs::path(folder_.path().toStdString()) / "full.fwc";
+    QVERIFY(testing::WriteProfile(*image, file));
+    QSignalSpy progress(program.dialog.get(), &CTolvarenDlg::jobProgressShown);
+
+    // A heartbeat on the user-interface thread, late by no more than 100 ms.
+    QElapsedTimer clock;
+    qint64 last = 0, worst = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(10);
+    connect(&heartbeat, &QTimer::timeout, this, [&] {
+      const qint64 now = clock.elapsed();
+      worst = std::max(worst, now - last - heartbeat.interval());
+      last = now;
+    });
+    clock.start();
+    heartbeat.start();
+    QVERIFY(program.dialog->RestoreFile(file));
+    QVERIFY(JobsDone(program));
+    heartbeat.stop();
+    QVERIFY2(worst <= 100, qPrintable(QStringLiteral("heartbeat late by %1 ms").arg(worst)));
+
+    // Long enough to show its progress, which reached the end.
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(0).toInt(), 100);
+    QVERIFY(program.Boxes().isEmpty());
+    QVERIFY(!program.dialog->ConfigurationChanged());
+    // The keyboard holds the file's configuration on all three profiles.
+    for (int p = 0; p < kOnboardProfileCount; ++p)
+      QCOMPARE(KeyboardPage(*program.keyboard, p), EncodeKeyMapPage(image->keys, image->macros, p, CurrentDefaultMatrix()));
+    std::vector<std::uint8_t> area(MacroAreaSizes(image->macros).full);
+    QVERIFY(BuildMacroArea(image->macros, area, true));
+    const auto held = program.keyboard->area(sim::MemoryArea::Macro);
+    QVERIFY(std::equal(area.begin(), area.end(), held.begin()));
+  }
+
+  void exitDuringASendToAKeyboardThatStopsAnswering() {
+    Program program(true, true);
+    QVERIFY(Connected(program));
+    const auto image = testing::FullConfiguration(macroCapacityBytes(program.keyboard->deviceInfo()));
+    const fs::path file = fs::path(folder_.path().toStdString()) / "full.fwc";
+    QVERIFY(testing::WriteProfile(*image, file));
+    const std::size_t before = program.keyboard->packetCount();
+    QVERIFY(program.dialog->RestoreFile(file));
+    QTRY_VERIFY(program.keyboard->packetCount() > before + 20);
+    program.keyboard->staySilentFor(1000000);
+    QTest::qWait(50);
+    QVERIFY(program.dialog->Jobs().Busy());
+
+    QSignalSpy exited(program.dialog.get(), &CTolvarenDlg::exited);
+    QElapsedTimer clock;
+    clock.start();
+    program.dialog->ExitProcedure();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("exit took %1 ms").arg(clock.elapsed())));
+    QCOMPARE(exited.size(), 1);
+    QVERIFY(!program.dialog->Jobs().Busy());
+    QVERIFY(!program.dialog->DeviceThreadsRunning());
+    // The stage file is whole (the restored file), and no temporary file is left.
+    ProfileLoad loaded = ProfileLoad::Ok;
+    {
+      auto stage = std::make_unique<ConfigImage>();
+      loaded = LoadProfileFile(SlotPath(0), *stage);
+    }
+    QCOMPARE(loaded, ProfileLoad::Ok);
+    QCOMPARE(ReadFileBytes(SlotPath(0), 1u << 24), ReadFileBytes(file, 1u << 24));
+    for (const auto& entry : fs::directory_iterator(SlotPath(0).parent_path()))
+      QVERIFY2(entry.path().extension() != ".tmp", entry.path().c_str());
+  }
+
+  void anEditDuringASendStaysChangedForTheNextApply() {
+    Program program(true, true);
+    QVERIFY(Connected(program));
+    AssignEverything(program);
+    Assign(*program.dialog, 0x1E, 0x30);  // A sends B
+    QVERIFY(ApplyEnabled(*program.dialog));
+    const KeyMapPage snapshot = EncodedWorkingPage(*program.dialog, 0);
+    const std::size_t before = program.keyboard->packetCount();
+    program.dialog->Apply();
+    // Once the send is under way, S is made to send C.
+    QVERIFY(QTest::qWaitFor([&] { return program.keyboard->packetCount() > before + 5; }, kPatienceMs));
+    QVERIFY(program.dialog->Jobs().Busy());
+    Assign(*program.dialog, 0x1F, 0x2E);
+    const KeyMapPage edited = EncodedWorkingPage(*program.dialog, 0);
+    QVERIFY(edited != snapshot);
+    QVERIFY(JobsDone(program));
+
+    // The send held the snapshot's bytes; the edit is still to be sent.
+    QCOMPARE(KeyboardPage(*program.keyboard, 0), snapshot);
+    QVERIFY(program.dialog->ConfigurationChanged());
+    QTRY_VERIFY(ApplyEnabled(*program.dialog));
+    program.dialog->Apply();
+    QVERIFY(JobsDone(program));
+    QCOMPARE(KeyboardPage(*program.keyboard, 0), edited);
+    QVERIFY(!program.dialog->ConfigurationChanged());
+    QVERIFY(!ApplyEnabled(*program.dialog));
+    QVERIFY(program.Boxes().isEmpty());
+  }
+
+  void readBackTellsOnceWhenTheKeyboardDidNotKeepIt() {
+    const struct {
+      const char* what;
+      bool dropPiece;
+      bool checkOn;
+      bool told;
+    } cases[] = {
+        {"honest keyboard", false, true, false},
+        {"a key-map piece dropped", true, true, true},
+        {"a piece dropped, check off", true, false, false},
+    };
+    for (const auto& c : cases) {
+      QVERIFY(WriteReadBackSetting(c.checkOn));
+      Program program(true, true);
+      QVERIFY(Connected(program));
+      AssignEverything(program);
+      if (c.dropPiece) program.keyboard->spoilWrite(DeviceCommand::WriteKeyMap, 2, sim::WriteFault::Drop);
+      program.dialog->Apply();
+      QVERIFY(JobsDone(program));
+      QTest::qWait(50);
+      const QStringList expected = c.told ? QStringList{"MAIN_READ_BACK_MISMATCH"} : QStringList{};
+      QVERIFY2(program.Boxes() == expected, c.what);
+      QVERIFY2(program.dialog->ConfigurationChanged() == c.told, c.what);
+      QVERIFY2(ApplyEnabled(*program.dialog) == c.told, c.what);
+      // The keyboard really lacks the piece only when a piece was dropped.
+      QVERIFY2((KeyboardPage(*program.keyboard, 0) == EncodedWorkingPage(*program.dialog, 0)) == !c.dropPiece, c.what);
+    }
+  }
+
+ private:
+  static bool Connected(Program& program) { return program.StartConnected(kReplyTime); }
+  // Every job ended and its end was shown (the busy indicator goes after it).
+  static bool JobsDone(Program& program) {
+    return QTest::qWaitFor(
+        [&] { return !program.dialog->Jobs().Busy() && !program.dialog->BusyIndicatorShown(); }, kPatienceMs);
+  }
+
+  QTemporaryDir folder_;
+  AppPaths saved_;
+};
+
+QTEST_MAIN(WindowJobsTest)
+#include "window_jobs_test.moc"

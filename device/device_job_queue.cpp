@@ -1,0 +1,220 @@
+#include "device/device_job_queue.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace tolvaren {
+
+int JobActivity::Percent() const {
+  if (planned == 0) return 0;
+  return static_cast<int>(std::min<std::size_t>(done, planned) * 100 / planned);
+}
+
+namespace {
+
+// Shows the job's messages on the user-interface thread.
+class PostedMessages final : public MessagePort {
+ public:
+  PostedMessages(UiQueue& ui, MessagePort* target) : ui_(ui), target_(target) {}
+  void ShowText(std::string_view textKey) override {
+    if (!target_) return;
+    ui_.Post([target = target_, key = std::string(textKey)] { target->ShowText(key); });
+  }
+  void ShowFormattedText(std::string_view textKey, std::string_view argument) override {
+    if (!target_) return;
+    ui_.Post([target = target_, key = std::string(textKey), arg = std::string(argument)] {
+      target->ShowFormattedText(key, arg);
+    });
+  }
+
+ private:
+  UiQueue& ui_;
+  MessagePort* target_;
+};
+
+}  // namespace
+
+// The context of the running job: its own DeviceCommands on the queue's link,
+// watched for progress and cancellation.
+class DeviceJobQueue::Running final : public JobContext, public ExchangeObserver {
+ public:
+  Running(DeviceJobQueue& queue, std::string name)
+      : queue_(queue), commands_(queue.link_), messages_(queue.ui_, queue.messages_) {
+    activity_.busy = true;
+    activity_.name = std::move(name);
+    commands_.setObserver(this);
+  }
+
+  DeviceCommands& Commands() override { return commands_; }
+  bool Cancelled() const override { return cancelled_.load(); }
+  MessagePort& Messages() override { return messages_; }
+  void Post(std::function<void()> task) override { queue_.ui_.Post(std::move(task)); }
+
+  void CancelJob() { cancelled_ = true; }
+
+  bool beforeExchange() override { return !cancelled_.load(); }
+  void afterExchange() override {
+    ++activity_.done;
+    if (activity_.Percent() != reportedPercent_) ReportProgress();
+  }
+  void planned(std::size_t exchanges) override {
+    activity_.planned = activity_.done + exchanges;
+    ReportProgress();
+  }
+  void ReportProgress() {
+    reportedPercent_ = activity_.Percent();
+    queue_.Report(activity_);
+  }
+
+ private:
+  DeviceJobQueue& queue_;
+  DeviceCommands commands_;
+  PostedMessages messages_;
+  std::atomic<bool> cancelled_{false};
+  JobActivity activity_;
+  int reportedPercent_ = -1;
+};
+
+DeviceJobQueue::DeviceJobQueue(DeviceLink& link, UiQueue& ui, JobActivityPort* activity, MessagePort* messages)
+    : link_(link), ui_(ui), activity_(activity), messages_(messages), worker_([this] { Run(); }) {}
+
+DeviceJobQueue::~DeviceJobQueue() { Stop(); }
+
+JobId DeviceJobQueue::Submit(DeviceJob job) {
+  std::unique_lock lock(mutex_);
+  const JobId id = nextId_++;
+  if (stopping_) {
+    lock.unlock();
+    Finish(job, {JobEnd::Cancelled, result::Cancelled});
+    return id;
+  }
+  std::optional<DeviceJob> replaced;
+  const auto same = job.mergeKey.empty() ? queue_.end()
+                                         : std::find_if(queue_.begin(), queue_.end(), [&](const Entry& e) {
+                                             return e.job.mergeKey == job.mergeKey;
+                                           });
+  if (same != queue_.end()) {
+    replaced = std::exchange(same->job, std::move(job));
+    same->id = id;
+  } else {
+    queue_.push_back({id, std::move(job)});
+  }
+  lock.unlock();
+  wake_.notify_all();
+  if (replaced) Finish(*replaced, {JobEnd::Cancelled, result::Cancelled});
+  return id;
+}
+
+JobId DeviceJobQueue::Submit(std::string name, JobWork work, JobDone done) {
+  DeviceJob job;
+  job.name = std::move(name);
+  job.work = std::move(work);
+  job.done = std::move(done);
+  return Submit(std::move(job));
+}
+
+JobId DeviceJobQueue::SubmitMerging(std::string mergeKey, std::string name, JobWork work, JobDone done) {
+  DeviceJob job;
+  job.name = std::move(name);
+  job.mergeKey = std::move(mergeKey);
+  job.work = std::move(work);
+  job.done = std::move(done);
+  return Submit(std::move(job));
+}
+
+void DeviceJobQueue::Cancel(JobId id) {
+  std::unique_lock lock(mutex_);
+  if (id == runningId_ && running_) {
+    running_->CancelJob();
+    return;
+  }
+  const auto it = std::find_if(queue_.begin(), queue_.end(), [&](const Entry& e) { return e.id == id; });
+  if (it == queue_.end()) return;
+  DeviceJob job = std::move(it->job);
+  queue_.erase(it);
+  lock.unlock();
+  Finish(job, {JobEnd::Cancelled, result::Cancelled});
+}
+
+void DeviceJobQueue::CancelAll() {
+  std::deque<Entry> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    if (running_) running_->CancelJob();
+    dropped.swap(queue_);
+  }
+  for (Entry& e : dropped) Finish(e.job, {JobEnd::Cancelled, result::Cancelled});
+}
+
+void DeviceJobQueue::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_ && !worker_.joinable()) return;
+    stopping_ = true;
+  }
+  CancelAll();
+  {
+    std::lock_guard lock(mutex_);
+    // The exchange under way may wait for a keyboard that no longer answers.
+    if (running_) link_.device().close();
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+bool DeviceJobQueue::Busy() const {
+  std::lock_guard lock(mutex_);
+  return running_ != nullptr || !queue_.empty();
+}
+
+void DeviceJobQueue::Run() {
+  for (;;) {
+    Entry entry;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      entry = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    RunOne(entry);
+  }
+}
+
+void DeviceJobQueue::RunOne(Entry& entry) {
+  Running running(*this, entry.job.name);
+  {
+    std::lock_guard lock(mutex_);
+    runningId_ = entry.id;
+    running_ = &running;
+    if (stopping_) running.CancelJob();
+  }
+  running.ReportProgress();
+  JobOutcome outcome;
+  try {
+    outcome.result = entry.job.work(running);
+  } catch (...) {
+    // A job that throws fails; the queue goes on with the next one.
+    outcome.result = result::NoReply;
+  }
+  outcome.end = running.Cancelled() ? JobEnd::Cancelled : JobEnd::Finished;
+  Finish(entry.job, outcome);
+  std::lock_guard lock(mutex_);
+  runningId_ = 0;
+  running_ = nullptr;
+  // Posted under the lock, so that it cannot overtake the start of a job
+  // submitted meanwhile.
+  if (queue_.empty()) Report(JobActivity{});
+}
+
+void DeviceJobQueue::Finish(DeviceJob& job, const JobOutcome& outcome) {
+  if (job.done) ui_.Post([done = std::move(job.done), outcome] { done(outcome); });
+}
+
+void DeviceJobQueue::Report(const JobActivity& activity) {
+  if (activity_) ui_.Post([port = activity_, activity] { port->JobActivityChanged(activity); });
+}
+
+}  // namespace tolvaren

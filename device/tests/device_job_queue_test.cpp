@@ -1,0 +1,275 @@
+// The device job queue against the simulated keyboard: order, progress and
+// completion on the user-interface thread, merging, cancellation, and an
+// exit that never waits for a keyboard that stopped answering.
+#include "device/device_job_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "device/device_conversations.h"
+#include "device/tests/fake_main_window.h"
+#include "device/tests/sim_fixture.h"
+
+namespace tolvaren {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What reached the user interface, and on which thread.
+class UiRecorder final : public JobActivityPort, public MessagePort {
+ public:
+  explicit UiRecorder(FakeMainWindow& ui) : ui_(ui) {
+    // The fake's event loop thread, as the tasks see it.
+    std::promise<std::thread::id> id;
+    ui_.Post([&id] { id.set_value(std::this_thread::get_id()); });
+    uiThread_ = id.get_future().get();
+  }
+
+  void JobActivityChanged(const JobActivity& activity) override {
+    std::lock_guard lock(mutex_);
+    offThread_ = offThread_ || std::this_thread::get_id() != uiThread_;
+    activities.push_back(activity);
+  }
+  void ShowText(std::string_view textKey) override {
+    std::lock_guard lock(mutex_);
+    offThread_ = offThread_ || std::this_thread::get_id() != uiThread_;
+    shown.emplace_back(textKey);
+  }
+  // A job's done: recorded with its outcome.
+  std::function<void(const JobOutcome&)> done(std::string name) {
+    return [this, name](const JobOutcome& outcome) {
+      std::lock_guard lock(mutex_);
+      offThread_ = offThread_ || std::this_thread::get_id() != uiThread_;
+      finished.emplace_back(name, outcome);
+    };
+  }
+  bool waitFinished(std::size_t n) {
+    return ui_.waitFor([&] {
+      std::lock_guard lock(mutex_);
+      return finished.size() >= n;
+    });
+  }
+  bool waitIdle() {
+    return ui_.waitFor([&] {
+      std::lock_guard lock(mutex_);
+      return !activities.empty() && !activities.back().busy;
+    });
+  }
+  // Waits until every task posted so far has run.
+  void drain() {
+    std::promise<void> ran;
+    ui_.Post([&ran] { ran.set_value(); });
+    ran.get_future().wait();
+  }
+  bool offThread() const {
+    std::lock_guard lock(mutex_);
+    return offThread_;
+  }
+  std::thread::id uiThread() const { return uiThread_; }
+
+  mutable std::mutex mutex_;
+  std::vector<JobActivity> activities;
+  std::vector<std::string> shown;
+  std::vector<std::pair<std::string, JobOutcome>> finished;
+
+ private:
+  FakeMainWindow& ui_;
+  std::thread::id uiThread_;
+  bool offThread_ = false;
+};
+
+class DeviceJobQueueTest : public SimulatedLinkTest {
+ protected:
+  // A job that makes `exchanges` Test exchanges, announcing them first.
+  static std::function<DeviceResult(JobContext&)> tests(std::size_t exchanges) {
+    return [exchanges](JobContext& job) {
+      job.Commands().planExchanges(exchanges);
+      for (std::size_t i = 0; i < exchanges; ++i) {
+        if (const DeviceResult r = job.Commands().test(); r != result::Success) return r;
+      }
+      return result::Success;
+    };
+  }
+  // A job that waits until `gate` opens: the queue stays busy meanwhile.
+  static std::function<DeviceResult(JobContext&)> waitFor(std::shared_future<void> gate) {
+    return [gate](JobContext&) {
+      gate.wait();
+      return result::Success;
+    };
+  }
+
+  void TearDown() override {
+    queue.Stop();
+    recorder.drain();
+  }
+
+  FakeMainWindow ui;
+  UiRecorder recorder{ui};
+  DeviceJobQueue queue{link, ui, &recorder, &recorder};
+};
+
+TEST_F(DeviceJobQueueTest, JobsRunInOrderOffTheUiThreadAndReportThere) {
+  std::vector<std::thread::id> workers;
+  const auto note = [&](const char* what, std::size_t n) {
+    return [&, n, what](JobContext& job) {
+      workers.push_back(std::this_thread::get_id());
+      job.Messages().ShowText(what);
+      return tests(n)(job);
+    };
+  };
+  queue.Submit("first", note("one", 3), recorder.done("first"));
+  queue.Submit("second", note("two", 100), recorder.done("second"));
+  ASSERT_TRUE(recorder.waitFinished(2));
+  ASSERT_TRUE(recorder.waitIdle());
+  EXPECT_FALSE(queue.Busy());
+
+  EXPECT_EQ(keyboard->packetCount(), 103u);
+  ASSERT_EQ(workers.size(), 2u);
+  EXPECT_EQ(workers[0], workers[1]);
+  EXPECT_NE(workers[0], std::this_thread::get_id());
+  EXPECT_NE(workers[0], recorder.uiThread());
+  EXPECT_FALSE(recorder.offThread());
+
+  std::lock_guard lock(recorder.mutex_);
+  ASSERT_EQ(recorder.finished.size(), 2u);
+  EXPECT_EQ(recorder.finished[0].first, "first");
+  EXPECT_TRUE(recorder.finished[0].second.Succeeded());
+  EXPECT_EQ(recorder.finished[1].first, "second");
+  EXPECT_TRUE(recorder.finished[1].second.Succeeded());
+  EXPECT_EQ(recorder.shown, (std::vector<std::string>{"one", "two"}));
+  // Busy from the first start to the end of the second; progress of the
+  // second climbs to every exchange it planned, each percent at most once.
+  const auto& a = recorder.activities;
+  ASSERT_GE(a.size(), 3u);
+  EXPECT_TRUE(a.front().busy);
+  EXPECT_EQ(a.front().name, "first");
+  for (std::size_t i = 0; i + 1 < a.size(); ++i) EXPECT_TRUE(a[i].busy) << i;
+  EXPECT_FALSE(a.back().busy);
+  std::vector<int> second;
+  for (const JobActivity& x : a)
+    if (x.busy && x.name == "second" && x.planned == 100) second.push_back(x.Percent());
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(second.back(), 100);
+  for (std::size_t i = 1; i < second.size(); ++i) EXPECT_LT(second[i - 1], second[i]);
+}
+
+TEST_F(DeviceJobQueueTest, AQueuedWriteIsReplacedByTheNextOfTheSameField) {
+  std::promise<void> open;
+  queue.Submit("hold", waitFor(open.get_future().share()), recorder.done("hold"));
+  const auto brightness = [](std::uint8_t value) {
+    return [value](JobContext& job) {
+      const std::uint8_t bytes[] = {value};
+      return writeParameter(job.Commands(), 1, bytes);
+    };
+  };
+  for (const std::uint8_t v : {1, 2, 3})
+    queue.SubmitMerging("lighting.brightness", "brightness", brightness(v), recorder.done("brightness " + std::to_string(v)));
+  queue.SubmitMerging("lighting.speed", "speed", tests(1), recorder.done("speed"));
+  open.set_value();
+  ASSERT_TRUE(recorder.waitFinished(5));
+
+  std::lock_guard lock(recorder.mutex_);
+  const auto outcome = [&](const std::string& name) {
+    for (const auto& [n, o] : recorder.finished)
+      if (n == name) return o.end;
+    ADD_FAILURE() << name << " never finished";
+    return JobEnd::Cancelled;
+  };
+  EXPECT_EQ(outcome("brightness 1"), JobEnd::Cancelled);
+  EXPECT_EQ(outcome("brightness 2"), JobEnd::Cancelled);
+  EXPECT_EQ(outcome("brightness 3"), JobEnd::Finished);
+  EXPECT_EQ(outcome("speed"), JobEnd::Finished);
+  // One write went out, with the last value; the merged job kept its place
+  // before the later one.
+  EXPECT_EQ(keyboard->area(sim::MemoryArea::ProfileParams)[1], 3);
+  const std::vector<Report> sent = packets();
+  ASSERT_EQ(sent.size(), 4u);  // BeginTransfer, WriteParams, EndTransfer, Test
+  EXPECT_EQ(sent[1][packet::Command], static_cast<std::uint8_t>(DeviceCommand::WriteParams));
+  EXPECT_EQ(sent[3][packet::Command], static_cast<std::uint8_t>(DeviceCommand::Test));
+}
+
+TEST_F(DeviceJobQueueTest, ACancelledJobStopsBetweenExchangesAndTheNextRuns) {
+  keyboard->setReplyLatency(2ms);
+  std::promise<void> started;
+  const JobId long_ = queue.Submit("long", [&](JobContext& job) {
+                                          started.set_value();
+                                          return tests(1000)(job);
+                                        }, recorder.done("long"));
+  std::promise<void> never;
+  const JobId queued = queue.Submit("queued", waitFor(never.get_future().share()), recorder.done("queued"));
+  queue.Submit("after", tests(2), recorder.done("after"));
+  started.get_future().wait();
+  std::this_thread::sleep_for(20ms);
+  queue.Cancel(queued);
+  queue.Cancel(long_);
+  ASSERT_TRUE(recorder.waitFinished(3));
+  {
+    std::lock_guard lock(recorder.mutex_);
+    ASSERT_EQ(recorder.finished.size(), 3u);
+    EXPECT_EQ(recorder.finished[0].first, "queued");
+    EXPECT_EQ(recorder.finished[0].second.end, JobEnd::Cancelled);
+    EXPECT_EQ(recorder.finished[1].first, "long");
+    EXPECT_EQ(recorder.finished[1].second.end, JobEnd::Cancelled);
+    EXPECT_EQ(recorder.finished[1].second.result, result::Cancelled);
+    EXPECT_EQ(recorder.finished[2].first, "after");
+    EXPECT_TRUE(recorder.finished[2].second.Succeeded());
+  }
+  EXPECT_LT(keyboard->packetCount(), 1000u);
+}
+
+// The exit cuts short whatever the keyboard keeps the running job waiting
+// for, and what was still queued never runs.
+TEST_F(DeviceJobQueueTest, StopEndsAtOnceWhateverTheKeyboardDoes) {
+  const struct {
+    const char* what;
+    std::function<void(sim::SimulatedKeyboard&)> fault;
+  } cases[] = {
+      {"silent", [](sim::SimulatedKeyboard& k) { k.staySilentFor(1000000); }},
+      {"writes stall", [](sim::SimulatedKeyboard& k) { k.setWritesStall(true); }},
+      {"slow replies", [](sim::SimulatedKeyboard& k) { k.setReplyLatency(10s); }},
+  };
+  for (const auto& c : cases) {
+    auto slow = std::make_shared<sim::SimulatedKeyboard>();
+    DeviceLink slowLink{sim::makeSimulatedBackend(slow)};
+    ASSERT_EQ(openKeyboardInterface(slowLink.device(), kCommandInterface), FindResult::Opened);
+    slowLink.setConnected(true);
+    FakeMainWindow slowUi;
+    UiRecorder told{slowUi};
+    DeviceJobQueue slowQueue{slowLink, slowUi, &told, &told};
+    c.fault(*slow);
+    std::promise<void> started;
+    slowQueue.Submit("send", [&](JobContext& job) {
+                        started.set_value();
+                        return tests(1000)(job);
+                      }, told.done("send"));
+    std::atomic<bool> ranAfterStop{false};
+    slowQueue.Submit("next", [&](JobContext&) {
+                        ranAfterStop = true;
+                        return result::Success;
+                      }, told.done("next"));
+    started.get_future().wait();
+    std::this_thread::sleep_for(50ms);  // into the first exchange
+
+    const auto begin = std::chrono::steady_clock::now();
+    slowQueue.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s) << c.what;
+    EXPECT_FALSE(ranAfterStop) << c.what;
+    // Later submissions are refused, but still told.
+    slowQueue.Submit("late", tests(1), told.done("late"));
+    slowQueue.Stop();
+    ASSERT_TRUE(told.waitFinished(3)) << c.what;
+    told.drain();
+    std::lock_guard lock(told.mutex_);
+    for (const auto& [name, outcome] : told.finished) EXPECT_EQ(outcome.end, JobEnd::Cancelled) << c.what << name;
+    EXPECT_LE(slow->packetCount(), 1u) << c.what;  // nothing more went out after the stop
+  }
+}
+
+}  // namespace
+}  // namespace tolvaren
