@@ -24,7 +24,9 @@
 #include "config/macro.h"
 #include "config/workspace.h"
 #include "profiles/config_staging.h"
+#include "files/language.h"
 #include "files/paths.h"
+#include "files/text_keys.h"
 #include "profiles/profile_file.h"
 #include "files/settings.h"
 #include "keys/key_table.h"
@@ -146,12 +148,16 @@ class WindowJobsTest : public QObject {
     // A heartbeat on the user-interface thread, late by no more than 100 ms.
     QElapsedTimer clock;
     qint64 last = 0, worst = 0;
+    // The tray says what is being sent meanwhile.
+    const QString name = QString::fromStdString(GetText(text::kRestoreJobName, 0));
+    bool trayTold = false;
     QTimer heartbeat;
     heartbeat.setInterval(10);
     connect(&heartbeat, &QTimer::timeout, this, [&] {
       const qint64 now = clock.elapsed();
       worst = std::max(worst, now - last - heartbeat.interval());
       last = now;
+      trayTold = trayTold || program.dialog->TrayIcon().Tip().contains(name);
     });
     clock.start();
     heartbeat.start();
@@ -159,6 +165,8 @@ class WindowJobsTest : public QObject {
     QVERIFY(JobsDone(program));
     heartbeat.stop();
     QVERIFY2(worst <= 100, qPrintable(QStringLiteral("heartbeat late by %1 ms").arg(worst)));
+    QVERIFY(trayTold);
+    QVERIFY(!program.dialog->TrayIcon().Tip().contains(name));
 
     // Long enough to show its progress, which reached the end.
     QVERIFY(!progress.isEmpty());

@@ -177,5 +177,35 @@ TEST_F(SendConfigurationTest, WorkingTextsArePackedAndTheWorkingImageIsOtherwise
   EXPECT_EQ(EntryAt(KeyboardPage(0), 1), EntryAt(CurrentDefaultMatrix(), 1));  // F1 keeps its function
 }
 
+// The read-back check finds a piece the keyboard acknowledged but did not keep.
+TEST_F(SendConfigurationTest, ReadBackFindsWhatTheKeyboardDidNotKeep) {
+  const struct {
+    const char* what;
+    DeviceCommand spoilt;
+    sim::WriteFault fault;
+    bool readBack;
+    bool kept;
+  } cases[] = {
+      {"honest", DeviceCommand::WriteDeviceInfo, sim::WriteFault::Drop, true, true},
+      {"key-map piece dropped", DeviceCommand::WriteKeyMap, sim::WriteFault::Drop, true, false},
+      {"macro piece corrupted", DeviceCommand::WriteMacroArea, sim::WriteFault::Corrupt, true, false},
+      {"not checked", DeviceCommand::WriteKeyMap, sim::WriteFault::Drop, false, true},
+  };
+  for (const auto& c : cases) {
+    // Fresh memory each time, so that a dropped piece differs from what is there.
+    keyboard->setArea(sim::MemoryArea::KeyMaps, std::vector<std::uint8_t>(kKeyMapAreaSize, 0));
+    keyboard->setArea(sim::MemoryArea::Macro,
+                      std::vector<std::uint8_t>(keyboard->area(sim::MemoryArea::Macro).size(), 0));
+    keyboard->spoilWrite(c.spoilt, 1, c.fault);
+    const CheckedSend sent = SendAndCheck(workspace, commands, capacity, messages, true, c.readBack);
+    EXPECT_EQ(sent.sent, 1) << c.what;
+    EXPECT_EQ(sent.checked, c.readBack) << c.what;
+    EXPECT_EQ(sent.kept, c.kept || !c.readBack) << c.what;
+    EXPECT_EQ(sent.Succeeded(), c.kept || !c.readBack) << c.what;
+    // The keyboard lacks the first page's piece exactly when one was dropped.
+    EXPECT_EQ(KeyboardPage(0) == Encoded(0), c.spoilt != DeviceCommand::WriteKeyMap) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace tolvaren

@@ -108,6 +108,26 @@ std::chrono::milliseconds latencyFromEnvironment() {
   return std::chrono::milliseconds(ms);
 }
 
+struct SpoilRequest {
+  int command = 0;
+  int nth = 0;
+  WriteFault fault = WriteFault::Drop;
+};
+
+std::optional<SpoilRequest> spoilFromEnvironment() {
+  const char* value = std::getenv(kSpoilWriteVariable);
+  if (!value) return std::nullopt;
+  SpoilRequest request;
+  char kind[16] = {};
+  if (std::sscanf(value, "%d %d %15s", &request.command, &request.nth, kind) != 3 || request.command <= 0 ||
+      request.command > 0xFF || request.nth <= 0)
+    return std::nullopt;
+  const std::string k = kind;
+  if (k == "corrupt") request.fault = WriteFault::Corrupt;
+  else if (k != "drop") return std::nullopt;
+  return request;
+}
+
 bool isWriteCommand(std::uint8_t command) {
   switch (command) {
     case 4: case 6: case 8: case 10: case 17: return true;
@@ -137,6 +157,8 @@ SimulatedKeyboard::SimulatedKeyboard()
               params_.begin() + static_cast<std::ptrdiff_t>(p * kLightingRecordSize));
   }
   resizeMacroArea();
+  if (const auto spoil = spoilFromEnvironment())
+    spoiltWrites_.push_back({static_cast<std::uint8_t>(spoil->command), spoil->nth, spoil->fault});
 }
 
 std::vector<std::uint8_t>& SimulatedKeyboard::areaRef(MemoryArea which) {

@@ -83,6 +83,11 @@ enum class WriteFault {
 // The environment variable that gives every simulated keyboard a reply time
 // in milliseconds (as a real keyboard on its USB interrupt pipe takes).
 inline constexpr char kLatencyVariable[] = "TOLVAREN_SIM_LATENCY_MS";
+// The environment variable that spoils one write of every simulated keyboard
+// made while it is set, as spoilWrite does: "COMMAND NTH drop" or
+// "COMMAND NTH corrupt", COMMAND the command byte in decimal (8: key map).
+// How end-to-end tests of the command line make a keyboard lose a write.
+inline constexpr char kSpoilWriteVariable[] = "TOLVAREN_SIM_SPOIL_WRITE";
 
 // The memory areas, in the order of the state file.
 enum class MemoryArea { DeviceInfo, ProfileParams, KeyMaps, DefaultMatrix, KeyColors, Macro };

@@ -69,6 +69,21 @@ check "restored file reads back the same" \
   'diff <("$ctl" show "$made" | tail -n +2) <("$ctl" show "$dir/back.fwc" | tail -n +2) >&2'
 check "read back has the macro" '[ "$(byte "$dir/back.fwc" 14)" -eq 1 ]'
 
+# --- a keyboard that spoils a key-map write: the read-back says so, exit 1 ---
+spoilt() {  # spoilt STATE: restore of $made to a keyboard that corrupts its first key-map piece
+  TOLVAREN_SIM_SPOIL_WRITE="8 1 corrupt" "$ctl" restore --simulate="$1" "$made" >/dev/null 2>"$dir/err"
+}
+set +e
+spoilt "$dir/spoilt1"; rc=$?
+set -e
+check "spoilt write: restore exits 1" '[ $rc -eq 1 ]'
+check "spoilt write: the reason is given" 'grep -q "^tolvarenctl: the keyboard did not keep" "$dir/err"'
+settings="$XDG_CONFIG_HOME/Tolvaren_Marquel/Halvoren Q318-RGB Keyboard.ini"
+mkdir -p "$(dirname "$settings")"
+printf '[PROFILES]\nReadBackCheck=0\n' >"$settings"
+check "check turned off: the same keyboard passes" 'spoilt "$dir/spoilt2"'
+rm -f "$settings"
+
 # --- bad files: exit 2 with a reason, keyboard untouched ---
 bad() {  # bad NAME: restore and show of $dir/NAME fail with 2, the keyboard is not written
   local name=$1 before rc
