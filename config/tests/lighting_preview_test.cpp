@@ -474,6 +474,19 @@ TEST_F(PreviewStep, Mode13SpreadsFromBelowColumn9) {
   EXPECT_EQ(TintOf(1077), kBlack);
 }
 
+TEST_F(PreviewStep, Mode16SpreadsFromColumn1WithNewColoursPerCell) {
+  random = FixedRandom({10, 20});
+  lighting.multicolour = true;
+  Run(16);
+  ExpectPlanes(state.planes16, {{0, {0x01, 0, 0, 0}}, {1, {0x02, 0x02, 0x01, 0x01}}, {2, {0, 0x01, 0, 0}}});
+  EXPECT_EQ(random.draws, 0);  // the seed cell has no key
+
+  Run(16);  // lit column by column: `~ (column 1, row 1), then Esc (column 2, row 0)
+  EXPECT_EQ(random.draws, 2);
+  EXPECT_EQ(TintOf(1029), (Rgb{235, 35, 0}));   // palette 10 = 255, 38, 0
+  EXPECT_EQ(TintOf(1022), (Rgb{235, 109, 0}));  // palette 20 = 255, 119, 0
+}
+
 TEST_F(PreviewStep, Mode14GoesThroughItsStages) {
   lighting.multicolour = true;
   Run(14);
