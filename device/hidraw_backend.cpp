@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <libudev.h>
 #include <linux/hidraw.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,6 +99,60 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Arrivals and removals of hidraw nodes from the device manager's netlink
+// reports. They come after the device manager has applied its rules, so a
+// node reported is ready to be opened with the user's rights.
+class UdevChangeWatch final : public HidChangeWatch {
+ public:
+  static std::unique_ptr<HidChangeWatch> make() {
+    udev* u = udev_new();
+    if (!u) return nullptr;
+    // Without a running device manager no report would ever come.
+    udev_queue* queue = udev_queue_new(u);
+    const bool active = queue && udev_queue_get_udev_is_active(queue);
+    if (queue) udev_queue_unref(queue);
+    udev_monitor* monitor = active ? udev_monitor_new_from_netlink(u, "udev") : nullptr;
+    const int wake = monitor ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
+    if (wake < 0 || udev_monitor_filter_add_match_subsystem_devtype(monitor, "hidraw", nullptr) < 0 ||
+        udev_monitor_enable_receiving(monitor) < 0) {
+      if (wake >= 0) ::close(wake);
+      if (monitor) udev_monitor_unref(monitor);
+      udev_unref(u);
+      return nullptr;
+    }
+    return std::unique_ptr<HidChangeWatch>(new UdevChangeWatch(u, monitor, wake));
+  }
+
+  ~UdevChangeWatch() override {
+    ::close(wake_);
+    udev_monitor_unref(monitor_);
+    udev_unref(udev_);
+  }
+
+  bool wait(int timeoutMs) override {
+    pollfd fds[2] = {{udev_monitor_get_fd(monitor_), POLLIN, 0}, {wake_, POLLIN, 0}};
+    int ready = 0;
+    do ready = ::poll(fds, 2, timeoutMs);
+    while (ready < 0 && errno == EINTR);
+    if (ready == 0) return false;
+    // What the reports say does not matter: the caller looks for itself.
+    while (udev_device* device = udev_monitor_receive_device(monitor_)) udev_device_unref(device);
+    return true;
+  }
+
+  void wake() override {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
+  }
+
+ private:
+  UdevChangeWatch(udev* u, udev_monitor* monitor, int wake) : udev_(u), monitor_(monitor), wake_(wake) {}
+
+  udev* udev_;
+  udev_monitor* monitor_;
+  int wake_;  // eventfd, never drained: once woken, every wait returns
+};
+
 class HidrawBackend final : public HidBackend {
  public:
   bool enumerate(std::vector<HidInterfaceInfo>& out) override {
@@ -141,6 +197,16 @@ class HidrawBackend final : public HidBackend {
     struct stat st {};
     return ::stat(splitHidrawPath(path).node.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
   }
+
+  std::uint64_t nodeIdentity(const std::string& path) override {
+    // The device number alone comes back after a replug (the lowest free
+    // minor is taken again); the node's inode is new each time it is made.
+    struct stat st {};
+    if (::stat(splitHidrawPath(path).node.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
+    return (static_cast<std::uint64_t>(st.st_ino) << 32 ^ static_cast<std::uint64_t>(st.st_rdev)) | 1;
+  }
+
+  std::unique_ptr<HidChangeWatch> watchChanges() override { return UdevChangeWatch::make(); }
 
  private:
   static void addNode(udev_device* dev, std::vector<HidInterfaceInfo>& out) {

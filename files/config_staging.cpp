@@ -79,9 +79,9 @@ std::filesystem::path SlotPath(int /*slot*/) { return UserDataFolder() / kStageF
 
 int SlotCount() { return kOnboardProfileCount; }
 
-bool ReadKeyboardImage(const KeyboardAccess& keyboard, ConfigImage& image) {
+bool ReadKeyboardImage(const KeyboardAccess& keyboard, ConfigImage& image, std::optional<int> knownActiveProfile) {
   KeyboardConfigDump dump;
-  if (readKeyboardConfig(keyboard.commands, dump, MacroAreaStatedSize) != result::Success) {
+  if (readKeyboardConfig(keyboard.commands, dump, MacroAreaStatedSize, knownActiveProfile) != result::Success) {
     keyboard.activeProfile.reset();
     return false;
   }
@@ -116,7 +116,8 @@ bool LoadCurrentProfile(const KeyboardAccess& keyboard, const LoadCurrentPorts& 
   std::unique_ptr<ConfigImage> image;
   try {
     image = NewImage();
-    read = GetActiveProfile(keyboard) >= 0 && ReadKeyboardImage(keyboard, *image);
+    const int active = GetActiveProfile(keyboard);
+    read = active >= 0 && ReadKeyboardImage(keyboard, *image, active);
     if (read) WriteFileReplacing(SlotPath(keyboard.activeProfile.get()), SerializeProfile(*image));
   } catch (const std::bad_alloc&) {
     read = false;
