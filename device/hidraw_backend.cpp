@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -153,6 +154,24 @@ class UdevChangeWatch final : public HidChangeWatch {
   int wake_;  // eventfd, never drained: once woken, every wait returns
 };
 
+// Bus and device number of the USB device a character device belongs to
+// (busnum << 8 | devnum, read from sysfs); 0 when it has no USB parent.
+std::uint64_t usbDeviceNumber(dev_t number) {
+  udev* u = udev_new();
+  if (!u) return 0;
+  std::uint64_t result = 0;
+  if (udev_device* dev = udev_device_new_from_devnum(u, 'c', number)) {
+    if (udev_device* usb = udev_device_get_parent_with_subsystem_devtype(dev, "usb", "usb_device")) {
+      const char* bus = udev_device_get_sysattr_value(usb, "busnum");
+      const char* device = udev_device_get_sysattr_value(usb, "devnum");
+      if (bus && device) result = std::strtoull(bus, nullptr, 10) << 8 | std::strtoull(device, nullptr, 10);
+    }
+    udev_device_unref(dev);
+  }
+  udev_unref(u);
+  return result;
+}
+
 class HidrawBackend final : public HidBackend {
  public:
   bool enumerate(std::vector<HidInterfaceInfo>& out) override {
@@ -199,11 +218,20 @@ class HidrawBackend final : public HidBackend {
   }
 
   std::uint64_t nodeIdentity(const std::string& path) override {
-    // The device number alone comes back after a replug (the lowest free
-    // minor is taken again); the node's inode is new each time it is made.
+    // The node's device number alone comes back after a replug (the lowest
+    // free minor is taken again). The USB device number does not: the bus
+    // gives every plug-in the next one. Without a USB parent, the node's
+    // inode and change time tell a node made again from the old one.
     struct stat st {};
     if (::stat(splitHidrawPath(path).node.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
-    return (static_cast<std::uint64_t>(st.st_ino) << 32 ^ static_cast<std::uint64_t>(st.st_rdev)) | 1;
+    std::uint64_t identity = static_cast<std::uint64_t>(st.st_rdev);
+    if (const std::uint64_t usb = usbDeviceNumber(st.st_rdev)) {
+      identity ^= usb << 32;
+    } else {
+      identity ^= static_cast<std::uint64_t>(st.st_ino) << 20;
+      identity ^= static_cast<std::uint64_t>(st.st_ctim.tv_sec) << 40 ^ static_cast<std::uint64_t>(st.st_ctim.tv_nsec);
+    }
+    return identity | 1;
   }
 
   std::unique_ptr<HidChangeWatch> watchChanges() override { return UdevChangeWatch::make(); }
