@@ -95,6 +95,7 @@ bool CTolvarenDlg::Initialize() {
   CreateEmptyImage(workspace_);
   SetConfigurationChanged(false);
 
+  SetPicturesOnShow(true);
   if (!ApplySkin()) return false;
   BuildControls();
   EnsureUserDataFolder();
@@ -116,10 +117,9 @@ bool CTolvarenDlg::Initialize() {
 }
 
 void CTolvarenDlg::BuildControls() {
-  StateFiles files;
-  std::string* names[] = {&files.normal, &files.hover, &files.pressed, &files.disabled, &files.extra};
+  std::string* names[] = {&faceFiles_.normal, &faceFiles_.hover, &faceFiles_.pressed, &faceFiles_.disabled,
+                          &faceFiles_.extra};
   for (std::size_t i = 0; i < std::size(names); ++i) *names[i] = SkinIni().GetString("SCREEN", kMainStateKeys[i], "");
-  faces_ = LoadStateImages(*this, files);
   controls_.Build(*this, MainWindowSkin(), faces_, pictures_);
 
   // The buttons of the window's own life; the rest come with their features.
@@ -426,6 +426,16 @@ void CTolvarenDlg::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Escape: event->accept(); return;
     default: CBaseDialog::keyPressEvent(event);
   }
+}
+
+void CTolvarenDlg::setVisible(bool visible) {
+  if (!visible || faces_.Prepared() || faceFiles_.normal.empty()) return CBaseDialog::setVisible(visible);
+  // The state pictures decode on other threads while the base decodes the
+  // background and the mask. Painting comes from the event loop, after this.
+  std::future<StateImages> faces = LoadStateImagesInBackground(*this, faceFiles_);
+  CBaseDialog::setVisible(visible);
+  faces_ = faces.get();
+  update();
 }
 
 void CTolvarenDlg::closeEvent(QCloseEvent* event) {

@@ -181,6 +181,9 @@ class CTolvarenDlg : public CBaseDialog,
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // The window's pictures are decoded the first time it is shown: a program
+  // that stays in the tray never holds them.
+  void setVisible(bool visible) override;
 
  public slots:
   // OK and Cancel of a dialog would end it; the main window only hides.
@@ -211,7 +214,8 @@ class CTolvarenDlg : public CBaseDialog,
   ConfigDefaultMatrixStore matrixStore_;
   std::unique_ptr<PresenceThreads> threads_;
   SkinPictures pictures_;
-  StateImages faces_;
+  StateFiles faceFiles_;
+  StateImages faces_;  // loaded on first show; the buttons point at these members
   SkinControls controls_;
   CTrayIcon tray_;
   int currentTrayIcon_ = 0;

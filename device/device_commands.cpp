@@ -116,8 +116,8 @@ DeviceResult DeviceCommands::readDefaultMatrix(KeyMapPage& out) {
   return readPieces(DeviceCommand::ReadDefaultMatrix, 0, out.data(), out.size());
 }
 
-DeviceResult DeviceCommands::readMacroArea(std::uint8_t* out, std::size_t count) {
-  return readPieces(DeviceCommand::ReadMacroArea, 0, out, count);
+DeviceResult DeviceCommands::readMacroArea(std::uint8_t* out, std::size_t count, std::uint16_t offset) {
+  return readPieces(DeviceCommand::ReadMacroArea, offset, out, count);
 }
 
 DeviceResult DeviceCommands::writeMacroArea(const std::uint8_t* bytes, std::size_t count) {

@@ -89,8 +89,8 @@ class DeviceCommands {
   DeviceResult writeKeyMap(const KeyMapPage& page, unsigned pageIndex);
   DeviceResult readDefaultMatrix(KeyMapPage& out);
 
-  // Always from device offset 0; a count of 0 sends nothing.
-  DeviceResult readMacroArea(std::uint8_t* out, std::size_t count);
+  // From the device offset (0: the start of the area); a count of 0 sends nothing.
+  DeviceResult readMacroArea(std::uint8_t* out, std::size_t count, std::uint16_t offset = 0);
   DeviceResult writeMacroArea(const std::uint8_t* bytes, std::size_t count);
 
   // Address profile × 512 + firstKey × 3; length 1..56 (n/3 keys, red, green, blue).

@@ -111,20 +111,29 @@ ConnectionReads readOnConnection(DeviceCommands& commands) {
   return reads;
 }
 
-DeviceResult readKeyboardConfig(DeviceCommands& commands, KeyboardConfigDump& dump,
+DeviceResult readWholeMacroArea(DeviceCommands& commands, std::vector<std::uint8_t>& area,
                                 const MacroAreaLength& macroAreaLength) {
-  if (const DeviceResult r = readActiveProfile(commands, dump.activeProfile); r != result::Success)
+  std::array<std::uint8_t, kPayloadSize> first{};
+  if (const DeviceResult r = commands.readMacroArea(first.data(), first.size()); r != result::Success) return r;
+  const std::span<const std::uint8_t, kMacroHeaderSize> header(first.data(), kMacroHeaderSize);
+  area.assign(header.begin(), header.end());
+  if (header[0] != 0xAA || header[1] != 0x55 || !macroAreaLength) return result::Success;
+  const std::size_t total = std::min<std::size_t>(macroAreaLength(header), 0xFFFF);
+  area.assign(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(std::min(total, first.size())));
+  if (total <= first.size()) return result::Success;
+  area.resize(total);
+  return commands.readMacroArea(area.data() + first.size(), total - first.size(),
+                                static_cast<std::uint16_t>(first.size()));
+}
+
+DeviceResult readKeyboardConfig(DeviceCommands& commands, KeyboardConfigDump& dump,
+                                const MacroAreaLength& macroAreaLength, std::optional<int> knownActiveProfile) {
+  if (knownActiveProfile) dump.activeProfile = *knownActiveProfile;
+  else if (const DeviceResult r = readActiveProfile(commands, dump.activeProfile); r != result::Success)
     return r;
   for (unsigned p = 0; p < kProfileCount; ++p)
     if (const DeviceResult r = commands.readKeyMap(dump.pages[p], p); r != result::Success) return r;
-  std::array<std::uint8_t, kMacroHeaderSize> header{};
-  if (const DeviceResult r = commands.readMacroArea(header.data(), header.size()); r != result::Success)
-    return r;
-  dump.macroArea.assign(header.begin(), header.end());
-  if (header[0] != 0xAA || header[1] != 0x55 || !macroAreaLength) return result::Success;
-  const std::size_t total = std::min<std::size_t>(macroAreaLength(header), 0xFFFF);
-  dump.macroArea.assign(total, 0);
-  return commands.readMacroArea(dump.macroArea.data(), total);
+  return readWholeMacroArea(commands, dump.macroArea, macroAreaLength);
 }
 
 }  // namespace tolvaren

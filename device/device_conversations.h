@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "device/device_commands.h"
@@ -88,10 +89,18 @@ struct KeyboardConfigDump {
 // began with 0xAA 0x55).
 using MacroAreaLength = std::function<std::size_t(std::span<const std::uint8_t, kMacroHeaderSize>)>;
 
-// Query the active profile (abandoned when it fails); ReadKeyMap of pages
-// 0..2; ReadMacroArea of the 16-byte header; when it begins with 0xAA 0x55
-// ReadMacroArea of the length the header gives. No BeginTransfer/EndTransfer.
-DeviceResult readKeyboardConfig(DeviceCommands& commands, KeyboardConfigDump& dump,
+// ReadMacroArea of one whole piece from the start (the 16-byte header and
+// what follows it); when the header begins with 0xAA 0x55, ReadMacroArea of
+// the rest of the length the header gives, so that one read serves a short
+// area whole. area is the header alone when it is not valid.
+DeviceResult readWholeMacroArea(DeviceCommands& commands, std::vector<std::uint8_t>& area,
                                 const MacroAreaLength& macroAreaLength);
+
+// Query the active profile unless the caller just learnt it (abandoned when
+// it fails); ReadKeyMap of pages 0..2; the macro area as readWholeMacroArea
+// reads it. No BeginTransfer/EndTransfer.
+DeviceResult readKeyboardConfig(DeviceCommands& commands, KeyboardConfigDump& dump,
+                                const MacroAreaLength& macroAreaLength,
+                                std::optional<int> knownActiveProfile = std::nullopt);
 
 }  // namespace tolvaren

@@ -22,6 +22,18 @@ struct HidInterfaceInfo {
   std::uint16_t featureReportLength = 0;
 };
 
+// Reports of interfaces coming and going, as the platform gives them.
+class HidChangeWatch {
+ public:
+  virtual ~HidChangeWatch() = default;
+  // Blocks until interfaces may have come or gone since the last call
+  // returned (true) or the time ran out (false). After wake(), every call
+  // returns true at once.
+  virtual bool wait(int timeoutMs) = 0;
+  // Cuts a wait short; safe from any thread.
+  virtual void wake() = 0;
+};
+
 enum class HidOpenError { None, NotFound, PermissionDenied, Other };
 
 enum class IoStatus {
@@ -72,6 +84,13 @@ class HidBackend {
   virtual HidOpenResult open(const std::string& path, bool wantRead, bool wantWrite) = 0;
   // Whether the path still names a present interface, without any USB traffic.
   virtual bool exists(const std::string& path) = 0;
+  // The node the path names as it is now, without any USB traffic: 0 when
+  // absent, and another value once the node went and came back under the
+  // same name (a fast unplug and replug).
+  virtual std::uint64_t nodeIdentity(const std::string& path) { return exists(path) ? 1 : 0; }
+  // Reports of interfaces coming and going, or null where the platform has
+  // none (no device manager running, a sandbox): the caller then polls.
+  virtual std::unique_ptr<HidChangeWatch> watchChanges() { return nullptr; }
 };
 
 // The backend used by devices and links created without one. Starts as the

@@ -104,6 +104,10 @@ bool HidDevice::isOpen() const { return connection() != nullptr; }
 
 bool HidDevice::pathExists(const std::string& path) { return backend()->exists(path); }
 
+std::uint64_t HidDevice::nodeIdentity(const std::string& path) { return backend()->nodeIdentity(path); }
+
+std::unique_ptr<HidChangeWatch> HidDevice::watchChanges() { return backend()->watchChanges(); }
+
 std::shared_ptr<HidConnection> HidDevice::connection() const {
   std::lock_guard lock(connectionMutex_);
   return connection_;

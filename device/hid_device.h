@@ -43,6 +43,10 @@ class HidDevice {
   bool isOpen() const;
   // Whether the path still names a present interface; no USB traffic.
   bool pathExists(const std::string& path);
+  // The backend's node identity of the path (see HidBackend::nodeIdentity).
+  std::uint64_t nodeIdentity(const std::string& path);
+  // The backend's reports of interfaces coming and going; null when it has none.
+  std::unique_ptr<HidChangeWatch> watchChanges();
 
   // Whole reports, report id first. A negative timeout waits for ever. On
   // failure (timeout, close, unplug) false with *transferred 0. Reads skip

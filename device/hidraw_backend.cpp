@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <libudev.h>
 #include <linux/hidraw.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -97,6 +100,78 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Arrivals and removals of hidraw nodes from the device manager's netlink
+// reports. They come after the device manager has applied its rules, so a
+// node reported is ready to be opened with the user's rights.
+class UdevChangeWatch final : public HidChangeWatch {
+ public:
+  static std::unique_ptr<HidChangeWatch> make() {
+    udev* u = udev_new();
+    if (!u) return nullptr;
+    // Without a running device manager no report would ever come.
+    udev_queue* queue = udev_queue_new(u);
+    const bool active = queue && udev_queue_get_udev_is_active(queue);
+    if (queue) udev_queue_unref(queue);
+    udev_monitor* monitor = active ? udev_monitor_new_from_netlink(u, "udev") : nullptr;
+    const int wake = monitor ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
+    if (wake < 0 || udev_monitor_filter_add_match_subsystem_devtype(monitor, "hidraw", nullptr) < 0 ||
+        udev_monitor_enable_receiving(monitor) < 0) {
+      if (wake >= 0) ::close(wake);
+      if (monitor) udev_monitor_unref(monitor);
+      udev_unref(u);
+      return nullptr;
+    }
+    return std::unique_ptr<HidChangeWatch>(new UdevChangeWatch(u, monitor, wake));
+  }
+
+  ~UdevChangeWatch() override {
+    ::close(wake_);
+    udev_monitor_unref(monitor_);
+    udev_unref(udev_);
+  }
+
+  bool wait(int timeoutMs) override {
+    pollfd fds[2] = {{udev_monitor_get_fd(monitor_), POLLIN, 0}, {wake_, POLLIN, 0}};
+    int ready = 0;
+    do ready = ::poll(fds, 2, timeoutMs);
+    while (ready < 0 && errno == EINTR);
+    if (ready == 0) return false;
+    // What the reports say does not matter: the caller looks for itself.
+    while (udev_device* device = udev_monitor_receive_device(monitor_)) udev_device_unref(device);
+    return true;
+  }
+
+  void wake() override {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
+  }
+
+ private:
+  UdevChangeWatch(udev* u, udev_monitor* monitor, int wake) : udev_(u), monitor_(monitor), wake_(wake) {}
+
+  udev* udev_;
+  udev_monitor* monitor_;
+  int wake_;  // eventfd, never drained: once woken, every wait returns
+};
+
+// Bus and device number of the USB device a character device belongs to
+// (busnum << 8 | devnum, read from sysfs); 0 when it has no USB parent.
+std::uint64_t usbDeviceNumber(dev_t number) {
+  udev* u = udev_new();
+  if (!u) return 0;
+  std::uint64_t result = 0;
+  if (udev_device* dev = udev_device_new_from_devnum(u, 'c', number)) {
+    if (udev_device* usb = udev_device_get_parent_with_subsystem_devtype(dev, "usb", "usb_device")) {
+      const char* bus = udev_device_get_sysattr_value(usb, "busnum");
+      const char* device = udev_device_get_sysattr_value(usb, "devnum");
+      if (bus && device) result = std::strtoull(bus, nullptr, 10) << 8 | std::strtoull(device, nullptr, 10);
+    }
+    udev_device_unref(dev);
+  }
+  udev_unref(u);
+  return result;
+}
+
 class HidrawBackend final : public HidBackend {
  public:
   bool enumerate(std::vector<HidInterfaceInfo>& out) override {
@@ -141,6 +216,25 @@ class HidrawBackend final : public HidBackend {
     struct stat st {};
     return ::stat(splitHidrawPath(path).node.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
   }
+
+  std::uint64_t nodeIdentity(const std::string& path) override {
+    // The node's device number alone comes back after a replug (the lowest
+    // free minor is taken again). The USB device number does not: the bus
+    // gives every plug-in the next one. Without a USB parent, the node's
+    // inode and change time tell a node made again from the old one.
+    struct stat st {};
+    if (::stat(splitHidrawPath(path).node.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
+    std::uint64_t identity = static_cast<std::uint64_t>(st.st_rdev);
+    if (const std::uint64_t usb = usbDeviceNumber(st.st_rdev)) {
+      identity ^= usb << 32;
+    } else {
+      identity ^= static_cast<std::uint64_t>(st.st_ino) << 20;
+      identity ^= static_cast<std::uint64_t>(st.st_ctim.tv_sec) << 40 ^ static_cast<std::uint64_t>(st.st_ctim.tv_nsec);
+    }
+    return identity | 1;
+  }
+
+  std::unique_ptr<HidChangeWatch> watchChanges() override { return UdevChangeWatch::make(); }
 
  private:
   static void addNode(udev_device* dev, std::vector<HidInterfaceInfo>& out) {

@@ -1,6 +1,7 @@
 #include "device/presence_monitor.h"
 
 #include "device/device_conversations.h"
+#include "device/interface_changes.h"
 #include "device/keyboard_interfaces.h"
 
 namespace tolvaren {
@@ -13,12 +14,15 @@ void PresenceMonitor::run(std::stop_token stop) {
   // waits and sent calls watch the token themselves.
   std::stop_callback cutShort(stop, [this] { link_.device().close(); });
 
+  HidDevice& device = link_.device();
+  InterfaceChanges changes(device);
   bool firstReportPending = true;
   if (state_.autoOpenDone) worker_.pause(kStartDelayMs, stop);
   bool listed = stop.stop_requested() || probe();
 
   while (listed && !stop.stop_requested()) {
-    if (link_.connected() && !link_.device().pathExists(link_.device().devicePath())) {
+    // Gone, or gone and back between two looks: either way this connection ended.
+    if (link_.connected() && device.nodeIdentity(device.devicePath()) != connectedNode_) {
       link_.setConnected(false);
       link_.device().close();  // the node is gone; let its descriptor go too
       connectionNotice(false, stop);
@@ -31,7 +35,7 @@ void PresenceMonitor::run(std::stop_token stop) {
         if (!link_.connected()) state_.autoOpenDone = true;
       }
     }
-    worker_.pause(link_.connected() ? kWatchIntervalMs : kSearchIntervalMs, stop);
+    changes.wait(worker_, link_.connected() ? kWatchIntervalMs : kSearchIntervalMs, stop);
   }
 
   link_.setConnected(false);
@@ -59,6 +63,7 @@ bool PresenceMonitor::search(const std::stop_token& stop) {
     case FindResult::Opened:
       // The node stays open for the whole connection.
       permissionReported_ = false;
+      connectedNode_ = link_.device().nodeIdentity(link_.device().devicePath());
       if (stop.stop_requested()) return true;
       link_.setConnected(true);
       connectionNotice(true, stop);
@@ -89,7 +94,11 @@ void PresenceMonitor::connectionNotice(bool connected, const std::stop_token& st
       // while the message is on the screen.
       hooks_.ui.Post([&port] { port.ShowPrompt(kDefaultMatrixPromptKey); });
     }
-    if (reads.infoResult == result::Success) state_.macroCapacity = macroCapacityBytes(reads.info);
+    if (reads.infoResult == result::Success) {
+      state_.macroCapacity = macroCapacityBytes(reads.info);
+      // The reload that follows (PROF) takes the active profile from here.
+      state_.activeProfile.set(reads.info[device_info::ActiveProfile]);
+    }
     // The program is ending when the main window did not take the call.
     if (!SendToUi(hooks_.ui, [&port] { port.ReloadAfterConnection(); }, stop)) return;
     tray_.connectionIcon(kTrayIconPresent, stop);

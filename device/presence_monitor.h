@@ -1,9 +1,12 @@
 #pragma once
 // The presence monitor: a thread that finds the keyboard's command interface,
-// opens it into the DeviceLink, keeps it open while it is there (checking
-// every 100 ms, without USB traffic, that it still exists), and runs the
-// connection notice whenever the keyboard comes or goes.
+// opens it into the DeviceLink, keeps it open while it is there, and runs the
+// connection notice whenever the keyboard comes or goes. It looks again when
+// the platform reports an interface coming or going; where it cannot, it
+// checks every 100 ms, without USB traffic, that the node still exists, and
+// searches every second while the keyboard is away.
 
+#include <cstdint>
 #include <stop_token>
 
 #include "device/device_commands.h"
@@ -20,6 +23,7 @@ inline constexpr std::string_view kDefaultMatrixPromptKey = "MAIN_DEFAULT_MATRIX
 
 class PresenceMonitor {
  public:
+  // When polling:
   static constexpr int kWatchIntervalMs = 100;    // existence check while connected
   static constexpr int kSearchIntervalMs = 1000;  // search while absent
   static constexpr int kStartDelayMs = 10;        // when auto-open was done before the start
@@ -51,6 +55,9 @@ class PresenceMonitor {
   PresenceHooks hooks_;
   TrayIconRequests tray_;
   bool permissionReported_ = false;  // for the keyboard now plugged in
+  // The node opened into the link (HidBackend::nodeIdentity): another node
+  // under the same name is another connection.
+  std::uint64_t connectedNode_ = 0;
   WorkerThread worker_;  // last: stops before the members it uses go
 };
 

@@ -1,5 +1,6 @@
 #include "device/report_listener.h"
 
+#include "device/interface_changes.h"
 #include "device/keyboard_interfaces.h"
 
 namespace tolvaren {
@@ -10,6 +11,7 @@ ReportListener::ReportListener(PresenceState& state, PresenceHooks hooks, std::s
 void ReportListener::run(std::stop_token stop) {
   // Closing the device ends a read that waits for ever.
   std::stop_callback cutShort(stop, [this] { device_.close(); });
+  InterfaceChanges changes(device_);
   while (!stop.stop_requested()) {
     const FindResult found = openKeyboardInterface(device_, kConsumerInterface);
     if (found == FindResult::EnumerationFailed) break;
@@ -17,7 +19,7 @@ void ReportListener::run(std::stop_token stop) {
       listen(stop);
       device_.close();
     }
-    worker_.pause(kSearchIntervalMs, stop);
+    changes.wait(worker_, kSearchIntervalMs, stop);
   }
   device_.close();
 }

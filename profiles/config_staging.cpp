@@ -75,9 +75,9 @@ std::filesystem::path SlotPath(int /*slot*/) { return UserDataFolder() / kStageF
 
 int SlotCount() { return kOnboardProfileCount; }
 
-bool ReadKeyboardImage(const KeyboardAccess& keyboard, ConfigImage& image) {
+bool ReadKeyboardImage(const KeyboardAccess& keyboard, ConfigImage& image, std::optional<int> knownActiveProfile) {
   KeyboardConfigDump dump;
-  if (readKeyboardConfig(keyboard.commands, dump, MacroAreaStatedSize) != result::Success) {
+  if (readKeyboardConfig(keyboard.commands, dump, MacroAreaStatedSize, knownActiveProfile) != result::Success) {
     keyboard.activeProfile.reset();
     return false;
   }
@@ -117,7 +117,8 @@ std::unique_ptr<ConfigImage> ReadCurrentProfile(const KeyboardAccess& keyboard) 
   // must not cost the user the keyboard's configuration.
   try {
     auto image = NewImage();
-    if (GetActiveProfile(keyboard) < 0 || !ReadKeyboardImage(keyboard, *image)) return nullptr;
+    const int active = GetActiveProfile(keyboard);
+    if (active < 0 || !ReadKeyboardImage(keyboard, *image, active)) return nullptr;
     WriteFileReplacing(SlotPath(keyboard.activeProfile.get()), SerializeProfile(*image));
     return image;
   } catch (const std::bad_alloc&) {

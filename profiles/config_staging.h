@@ -96,9 +96,11 @@ struct KeyboardAccess {
 };
 
 // Reads the keyboard's key maps of profiles 0..2 and its macro area into an
-// image (page 3 empty, no texts), refreshing the active profile cache. False
-// when the keyboard could not be read or reports no profile 0..3.
-bool ReadKeyboardImage(const KeyboardAccess& keyboard, ConfigImage& image);
+// image (page 3 empty, no texts), refreshing the active profile cache (not
+// asked again when the caller has just learnt it). False when the keyboard
+// could not be read or reports no profile 0..3.
+bool ReadKeyboardImage(const KeyboardAccess& keyboard, ConfigImage& image,
+                       std::optional<int> knownActiveProfile = std::nullopt);
 // Reads the keyboard's configuration and writes it to path as a profile
 // file. Does not touch the working configuration.
 bool StageKeyboardConfig(const KeyboardAccess& keyboard, const std::filesystem::path& path);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -57,24 +58,49 @@ bool CBaseDialog::ApplySkin() {
   const SkinScreen screen = ReadSkinScreen(ini);
   // A name that would leave the skin folder resolves to nothing and fails as
   // a missing file does.
-  for (const auto& [name, picture] : {std::pair{screen.main, &background_}, {screen.mask, &mask_}}) {
+  ReleasePictures();
+  backgroundPath_.clear();
+  maskPath_.clear();
+  QSize size;
+  for (const auto& [name, target] : {std::pair{screen.main, &backgroundPath_}, {screen.mask, &maskPath_}}) {
     const std::filesystem::path path = ResolveSkinPicture(ini, name);
     const QString shown = QString::fromStdString((path.empty() ? ini.parent_path() / name : path).string());
-    if (path.empty() || !picture->load(QString::fromStdString(path.string()))) {
+    QImageReader reader(QString::fromStdString(path.string()));
+    const QSize pictureSize = path.empty() ? QSize() : reader.size();
+    if (!pictureSize.isValid()) {
+      backgroundPath_.clear();
+      FailureHandler()(shown);
+      return false;
+    }
+    *target = QString::fromStdString(path.string());
+    if (target == &backgroundPath_) size = pictureSize;
+  }
+  setFixedSize(size);
+  return picturesOnShow_ || LoadPictures();
+}
+
+bool CBaseDialog::LoadPictures() {
+  if (!background_.isNull() || backgroundPath_.isEmpty()) return true;
+  QImage mask;
+  for (const auto& [path, picture] : {std::pair{&backgroundPath_, &background_}, {&maskPath_, &mask}}) {
+    if (!picture->load(*path)) {
+      const QString shown = *path;
       ReleasePictures();
       FailureHandler()(shown);
       return false;
     }
   }
-  setFixedSize(background_.size());
-  setMask(MaskToRegion(mask_, kMaskTransparent, 0));
+  // The mask serves only to cut the shape; it is not kept.
+  setMask(MaskToRegion(mask, kMaskTransparent, 0));
   return true;
 }
 
-void CBaseDialog::ReleasePictures() {
-  background_ = QImage();
-  mask_ = QImage();
+void CBaseDialog::setVisible(bool visible) {
+  if (visible && !LoadPictures()) return;
+  QDialog::setVisible(visible);
 }
+
+void CBaseDialog::ReleasePictures() { background_ = QImage(); }
 
 void CBaseDialog::done(int result) {
   ReleasePictures();

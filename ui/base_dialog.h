@@ -33,7 +33,15 @@ class CBaseDialog : public QDialog {
   // Loads the background and mask pictures, sizes the window to the
   // background and cuts its shape from the mask. Returns false (after the
   // failure handler ran) when a picture is missing or undecodable.
+  // With SetPicturesOnShow(true) beforehand, the pictures are only checked
+  // and sized here (their headers read) and decoded when the window is
+  // shown; a window that may never be shown then costs nothing.
   bool ApplySkin();
+  void SetPicturesOnShow(bool onShow) { picturesOnShow_ = onShow; }
+  bool PicturesLoaded() const { return !background_.isNull(); }
+
+  // Decodes the pictures deferred by SetPicturesOnShow before the window appears.
+  void setVisible(bool visible) override;
 
   int TemplateId() const { return templateId_; }
   const QString& SkinFile() const { return skinFile_; }
@@ -54,13 +62,16 @@ class CBaseDialog : public QDialog {
 
  private:
   void ReleasePictures();
+  bool LoadPictures();
 
   int templateId_;
   QString skinFile_;
   QString skinFolder_;
   CIniFile ini_;
   QImage background_;
-  QImage mask_;
+  QString backgroundPath_;  // as resolved by ApplySkin
+  QString maskPath_;
+  bool picturesOnShow_ = false;
   // Hand-made move where the window system cannot move the window itself.
   QPoint dragOffset_;
   bool draggingByHand_ = false;

@@ -28,15 +28,32 @@ const QImage* SkinPictures::Get(const std::string& fileName) {
   return &it->second;
 }
 
+namespace {
+
+QImage LoadSkinStateImage(const std::filesystem::path& ini, const std::string& name) {
+  const std::filesystem::path path = ResolveSkinPicture(ini, name);
+  return path.empty() ? QImage() : LoadStateImage(QString::fromStdString(path.string()));
+}
+
+}  // namespace
+
 StateImages LoadStateImages(const CBaseDialog& window, const StateFiles& files) {
+  return LoadStateImagesInBackground(window, files).get();
+}
+
+std::future<StateImages> LoadStateImagesInBackground(const CBaseDialog& window, const StateFiles& files) {
   const std::filesystem::path ini = window.SkinFile().toStdString();
-  const QSize client = window.size();
-  const auto render = [&](const std::string& name) {
-    const std::filesystem::path path = ResolveSkinPicture(ini, name);
-    return RenderStateImage(QString::fromStdString(path.string()), client);
-  };
-  return {render(files.normal), render(files.hover), render(files.pressed), render(files.disabled),
-          render(files.extra)};
+  return std::async(std::launch::async, [ini, files] {
+    const auto later = [&ini](const std::string& name) {
+      return std::async(std::launch::async, LoadSkinStateImage, ini, name);
+    };
+    auto hover = later(files.hover);
+    auto pressed = later(files.pressed);
+    auto disabled = later(files.disabled);
+    auto extra = later(files.extra);
+    QImage normal = LoadSkinStateImage(ini, files.normal);
+    return StateImages{std::move(normal), hover.get(), pressed.get(), disabled.get(), extra.get()};
+  });
 }
 
 void SkinControls::Build(CBaseDialog& window, const SkinWindowTable& table, const StateImages& faces,

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <string>
 
@@ -32,9 +33,12 @@ class SkinPictures {
   std::map<std::string, QImage> pictures_;
 };
 
-// Renders the five state pictures of a window class from picture files of
-// its skin folder (see RenderStateImage).
+// Loads the five state pictures of a window class from picture files of its
+// skin folder (see LoadStateImage).
 StateImages LoadStateImages(const CBaseDialog& window, const StateFiles& files);
+// The same, decoded on other threads, each picture on its own, while the
+// caller goes on (with the window's background, say); get() waits for them.
+std::future<StateImages> LoadStateImagesInBackground(const CBaseDialog& window, const StateFiles& files);
 
 // The controls of one skinned window. `Build` creates every control of the
 // window's table as a child of the window, gives it its control id and

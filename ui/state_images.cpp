@@ -1,19 +1,12 @@
 #include "ui/state_images.h"
 
-#include <QPainter>
-
 namespace tolvaren {
 
-QImage RenderStateImage(const QString& imageFile, QSize clientSize) {
-  QImage target(clientSize.width() + 100, clientSize.height() + 100,
-                QImage::Format_ARGB32_Premultiplied);
-  target.fill(Qt::transparent);
-  const QImage source(imageFile);
-  if (!source.isNull()) {
-    QPainter painter(&target);
-    painter.drawImage(QPoint(0, 0), source);
-  }
-  return target;
+QImage LoadStateImage(const QString& imageFile) {
+  QImage picture(imageFile);
+  // In place: the same size of pixels, and no conversion at each paint.
+  if (picture.format() == QImage::Format_ARGB32) picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+  return picture;
 }
 
 }  // namespace tolvaren

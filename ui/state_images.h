@@ -2,14 +2,12 @@
 #pragma once
 
 #include <QImage>
-#include <QSize>
 #include <QString>
 
 namespace tolvaren {
 
-// Up to five off-screen pictures of one window class. A window class prepares
-// them the first time one of its windows initialises and keeps them for the
-// rest of the process (see `StateImages::Prepared`).
+// Up to five pictures of one window class, one per button state. A window
+// prepares them when it is first shown and keeps them (see `Prepared`).
 struct StateImages {
   QImage normal;
   QImage hover;
@@ -20,9 +18,11 @@ struct StateImages {
   bool Prepared() const { return !normal.isNull(); }
 };
 
-// An off-screen picture of (client width + 100) x (client height + 100)
-// pixels with `imageFile` drawn into it 1:1 at (0, 0). A file that is missing
-// or cannot be decoded leaves the picture empty (fully transparent).
-QImage RenderStateImage(const QString& imageFile, QSize clientSize);
+// The picture file decoded once, in the form it is drawn in: as the decoder
+// gives it (RGB32 for JPEG and BMP), premultiplied when it has alpha. Empty
+// when the file is missing or cannot be decoded. A face cut from beyond its
+// edge draws only the part inside, which leaves the rest see-through, as a
+// picture padded with transparent pixels would.
+QImage LoadStateImage(const QString& imageFile);
 
 }  // namespace tolvaren

@@ -22,6 +22,7 @@
 #include "files/paths.h"
 #include "files/text_keys.h"
 #include "ui/menu_resources.h"
+#include "ui/png_button.h"
 
 using namespace tolvaren;
 using tolvaren::testing::kPatienceMs;
@@ -75,6 +76,25 @@ class MainWindowTest : public QObject {
     program.dialog->OpenCommand();
     QVERIFY(program.dialog->isVisible());
     QVERIFY(program.Boxes().isEmpty());
+  }
+
+  void inTheTrayTheWindowHoldsNoPictures() {
+    Program program(true, true);
+    QVERIFY(program.Start());
+    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->CurrentTrayIcon(), int(kTrayIconPresent), kPatienceMs);
+    QVERIFY(!program.dialog->PicturesLoaded());
+    auto* ok = qobject_cast<CPngButton*>(program.dialog->Control(kIdOk));
+    QVERIFY(ok);
+
+    // Shown: the background, and the buttons' faces cut from the normal state picture.
+    program.dialog->OpenCommand();
+    QVERIFY(program.dialog->isVisible());
+    QVERIFY(program.dialog->PicturesLoaded());
+    const QString normalFile = program.dialog->SkinPath(program.dialog->SkinIni().GetString("SCREEN", "Normal", "").c_str());
+    const QImage normal(normalFile);
+    QVERIFY(!normal.isNull());
+    const QPoint corner(2, 2);  // clear of a caption
+    QCOMPARE(ok->grab().toImage().pixel(corner), normal.pixel(ok->FaceOffset() - QPoint(1, 1) + corner));
   }
 
   void withoutKeyboardOpenShowsTheNoDevicePrompt() {

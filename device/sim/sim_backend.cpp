@@ -114,12 +114,36 @@ class SimConnection final : public HidConnection {
   std::shared_ptr<InputQueue> queue_;
 };
 
+class SimChangeWatch final : public HidChangeWatch {
+ public:
+  explicit SimChangeWatch(std::shared_ptr<SimulatedKeyboard> keyboard)
+      : keyboard_(std::move(keyboard)), seen_(keyboard_->presenceGeneration()) {}
+
+  bool wait(int timeoutMs) override {
+    const std::uint64_t now = keyboard_->waitForPresenceChange(seen_, timeoutMs, woken_);
+    const bool changed = now != seen_ || woken_;
+    seen_ = now;
+    return changed;
+  }
+  void wake() override {
+    woken_ = true;
+    keyboard_->wakePresenceWaiters();
+  }
+
+ private:
+  std::shared_ptr<SimulatedKeyboard> keyboard_;
+  std::uint64_t seen_;
+  std::atomic<bool> woken_{false};
+};
+
 class SimBackend final : public HidBackend {
  public:
-  explicit SimBackend(std::shared_ptr<SimulatedKeyboard> keyboard) : keyboard_(std::move(keyboard)) {}
+  SimBackend(std::shared_ptr<SimulatedKeyboard> keyboard, SimPresence presence)
+      : keyboard_(std::move(keyboard)), presence_(presence) {}
 
   bool enumerate(std::vector<HidInterfaceInfo>& out) override {
     out.clear();
+    keyboard_->noteEnumeration();
     if (!keyboard_->pluggedIn()) return true;
     for (const SimPath& p : kPaths) {
       const auto parsed = parseReportDescriptor(reportDescriptorOf(p.which));
@@ -147,8 +171,18 @@ class SimBackend final : public HidBackend {
 
   bool exists(const std::string& path) override { return findPath(path) && keyboard_->pluggedIn(); }
 
+  std::uint64_t nodeIdentity(const std::string& path) override {
+    return findPath(path) ? keyboard_->plugIdentity() : 0;
+  }
+
+  std::unique_ptr<HidChangeWatch> watchChanges() override {
+    if (presence_ == SimPresence::Polling) return nullptr;
+    return std::make_unique<SimChangeWatch>(keyboard_);
+  }
+
  private:
   std::shared_ptr<SimulatedKeyboard> keyboard_;
+  SimPresence presence_;
 };
 
 }  // namespace
@@ -162,8 +196,8 @@ std::span<const std::uint8_t> reportDescriptorOf(SimInterface which) {
   return kBootKeyboardDescriptor;
 }
 
-std::shared_ptr<HidBackend> makeSimulatedBackend(std::shared_ptr<SimulatedKeyboard> keyboard) {
-  return std::make_shared<SimBackend>(std::move(keyboard));
+std::shared_ptr<HidBackend> makeSimulatedBackend(std::shared_ptr<SimulatedKeyboard> keyboard, SimPresence presence) {
+  return std::make_shared<SimBackend>(std::move(keyboard), presence);
 }
 
 }  // namespace tolvaren::sim

@@ -372,7 +372,10 @@ void SimulatedKeyboard::noteWriteAttempt() {
 
 void SimulatedKeyboard::setOpenDenied(bool denied) {
   std::lock_guard lock(mutex_);
+  if (openDenied_ == denied) return;
   openDenied_ = denied;
+  ++presenceGeneration_;
+  presenceChanged_.notify_all();
 }
 
 bool SimulatedKeyboard::openDenied() const {
@@ -382,6 +385,10 @@ bool SimulatedKeyboard::openDenied() const {
 
 void SimulatedKeyboard::unplug() {
   std::lock_guard lock(mutex_);
+  if (plugged_) {
+    ++presenceGeneration_;
+    presenceChanged_.notify_all();
+  }
   plugged_ = false;
   for (auto& [which, weak] : readers_)
     if (auto q = weak.lock()) q->kill();
@@ -390,8 +397,41 @@ void SimulatedKeyboard::unplug() {
 
 void SimulatedKeyboard::plug() {
   std::lock_guard lock(mutex_);
+  if (plugged_) return;
   plugged_ = true;
+  ++plugIdentity_;
+  ++presenceGeneration_;
+  presenceChanged_.notify_all();
 }
+
+std::uint64_t SimulatedKeyboard::presenceGeneration() const {
+  std::lock_guard lock(mutex_);
+  return presenceGeneration_;
+}
+
+std::uint64_t SimulatedKeyboard::waitForPresenceChange(std::uint64_t seen, int timeoutMs,
+                                                       const std::atomic<bool>& woken) {
+  std::unique_lock lock(mutex_);
+  const auto changed = [&] { return presenceGeneration_ != seen || woken.load(); };
+  if (timeoutMs < 0) presenceChanged_.wait(lock, changed);
+  else presenceChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), changed);
+  return presenceGeneration_;
+}
+
+void SimulatedKeyboard::wakePresenceWaiters() {
+  std::lock_guard lock(mutex_);
+  presenceChanged_.notify_all();
+}
+
+std::uint64_t SimulatedKeyboard::plugIdentity() {
+  ++presenceChecks_;
+  std::lock_guard lock(mutex_);
+  return plugged_ ? plugIdentity_ : 0;
+}
+
+std::size_t SimulatedKeyboard::presenceChecks() const { return presenceChecks_.load(); }
+std::size_t SimulatedKeyboard::enumerations() const { return enumerations_.load(); }
+void SimulatedKeyboard::noteEnumeration() { ++enumerations_; }
 
 bool SimulatedKeyboard::pluggedIn() const {
   std::lock_guard lock(mutex_);

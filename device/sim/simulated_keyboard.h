@@ -4,6 +4,7 @@
 // It is reached through the same HidBackend interface as a real keyboard
 // (makeSimulatedBackend), in this process. Every member is thread-safe.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -141,6 +142,22 @@ class SimulatedKeyboard {
   void unplug();
   void plug();
   bool pluggedIn() const;
+
+  // --- presence, as the backend reports it ---
+  // Rises at every plug, unplug and change of the open permission (as the
+  // device manager reports a node coming, going or changing).
+  std::uint64_t presenceGeneration() const;
+  // Waits until the generation differs from seen, wakePresenceWaiters() was
+  // called with woken set, or the time ran out; the generation now.
+  std::uint64_t waitForPresenceChange(std::uint64_t seen, int timeoutMs, const std::atomic<bool>& woken);
+  void wakePresenceWaiters();
+  // Which plug-in the node is (0 while unplugged); counts the look.
+  std::uint64_t plugIdentity();
+  // Looks at the node (plugIdentity calls) and listings of the interfaces
+  // made through the backend, for tests of how often the program looks.
+  std::size_t presenceChecks() const;
+  std::size_t enumerations() const;
+  void noteEnumeration();
   // Sends the event code on the consumer-control interface to every reader.
   void emitConsumerEvent(std::uint16_t code);
 
@@ -192,12 +209,22 @@ class SimulatedKeyboard {
   std::size_t writeAttempts_ = 0;
   bool openDenied_ = false;
   bool plugged_ = true;
+  std::uint64_t presenceGeneration_ = 0;
+  std::uint64_t plugIdentity_ = 1;
+  std::condition_variable presenceChanged_;
+  std::atomic<std::size_t> presenceChecks_{0};
+  std::atomic<std::size_t> enumerations_{0};
   bool bootMode_ = false;
   std::string stateFile_;
   std::vector<std::pair<SimInterface, std::weak_ptr<InputQueue>>> readers_;
 };
 
+// Whether the backend reports the keyboard coming and going (as a running
+// device manager does) or leaves the program to poll.
+enum class SimPresence { Events, Polling };
+
 // The backend through which HidDevice reaches the simulated keyboard.
-std::shared_ptr<HidBackend> makeSimulatedBackend(std::shared_ptr<SimulatedKeyboard> keyboard);
+std::shared_ptr<HidBackend> makeSimulatedBackend(std::shared_ptr<SimulatedKeyboard> keyboard,
+                                                 SimPresence presence = SimPresence::Events);
 
 }  // namespace tolvaren::sim

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <numeric>
 
@@ -247,9 +248,58 @@ TEST_F(CommandsTest, ReadKeyboardConfigFollowsTheMacroHeader) {
   EXPECT_EQ(dump.macroArea[149], 0x5A);
   const auto codes = commandCodes();
   EXPECT_EQ(codes.front(), 3);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 3), 1);
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 7), 21);
-  EXPECT_EQ(std::count(codes.begin(), codes.end(), 9), 1 + 3);  // header, then 150 bytes in three pieces
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 9), 3);  // the first piece holds the header
 }
+
+TEST_F(CommandsTest, ReadKeyboardConfigAsksNotForAnActiveProfileItWasGiven) {
+  KeyboardConfigDump dump;
+  ASSERT_EQ(readKeyboardConfig(commands, dump, {}, 2), result::Success);
+  EXPECT_EQ(dump.activeProfile, 2);
+  const auto codes = commandCodes();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 3), 0);
+  EXPECT_EQ(codes.size(), 21u + 1u);
+}
+
+// The macro area's reads: (offset, length) of each ReadMacroArea, by the
+// length the header states.
+struct MacroReadCase {
+  const char* name;
+  bool validHeader;
+  std::uint8_t statedLength;
+  std::size_t areaSize;
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> reads;
+};
+
+class MacroAreaReads : public CommandsTest, public ::testing::WithParamInterface<MacroReadCase> {};
+
+TEST_P(MacroAreaReads, OneReadServesTheHeaderAndWhatFollowsIt) {
+  const MacroReadCase& c = GetParam();
+  std::vector<std::uint8_t> stored(256);
+  for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<std::uint8_t>(i);
+  stored[0] = c.validHeader ? 0xAA : 0x00;
+  stored[1] = 0x55;
+  stored[2] = c.statedLength;
+  keyboard->setArea(sim::MemoryArea::Macro, stored);
+
+  std::vector<std::uint8_t> area;
+  ASSERT_EQ(readWholeMacroArea(commands, area, [](auto header) { return std::size_t{header[2]}; }),
+            result::Success);
+  ASSERT_EQ(area.size(), c.areaSize);
+  EXPECT_TRUE(std::equal(area.begin(), area.end(), stored.begin()));
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> reads;
+  for (const Report& p : packets()) reads.emplace_back(offsetOf(p), p[packet::Length]);
+  EXPECT_EQ(reads, c.reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, MacroAreaReads,
+    ::testing::Values(MacroReadCase{"NoMacros", false, 0, 16, {{0, 56}}},
+                      MacroReadCase{"ShortArea", true, 36, 36, {{0, 56}}},
+                      MacroReadCase{"OnePiece", true, 56, 56, {{0, 56}}},
+                      MacroReadCase{"ThreePieces", true, 150, 150, {{0, 56}, {56, 56}, {112, 38}}}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace tolvaren

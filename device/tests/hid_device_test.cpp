@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -210,6 +214,35 @@ TEST(HidrawBackend, MissingNodeIsNotFoundAndDoesNotExist) {
   EXPECT_FALSE(hidraw->exists("/dev/no-such-hidraw-node#1"));
   std::vector<HidInterfaceInfo> all;
   EXPECT_TRUE(hidraw->enumerate(all));  // whatever this machine has, listing works
+}
+
+// A node removed and made again under the same name, with the same device
+// number (as a replugged keyboard gets the lowest free hidraw minor again),
+// is another node. A USB keyboard is told apart by its USB device number;
+// this node has no USB parent, so the node itself must tell. Making device
+// nodes needs the right to do so.
+TEST(HidrawBackend, ANodeMadeAgainUnderTheSameNameIsAnotherNode) {
+  const auto hidraw = makeHidrawBackend();
+  char folder[] = "/tmp/tolvaren-node-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string node = std::string(folder) + "/hidraw0";
+  const dev_t number = makedev(1, 3);  // any character device will do
+  if (::mknod(node.c_str(), S_IFCHR | 0600, number) != 0) {
+    ::rmdir(folder);
+    GTEST_SKIP() << "cannot make device nodes here";
+  }
+  const std::uint64_t first = hidraw->nodeIdentity(node + "#1");
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(hidraw->nodeIdentity(node), first);  // the same node, whichever collection
+  ::unlink(node.c_str());
+  EXPECT_EQ(hidraw->nodeIdentity(node), 0u);
+  // A replug takes far longer than the file system clock's step.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0600, number), 0);
+  EXPECT_NE(hidraw->nodeIdentity(node), first);
+  ::unlink(node.c_str());
+  ::rmdir(folder);
+  EXPECT_EQ(hidraw->nodeIdentity("/dev/no-such-hidraw-node"), 0u);
 }
 
 TEST(HidTrace, LineHoldsDirectionTimeAndBytes) {

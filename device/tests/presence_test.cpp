@@ -26,8 +26,16 @@ constexpr std::uint8_t kReadDefaultMatrix = 15;
 // that something does NOT happen.
 constexpr milliseconds kQuietSpell{1500};
 
-class PresenceTest : public ::testing::Test {
+// The threads against a simulated keyboard whose backend reports interfaces
+// coming and going (as a running device manager does), or does not, so that
+// the threads poll.
+class PresenceFixture : public ::testing::Test {
  protected:
+  explicit PresenceFixture(sim::SimPresence presence)
+      : backend(sim::makeSimulatedBackend(keyboard, presence)),
+        link(backend),
+        threads(link, state, {window, window, window}, backend) {}
+
   void TearDown() override { EXPECT_TRUE(stopsPromptly()); }
 
   std::vector<std::uint8_t> commandCodes() const {
@@ -48,12 +56,103 @@ class PresenceTest : public ::testing::Test {
   }
 
   std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();
-  std::shared_ptr<HidBackend> backend = sim::makeSimulatedBackend(keyboard);
+  std::shared_ptr<HidBackend> backend;
   FakeMainWindow window;
   PresenceState state;
-  DeviceLink link{backend};
-  PresenceThreads threads{link, state, {window, window, window}, backend};
+  DeviceLink link;
+  PresenceThreads threads;
 };
+
+class PresenceTest : public PresenceFixture {
+ protected:
+  PresenceTest() : PresenceFixture(sim::SimPresence::Events) {}
+};
+
+// ------------------------------------------ removal, on both ways of watching
+
+class PresenceOnEachPath : public PresenceFixture, public ::testing::WithParamInterface<sim::SimPresence> {
+ protected:
+  PresenceOnEachPath() : PresenceFixture(GetParam()) {}
+  bool eventDriven() const { return GetParam() == sim::SimPresence::Events; }
+};
+
+// The polling path looks every kWatchIntervalMs (100 ms) while connected, so
+// a removal acted on at the first look after it is noticed within 100 ms; the
+// event-driven path looks once, when the removal is reported, and not at all
+// while nothing happens.
+TEST_P(PresenceOnEachPath, ARemovalIsNoticedAtTheFirstLookAfterIt) {
+  threads.start();
+  ASSERT_TRUE(window.waitForCount(UiCall::ConnectionIcon, 1));
+
+  const std::size_t before = keyboard->presenceChecks();
+  std::this_thread::sleep_for(kQuietSpell);
+  const std::size_t idleLooks = keyboard->presenceChecks() - before;
+  if (eventDriven()) EXPECT_EQ(idleLooks, 0u);
+  else EXPECT_GE(idleLooks, 5u);
+
+  const std::size_t atUnplug = keyboard->presenceChecks();
+  keyboard->unplug();
+  ASSERT_TRUE(window.waitForCount(UiCall::CloseDialogsAndHide, 1));
+  const std::size_t looks = keyboard->presenceChecks() - atUnplug;
+  // A look already under way when the keyboard went may still have seen it.
+  if (eventDriven()) EXPECT_EQ(looks, 1u);
+  else EXPECT_LE(looks, 2u);
+  EXPECT_FALSE(link.connected());
+  EXPECT_EQ(state.activeProfile.get(), ActiveProfileCache::kUnknown);
+}
+
+// Out and in again between two looks: the node has the same name but is not
+// the one the link holds open, so the user sees a disconnection and a new
+// connection (with the connection's reads made again).
+TEST_P(PresenceOnEachPath, AFastUnplugAndReplugIsADisconnectionThenAConnection) {
+  threads.start();
+  ASSERT_TRUE(window.waitForCount(UiCall::ReloadAfterConnection, 1));
+  ASSERT_TRUE(window.waitForCount(UiCall::ConnectionIcon, 1));
+  keyboard->clearLog();
+
+  keyboard->unplug();
+  keyboard->plug();
+  ASSERT_TRUE(window.waitForCount(UiCall::ReloadAfterConnection, 2));
+  ASSERT_TRUE(window.waitFor([&] { return window.shownIcon() == kTrayIconPresent; }));
+  EXPECT_EQ(window.count(UiCall::CloseDialogsAndHide), 1);
+  std::vector<UiCall> order;
+  for (const UiRecord& r : window.records())
+    if (r.call == UiCall::ReloadAfterConnection || r.call == UiCall::CloseDialogsAndHide) order.push_back(r.call);
+  const std::vector<UiCall> expected = {UiCall::ReloadAfterConnection, UiCall::CloseDialogsAndHide,
+                                        UiCall::ReloadAfterConnection};
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(window.storedMatrices().size(), 2u);
+  EXPECT_TRUE(link.connected());
+  EXPECT_EQ(keyboard->readerCount(sim::SimInterface::Command), 1u);
+  // The new connection's reads: the default matrix (7 pieces), the device information.
+  const std::vector<std::uint8_t> reads = {kReadDefaultMatrix, kReadDefaultMatrix, kReadDefaultMatrix,
+                                           kReadDefaultMatrix, kReadDefaultMatrix, kReadDefaultMatrix,
+                                           kReadDefaultMatrix, kReadDeviceInfo};
+  EXPECT_EQ(commandCodes(), reads);
+}
+
+TEST_P(PresenceOnEachPath, WhileAwayTheInterfacesAreListedOnlyWhenPolling) {
+  threads.start();
+  ASSERT_TRUE(window.waitForCount(UiCall::ReloadAfterConnection, 1));
+  keyboard->unplug();
+  ASSERT_TRUE(window.waitForCount(UiCall::CloseDialogsAndHide, 1));
+  std::this_thread::sleep_for(milliseconds(200));  // both threads back to waiting
+  const std::size_t before = keyboard->enumerations();
+  std::this_thread::sleep_for(kQuietSpell);
+  if (eventDriven()) EXPECT_EQ(keyboard->enumerations(), before);
+  else EXPECT_GE(keyboard->enumerations(), before + 2);  // both threads search each second
+
+  keyboard->plug();
+  ASSERT_TRUE(window.waitForCount(UiCall::ReloadAfterConnection, 2));
+  ASSERT_TRUE(listenerReading());
+  EXPECT_TRUE(link.connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Presence, PresenceOnEachPath,
+                         ::testing::Values(sim::SimPresence::Events, sim::SimPresence::Polling),
+                         [](const auto& param) {
+                           return std::string(param.param == sim::SimPresence::Events ? "EventDriven" : "Polling");
+                         });
 
 // ------------------------------------------------------------ connection
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -272,6 +273,35 @@ TEST_F(StagingTest, LoadCurrentProfileInstallsTheKeyboardsConfiguration) {
   ASSERT_TRUE(LoadCurrentProfile(workspace, access, {messages, window, &macros}, true));
   EXPECT_TRUE(workspace.ConfigurationChanged());
   EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+// The reload at connection: the connection notice has just read the device
+// information, so the active profile is known; the reload reads the three
+// pages and the macro area, each once, and nothing else.
+TEST_F(StagingTest, LoadCurrentProfileReadsEachAreaOnce) {
+  const std::vector<Planned> plan = PlanConfiguration();
+  const MacroList sent = WorkingMacros();
+  SendWorkingImage();
+  const std::size_t areaBytes = MacroAreaStatedSize(
+      std::span<const std::uint8_t, kMacroAreaHeaderSize>(keyboard->area(sim::MemoryArea::Macro).data(),
+                                                          kMacroAreaHeaderSize));
+  CreateEmptyImage();
+  for (const bool profileKnown : {false, true}) {
+    SCOPED_TRACE(profileKnown ? "active profile known" : "active profile asked");
+    activeProfile.reset();
+    if (profileKnown) activeProfile.set(0);
+    keyboard->clearLog();
+    RecordingMessages messages;
+    FakeWindow window;
+    ASSERT_TRUE(LoadCurrentProfile(access, {messages, window}, false));
+    ExpectReadBack(plan, sent);
+    // Command code -> requests: ReadDeviceInfo 3, ReadKeyMap 7, ReadMacroArea 9.
+    std::map<int, std::size_t> reads;
+    for (const auto& p : keyboard->receivedPackets()) ++reads[p.bytes[packet::Command]];
+    std::map<int, std::size_t> expected = {{7, 3u * 7u}, {9, (areaBytes + kPayloadSize - 1) / kPayloadSize}};
+    if (!profileKnown) expected[3] = 1;
+    EXPECT_EQ(reads, expected);
+  }
 }
 
 TEST_F(StagingTest, UnreadableKeyboardGivesAnEmptyConfiguration) {

@@ -20,7 +20,9 @@ int runBackup(std::span<char*> args, CommonOptions& common) {
 
   KeyboardSession session;
   if (const auto code = session.open(common)) return *code;
-  if (!readConnectionState(session)) return kExitKeyboard;
+  // The matrix decodes the key maps; the device information (the active
+  // profile) is read once, with them.
+  if (!readDefaultMatrixState(session)) return kExitKeyboard;
 
   auto image = std::make_unique<ConfigImage>();
   ActiveProfileCache activeProfile;

@@ -1,4 +1,5 @@
 // tolvarenctl keymap and macros: what the keyboard holds, in words.
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -18,17 +19,23 @@ namespace {
 
 constexpr int kOptProfile = 1000;
 
-// The keyboard's key maps and macro area, as the program reads them.
-std::optional<int> ReadConfig(KeyboardSession& session, KeyboardConfigDump& dump) {
-  const DeviceResult r = readKeyboardConfig(session.commands(), dump, [](auto header) {
+// The keyboard's macros, as the program reads them; nothing when the keyboard
+// did not answer (the reason is printed).
+std::optional<MacroList> ReadMacros(KeyboardSession& session, const LangLookup& texts) {
+  std::vector<std::uint8_t> area;
+  const DeviceResult r = readWholeMacroArea(session.commands(), area, [](auto header) {
     return MacroAreaStatedSize(header);
   });
-  if (r != result::Success) return fail(kExitKeyboard, "the keyboard did not answer");
-  return std::nullopt;
+  if (r != result::Success) {
+    fail(kExitKeyboard, "the keyboard did not answer");
+    return std::nullopt;
+  }
+  return ParseMacroArea(area, Utf8ToUtf16(texts(text::kNewMacroNamePrefix.key)));
 }
 
-MacroList MacrosOf(const KeyboardConfigDump& dump, const LangLookup& texts) {
-  return ParseMacroArea(dump.macroArea, Utf8ToUtf16(texts(text::kNewMacroNamePrefix.key)));
+bool PlaysAMacro(std::span<const KeyAction> records) {
+  return std::any_of(records.begin(), records.end(),
+                     [](const KeyAction& r) { return r.Type() == KeyActionType::PlayMacro; });
 }
 
 }  // namespace
@@ -52,21 +59,30 @@ int runKeymap(std::span<char*> args, CommonOptions& common) {
   if (parsed.exitNow) return *parsed.exitNow;
   if (!parsed.positional.empty()) return fail(kExitUsage, "keymap takes no arguments (see --help)");
 
+  // Only what the page printed needs: the matrix, the active profile when
+  // none was named, that one page, and the macros only when a key plays one.
   KeyboardSession session;
   if (const auto code = session.open(common)) return *code;
   KeyMapPage matrix{};
   if (session.commands().readDefaultMatrix(matrix) != result::Success)
     return fail(kExitKeyboard, "the keyboard did not answer");
-  KeyboardConfigDump dump;
-  if (const auto code = ReadConfig(session, dump)) return *code;
-  if (profile < 0) profile = dump.activeProfile;
+  if (profile < 0 && readActiveProfile(session.commands(), profile) != result::Success)
+    return fail(kExitKeyboard, "the keyboard did not answer");
   if (profile < 0 || profile >= kOnboardProfileCount)
     return fail(kExitKeyboard, "the keyboard reports no valid active profile");
+  KeyMapPage page{};
+  if (session.commands().readKeyMap(page, static_cast<unsigned>(profile)) != result::Success)
+    return fail(kExitKeyboard, "the keyboard did not answer");
 
   const LangLookup texts = LangTextsOf(GetLanguageIndex());
-  const MacroList macros = MacrosOf(dump, texts);
   std::array<KeyAction, kKeySlotsPerPage> records{};
-  DecodeKeyMapPage(dump.pages[static_cast<std::size_t>(profile)], matrix, records);
+  DecodeKeyMapPage(page, matrix, records);
+  MacroList macros;
+  if (PlaysAMacro(records)) {
+    auto read = ReadMacros(session, texts);
+    if (!read) return kExitKeyboard;
+    macros = std::move(*read);
+  }
 
   std::cout << "Profile " << profile + 1 << '\n';
   for (const KeyButton& button : KeyButtons()) {
@@ -94,11 +110,10 @@ int runMacros(std::span<char*> args, CommonOptions& common) {
 
   KeyboardSession session;
   if (const auto code = session.open(common)) return *code;
-  KeyboardConfigDump dump;
-  if (const auto code = ReadConfig(session, dump)) return *code;
-
   const LangLookup texts = LangTextsOf(GetLanguageIndex());
-  const MacroList macros = MacrosOf(dump, texts);
+  const std::optional<MacroList> read = ReadMacros(session, texts);
+  if (!read) return kExitKeyboard;
+  const MacroList& macros = *read;
   if (macros.empty()) std::cout << "No macros\n";
   for (const MacroRecord& macro : macros) {
     std::cout << "Macro " << macro.id << ": " << Utf16ToUtf8(macro.Name()) << " (cycles " << int{macro.cycles}

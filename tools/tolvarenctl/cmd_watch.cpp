@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <condition_variable>
 #include <deque>
 #include <iostream>
 #include <mutex>
@@ -24,10 +26,28 @@ namespace {
 
 constexpr int kOptScript = 1000;
 
+// How often the main thread looks whether the monitor gave up (it has no
+// other way of saying so); requests and interrupts wake it at once.
+constexpr int kGiveUpCheckMs = 1000;
+
 std::atomic<bool> gInterrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+// The self-pipe the main thread waits on: a byte for each queued request
+// and for each interrupt.
+std::array<int, 2> gWakePipe{-1, -1};
 
-extern "C" void onInterrupt(int) { gInterrupted = true; }
+void wakeMainThread() {
+  const char byte = 0;
+  // A full pipe already holds a wake-up; nothing is lost.
+  [[maybe_unused]] const ssize_t n = ::write(gWakePipe[1], &byte, 1);
+}
+
+extern "C" void onInterrupt(int) {
+  const int saved = errno;
+  gInterrupted = true;
+  wakeMainThread();  // write() is async-signal-safe
+  errno = saved;
+}
 
 // The terminal stands in for the main window: the device threads' requests
 // run here, on the main thread, and are printed.
@@ -40,15 +60,19 @@ class WatchWindow final : public UiQueue, public PresencePort, public DefaultMat
       std::lock_guard lock(mutex_);
       tasks_.push_back(std::move(task));
     }
-    wake_.notify_one();
+    wakeMainThread();
   }
 
   // Runs queued requests until interrupted or the monitor gave up.
   void runUntilInterrupted(const PresenceMonitor& monitor) {
-    std::unique_lock lock(mutex_);
     while (!gInterrupted && monitor.running()) {
-      // The signal handler cannot notify; look at the flag now and then.
-      wake_.wait_for(lock, std::chrono::milliseconds(50), [&] { return !tasks_.empty(); });
+      pollfd wake{gWakePipe[0], POLLIN, 0};
+      if (::poll(&wake, 1, kGiveUpCheckMs) > 0) {
+        char drain[64];
+        while (::read(gWakePipe[0], drain, sizeof drain) > 0) {
+        }
+      }
+      std::unique_lock lock(mutex_);
       while (!tasks_.empty()) {
         std::function<void()> task = std::move(tasks_.front());
         tasks_.pop_front();
@@ -80,7 +104,6 @@ class WatchWindow final : public UiQueue, public PresencePort, public DefaultMat
 
   const PresenceState& state_;
   std::mutex mutex_;
-  std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
 };
 
@@ -145,6 +168,7 @@ int runWatch(std::span<char*> args, CommonOptions& common) {
   KeyboardSession session;
   if (const auto code = session.prepare(common)) return *code;
 
+  if (::pipe2(gWakePipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) return fail(kExitUsage, "cannot make a pipe");
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);

@@ -40,6 +40,16 @@ std::optional<std::size_t> readConnectionState(KeyboardSession& session) {
   return macroCapacityBytes(reads.info);
 }
 
+bool readDefaultMatrixState(KeyboardSession& session) {
+  KeyMapPage matrix{};
+  if (session.commands().readDefaultMatrix(matrix) != result::Success) {
+    fail(kExitKeyboard, "the keyboard did not answer");
+    return false;
+  }
+  SetCurrentDefaultMatrix(matrix);
+  return true;
+}
+
 std::optional<int> parseFileArgument(std::span<char*> args, CommonOptions& common, const std::string& usage,
                                      std::string& file) {
   const ParsedArgs parsed = parseArgs(args, common, usage);

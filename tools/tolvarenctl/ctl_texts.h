@@ -23,6 +23,9 @@ class PrintedMessages : public MessagePort {
 // conversions) and its macro capacity, as the desktop program does at
 // connection. Nothing on failure (the reason is printed).
 std::optional<std::size_t> readConnectionState(KeyboardSession& session);
+// The default matrix alone (for the commands that need no macro capacity);
+// false on failure (the reason is printed).
+bool readDefaultMatrixState(KeyboardSession& session);
 
 // Parses the arguments of a subcommand that takes one FILE into file; the
 // exit code when the subcommand ends here (--help, a usage error).

@@ -62,6 +62,28 @@ class BaseDialogTest : public QObject {
     QCOMPARE(dialog.mask().boundingRect(), QRect(0, 0, 120, 80));
   }
 
+  void picturesOnShowAreDecodedWhenTheWindowIsShown() {
+    const QString ini = Write("e.ini", "[SCREEN]\nMain=bg.jpg\nMask=round.bmp\n");
+    CBaseDialog dialog(102, nullptr, ini, dir_.path());
+    dialog.SetPicturesOnShow(true);
+    QVERIFY(dialog.ApplySkin());
+    QCOMPARE(dialog.size(), QSize(120, 80));  // from the picture's header
+    QVERIFY(!dialog.PicturesLoaded());
+    dialog.show();
+    QVERIFY(dialog.PicturesLoaded());
+    QVERIFY(dialog.mask().contains(QPoint(60, 40)));
+    QVERIFY(!dialog.mask().contains(QPoint(2, 2)));
+    QCOMPARE(dialog.grab().toImage().pixelColor(60, 40).blue(), 40);
+    QVERIFY(failures_.isEmpty());
+
+    // A missing picture is still found before the window is ever shown.
+    const QString broken = Write("f.ini", "[SCREEN]\nMain=bg.jpg\nMask=gone.bmp\n");
+    CBaseDialog other(102, nullptr, broken, dir_.path());
+    other.SetPicturesOnShow(true);
+    QVERIFY(!other.ApplySkin());
+    QCOMPARE(failures_.size(), 1);
+  }
+
   void missingOrEscapingPictureIsReportedByPath_data() {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("reported");

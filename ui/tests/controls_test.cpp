@@ -234,19 +234,30 @@ class ControlsTest : public QObject {
     QVERIFY(MaskToRegion(white, 0xFFFFFF, 0).isEmpty());
   }
 
-  void stateImageIsClientSizePlusMargin() {
+  void stateImageIsThePictureAsDecoded() {
     QTemporaryDir dir;
     QImage file(30, 20, QImage::Format_RGB32);
     file.fill(QColor(1, 2, 3));
     const QString path = dir.filePath("state.bmp");
     QVERIFY(file.save(path));
-    const QImage state = RenderStateImage(path, QSize(50, 40));
-    QCOMPARE(state.size(), QSize(150, 140));
+    const QImage state = LoadStateImage(path);
+    QCOMPARE(state.size(), QSize(30, 20));
+    QCOMPARE(state.format(), QImage::Format_RGB32);  // drawn as decoded, no copy in another form
     QCOMPARE(state.pixel(29, 19), qRgb(1, 2, 3));
-    QCOMPARE(qAlpha(state.pixel(30, 20)), 0);
-    const QImage missing = RenderStateImage(dir.filePath("none.jpg"), QSize(50, 40));
-    QCOMPARE(missing.size(), QSize(150, 140));
-    QCOMPARE(qAlpha(missing.pixel(0, 0)), 0);
+    QVERIFY(LoadStateImage(dir.filePath("none.jpg")).isNull());
+
+    // A face partly beyond the picture's edge draws the part inside and
+    // leaves the rest see-through.
+    CPngButton button;
+    button.resize(10, 10);
+    button.SetFaceImages(26, 16, &state, &state, &state, &state, &state, false);
+    QImage target(10, 10, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    button.render(&target, QPoint(), QRegion(), QWidget::DrawChildren);
+    QCOMPARE(target.pixel(0, 0), qRgb(1, 2, 3));
+    QCOMPARE(target.pixel(4, 4), qRgb(1, 2, 3));
+    QCOMPARE(qAlpha(target.pixel(5, 5)), 0);
+    QCOMPARE(qAlpha(target.pixel(9, 0)), 0);
   }
 
   void sliderClickKeysAndWheel() {

@@ -1,0 +1,164 @@
+#!/bin/bash
+# The program's idle cost in the tray, beside a minimal Qt tray program, on a
+# real X display (Xvfb) with a tray host (trayer) and the simulated keyboard:
+#
+#   tray_idle.sh TOLVAREN_BINARY MINIMAL_TRAY_BINARY [SECONDS]
+#
+# (or: cmake --build build --target tray_idle_bench). Both programs start
+# side by side, tolvaren with /Start so that it stays in the tray with the
+# keyboard connected; after a settling spell the script samples both for
+# SECONDS (default 30, or $TRAY_BENCH_SECONDS) and prints, for each:
+#   CPU        share of one core used over the spell (task run time, schedstat)
+#   wakeups/s  context switches of all its threads per second, the usual
+#              stand-in for wakeups
+#   RSS        resident memory at the end of the spell
+# then the threads that woke up, and the time from launch to the main window
+# on screen (median of three starts without /Start; the minimal program
+# shows a plain window of the same size).
+set -u
+program=$1
+minimal=$2
+seconds=${3:-${TRAY_BENCH_SECONDS:-30}}
+settle=3
+window_name="Halvoren Q318-RGB Keyboard"
+
+for tool in Xvfb trayer xwininfo; do
+  command -v "$tool" >/dev/null || { echo "tray_idle: $tool is not installed (./dev.sh installs it)" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "tray_idle: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
+export QT_QPA_PLATFORM=xcb
+unset DBUS_SESSION_BUS_ADDRESS  # trayer (XEmbed) is the only tray host
+
+# A fresh per-user world for every start of the program.
+fresh_user() {
+  local home=$work/user$1
+  mkdir -p -m 700 "$home/run"
+  export XDG_RUNTIME_DIR=$home/run XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config
+}
+
+trayer --edge top --align right --widthtype request --height 32 --SetDockType true >/dev/null 2>&1 &
+pids+=($!)
+panel_id() { xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {print $1; found=1} END {exit !found}'; }
+docked() { local p; p=$(panel_id) && xwininfo -tree -id "$p" | grep -q "\"$1\""; }
+wait_until() {  # SECONDS COMMAND...
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do [ $SECONDS -ge $deadline ] && return 1; sleep 0.1; done
+}
+wait_until 10 panel_id >/dev/null || { echo "tray_idle: trayer did not start" >&2; exit 1; }
+
+# Sums over the live threads of a process: "run_ns switches".
+sample() {
+  local pid=$1 task run switches total_run=0 total_sw=0
+  for task in /proc/"$pid"/task/*; do
+    read -r run _ < "$task/schedstat" 2>/dev/null || continue
+    switches=$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$task/status" 2>/dev/null)
+    total_run=$((total_run + run)); total_sw=$((total_sw + ${switches:-0}))
+  done
+  echo "$total_run $total_sw"
+}
+# Per thread: "name switches" (the main thread, which runs the user
+# interface, marked), for the breakdown.
+thread_switches() {
+  local task name
+  for task in /proc/"$1"/task/*; do
+    name=$(cat "$task/comm" 2>/dev/null)
+    [ "${task##*/}" = "$1" ] && name="$name(UI)" || name="$name(${task##*/})"
+    printf '%s %s\n' "$name" \
+      "$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$task/status" 2>/dev/null)"
+  done
+}
+rss_kb() { awk '/^VmRSS/ {print $2}' /proc/"$1"/status; }
+
+# --- idle in the tray ---
+fresh_user 1
+"$program" --simulate /Start >"$work/tolvaren.log" 2>&1 &
+tolvaren=$!; pids+=($tolvaren)
+"$minimal" >"$work/minimal.log" 2>&1 &
+minimal_pid=$!; pids+=($minimal_pid)
+wait_until 20 docked tolvaren || { echo "tray_idle: tolvaren's icon did not dock" >&2; cat "$work/tolvaren.log" >&2; exit 1; }
+wait_until 20 docked minimal_tray || { echo "tray_idle: the minimal program's icon did not dock" >&2; exit 1; }
+sleep "$settle"
+
+read -r t_run0 t_sw0 < <(sample "$tolvaren")
+read -r m_run0 m_sw0 < <(sample "$minimal_pid")
+thread_switches "$tolvaren" | sort > "$work/threads0"
+start_ns=$(date +%s%N)
+sleep "$seconds"
+end_ns=$(date +%s%N)
+read -r t_run1 t_sw1 < <(sample "$tolvaren")
+read -r m_run1 m_sw1 < <(sample "$minimal_pid")
+thread_switches "$tolvaren" | sort > "$work/threads1"
+t_rss=$(rss_kb "$tolvaren"); m_rss=$(rss_kb "$minimal_pid")
+elapsed_ns=$((end_ns - start_ns))
+
+figures() {  # NAME RUN0 RUN1 SW0 SW1 RSS_KB
+  awk -v name="$1" -v r0="$2" -v r1="$3" -v s0="$4" -v s1="$5" -v rss="$6" -v ns="$elapsed_ns" \
+    'BEGIN { printf "| %-20s | %7.3f %% | %8.1f | %7.1f MB |\n", name, 100 * (r1 - r0) / ns, (s1 - s0) * 1e9 / ns, rss / 1024 }'
+}
+echo "Idle in the tray, ${seconds} s, simulated keyboard connected:"
+echo
+echo "| program              | CPU       | wakeups/s | RSS        |"
+echo "|----------------------|-----------|-----------|------------|"
+figures "tolvaren /Start" "$t_run0" "$t_run1" "$t_sw0" "$t_sw1" "$t_rss"
+figures "minimal tray" "$m_run0" "$m_run1" "$m_sw0" "$m_sw1" "$m_rss"
+awk -v t="$t_rss" -v m="$m_rss" 'BEGIN { printf "\nresident memory: %.2f x the minimal program\n", t / m }'
+echo
+echo "tolvaren's threads that woke up (per second):"
+join "$work/threads0" "$work/threads1" | awk -v ns="$elapsed_ns" \
+  '{ d = $3 - $2; if (d > 0) printf "  %-24s %6.1f\n", $1, d * 1e9 / ns }'
+
+"$program" /Kill >/dev/null 2>&1
+kill "$minimal_pid" 2>/dev/null
+wait "$tolvaren" "$minimal_pid" 2>/dev/null
+
+# --- launch to window on screen ---
+window_size() { xwininfo -name "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'; }
+shown() { xwininfo -name "$1" 2>/dev/null | grep -q IsViewable; }
+# Milliseconds from launch until the window named $1 is viewable; the rest runs it.
+time_to_window() {
+  local name=$1; shift
+  local t0 t1 pid
+  t0=$(date +%s%N)
+  "$@" >>"$work/launch.log" 2>&1 &
+  pid=$!
+  until shown "$name"; do
+    kill -0 "$pid" 2>/dev/null || { echo "-1"; return; }
+    [ $(( ($(date +%s%N) - t0) / 1000000 )) -gt 20000 ] && { echo "-1"; kill "$pid"; return; }
+    sleep 0.005
+  done
+  t1=$(date +%s%N)
+  echo $(( (t1 - t0) / 1000000 ))
+  [ "$name" = "$window_name" ] && { window_size "$name" >"$work/size"; "$program" /Kill >/dev/null 2>&1; }
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+launches=()
+for i in 1 2 3; do
+  fresh_user "launch$i"
+  launches+=("$(time_to_window "$window_name" "$program" --simulate)")
+done
+t_launch=$(printf '%s\n' "${launches[@]}" | median)
+size=$(cat "$work/size" 2>/dev/null || echo "1100 560")
+m_launches=()
+for i in 1 2 3; do
+  m_launches+=("$(time_to_window "minimal tray window" "$minimal" --window $size)")
+done
+m_launch=$(printf '%s\n' "${m_launches[@]}" | median)
+echo
+echo "Launch to window on screen (median of 3, ms): tolvaren $t_launch (${launches[*]}), minimal $m_launch (${m_launches[*]}), window ${size/ /x}"
