@@ -285,15 +285,15 @@ TEST_F(StagingTest, LoadCurrentProfileReadsEachAreaOnce) {
   const std::size_t areaBytes = MacroAreaStatedSize(
       std::span<const std::uint8_t, kMacroAreaHeaderSize>(keyboard->area(sim::MemoryArea::Macro).data(),
                                                           kMacroAreaHeaderSize));
-  CreateEmptyImage();
+  CreateEmptyImage(workspace);
   for (const bool profileKnown : {false, true}) {
     SCOPED_TRACE(profileKnown ? "active profile known" : "active profile asked");
     activeProfile.reset();
     if (profileKnown) activeProfile.set(0);
     keyboard->clearLog();
     RecordingMessages messages;
-    FakeWindow window;
-    ASSERT_TRUE(LoadCurrentProfile(access, {messages, window}, false));
+    FakeWindow window{workspace};
+    ASSERT_TRUE(LoadCurrentProfile(workspace, access, {messages, window}, false));
     ExpectReadBack(plan, sent);
     // Command code -> requests: ReadDeviceInfo 3, ReadKeyMap 7, ReadMacroArea 9.
     std::map<int, std::size_t> reads;
