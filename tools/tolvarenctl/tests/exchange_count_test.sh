@@ -60,7 +60,7 @@ done <<'TABLE'
 14|keymap --profile 1|matrix, page 1; no key plays a macro, so no macro area
 1|macros|the macro area, header and steps in one read
 30|backup FILE|matrix, info, three pages, the macro area in one read
-32|restore SAVED|matrix, info (macro capacity); BeginTransfer, the macro area, three pages, EndTransfer
+54|restore SAVED|matrix, info (macro capacity); BeginTransfer, the macro area, three pages, EndTransfer; the read-back check: three pages, the macro area
 0|show SAVED|a file only
 6|lighting --profile 2|info (the modes offered); BeginTransfer, the three lighting records, EndTransfer
 9|lighting --profile 2 brightness 3|as above; BeginTransfer, the one byte written, EndTransfer
