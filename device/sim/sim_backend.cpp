@@ -88,6 +88,7 @@ class SimConnection final : public HidConnection {
     if (const IoStatus s = queue_->state(); s != IoStatus::Ok) return {s, 0};
     keyboard_->noteWriteAttempt();
     if (keyboard_->writesStall()) return {queue_->stall(timeoutMs), 0};
+    if (keyboard_->writesShort()) return {IoStatus::Ok, length / 2};
     keyboard_->receive({buffer, length});  // the reply reaches every reader's queue
     return {IoStatus::Ok, length};
   }

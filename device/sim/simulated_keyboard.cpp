@@ -224,23 +224,36 @@ std::optional<Report> SimulatedKeyboard::receive(std::span<const std::uint8_t> r
     bootMode_ = true;  // the keyboard leaves for its loader and answers nothing
     return std::nullopt;
   }
+  // A reply held back from the previous request goes out first.
+  if (heldReply_) {
+    broadcast(SimInterface::Command, *heldReply_);
+    heldReply_.reset();
+  }
   if (silentFor_ > 0) {
     --silentFor_;
     return std::nullopt;
   }
-  std::optional<Report> reply;
-  if (const auto it = refusals_.find(number); it != refusals_.end()) {
-    Report refused{};
-    std::copy_n(r.begin(), packet::Status, refused.begin());
-    refused[packet::Status] = it->second;
-    refusals_.erase(it);
-    reply = refused;
+  ReplyFault fault;
+  if (const auto it = replyFaults_.find(number); it != replyFaults_.end()) {
+    fault = it->second;
+    replyFaults_.erase(it);
+  }
+  Report reply{};
+  if (fault.status) {
+    std::copy_n(r.begin(), packet::Status, reply.begin());
+    reply[packet::Status] = *fault.status;
   } else {
     bool changed = false;
     reply = answer(r, changed);
     if (changed) saveLocked();
   }
-  broadcast(SimInterface::Command, {reply->begin(), reply->end()});
+  std::vector<std::uint8_t> sent(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(
+                                                                    std::min(fault.length, kReportSize)));
+  if (fault.late) {
+    heldReply_ = std::move(sent);
+    return std::nullopt;
+  }
+  broadcast(SimInterface::Command, sent);
   return reply;
 }
 
@@ -254,9 +267,33 @@ void SimulatedKeyboard::staySilentFor(int requests) {
   silentFor_ = requests;
 }
 
+SimulatedKeyboard::ReplyFault& SimulatedKeyboard::faultOf(int k) {
+  return replyFaults_[requestCount_ + static_cast<std::uint64_t>(k)];
+}
+
 void SimulatedKeyboard::answerWithStatus(int k, std::uint8_t status) {
   std::lock_guard lock(mutex_);
-  refusals_[requestCount_ + static_cast<std::uint64_t>(k)] = status;
+  faultOf(k).status = status;
+}
+
+void SimulatedKeyboard::answerShort(int k, std::size_t length) {
+  std::lock_guard lock(mutex_);
+  faultOf(k).length = length;
+}
+
+void SimulatedKeyboard::answerLate(int k) {
+  std::lock_guard lock(mutex_);
+  faultOf(k).late = true;
+}
+
+void SimulatedKeyboard::setWritesShort(bool shortWrites) {
+  std::lock_guard lock(mutex_);
+  writesShort_ = shortWrites;
+}
+
+bool SimulatedKeyboard::writesShort() const {
+  std::lock_guard lock(mutex_);
+  return writesShort_;
 }
 
 void SimulatedKeyboard::setWritesStall(bool stall) {
@@ -308,10 +345,13 @@ bool SimulatedKeyboard::pluggedIn() const {
 }
 
 void SimulatedKeyboard::emitConsumerEvent(std::uint16_t code) {
+  emitConsumerReport({kConsumerReportId, static_cast<std::uint8_t>(code & 0xFF), static_cast<std::uint8_t>(code >> 8)});
+}
+
+void SimulatedKeyboard::emitConsumerReport(std::vector<std::uint8_t> report) {
   std::lock_guard lock(mutex_);
   if (!plugged_) return;
-  broadcast(SimInterface::ConsumerControl,
-            {kConsumerReportId, static_cast<std::uint8_t>(code & 0xFF), static_cast<std::uint8_t>(code >> 8)});
+  broadcast(SimInterface::ConsumerControl, report);
 }
 
 void SimulatedKeyboard::broadcast(SimInterface which, const std::vector<std::uint8_t>& report) {

@@ -104,6 +104,17 @@ class SimulatedKeyboard {
   // The k-th request from now (1 = the next) is answered with this status
   // byte and no data (0xFF, 0xFE: refused).
   void answerWithStatus(int k, std::uint8_t status);
+  // The k-th request from now is answered with only the first `length` bytes
+  // of its reply.
+  void answerShort(int k, std::size_t length);
+  // The reply to the k-th request from now is held back and sent only when
+  // the next request arrives, ahead of that one's reply: a keyboard that
+  // answers after the reader has given up.
+  void answerLate(int k);
+  // While set, writes to the command interface move only half the report and
+  // the keyboard sees nothing of it.
+  void setWritesShort(bool shortWrites);
+  bool writesShort() const;
   // While set, writes to the keyboard never complete (the writer times out).
   void setWritesStall(bool stall);
   bool writesStall() const;
@@ -118,6 +129,8 @@ class SimulatedKeyboard {
   bool pluggedIn() const;
   // Sends the event code on the consumer-control interface to every reader.
   void emitConsumerEvent(std::uint16_t code);
+  // Sends a raw report, report id first, on the consumer-control interface.
+  void emitConsumerReport(std::vector<std::uint8_t> report);
 
   // --- packet log ---
   std::vector<LoggedPacket> receivedPackets() const;
@@ -153,7 +166,15 @@ class SimulatedKeyboard {
   std::vector<LoggedPacket> log_;
   std::uint64_t requestCount_ = 0;
   int silentFor_ = 0;
-  std::map<std::uint64_t, std::uint8_t> refusals_;  // request number -> status
+  struct ReplyFault {
+    std::optional<std::uint8_t> status;  // answered with this status and no data
+    std::size_t length = kReportSize;
+    bool late = false;
+  };
+  ReplyFault& faultOf(int k);
+  std::map<std::uint64_t, ReplyFault> replyFaults_;  // by request number
+  std::optional<std::vector<std::uint8_t>> heldReply_;
+  bool writesShort_ = false;
   bool writesStall_ = false;
   std::size_t writeAttempts_ = 0;
   bool openDenied_ = false;

@@ -232,6 +232,21 @@ TEST_F(PresenceTest, IconEventsAreAppliedInTurn) {
   EXPECT_EQ(window.count(UiCall::StartStateReloadTimer), 0);
 }
 
+TEST_F(PresenceTest, AShortReportIsReadAsWhatItHoldsNotWhatCameBefore) {
+  threads.start();
+  ASSERT_TRUE(window.waitForCount(UiCall::ConnectionIcon, 1));
+  ASSERT_TRUE(listenerReading());
+  keyboard->emitConsumerEvent(sim::event::AlternateIcon);  // 03 11 18
+  ASSERT_TRUE(window.waitFor([&] { return window.shownIcon() == kTrayIconAlternate; }));
+  // 03 10: with the high byte left over from the report before, it would
+  // read as the restore code 0x1810.
+  keyboard->emitConsumerReport({sim::kConsumerReportId, 0x10});
+  keyboard->emitConsumerEvent(sim::event::ProfileChanged);  // reports are handled in order
+  ASSERT_TRUE(window.waitForCount(UiCall::StartStateReloadTimer, 1));
+  EXPECT_EQ(window.count(UiCall::RestoreIcon), 0);
+  EXPECT_EQ(window.shownIcon(), kTrayIconAlternate);
+}
+
 TEST(TrayIconRequestsTest, RestoreShowsTheConnectionIconChosenMeanwhile) {
   FakeMainWindow window;
   PresenceState state;
