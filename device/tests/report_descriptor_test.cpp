@@ -110,10 +110,10 @@ class HostileDescriptorTest : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(HostileDescriptorTest, IsRefused) { EXPECT_FALSE(parseReportDescriptor(GetParam().descriptor)); }
 
 // A keyboard collection around one input item, with the given global items before it.
-Bytes keyboardWith(Bytes globals, std::uint8_t main = 0x00) {
+Bytes keyboardWith(const Bytes& items, std::uint8_t main = 0x00) {
   Bytes d = {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x15, 0x00, 0x25, 0x65};
-  d.insert(d.end(), globals.begin(), globals.end());
-  d.insert(d.end(), {0x81, main, 0xC0});
+  for (std::uint8_t b : items) d.push_back(b);
+  for (std::uint8_t b : {std::uint8_t{0x81}, main, std::uint8_t{0xC0}}) d.push_back(b);
   return d;
 }
 
@@ -132,12 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
                       d.insert(d.end() - 1, 4096, 0x34);  // Physical Minimum without data: harmless
                       return d;
                     }()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ReportDescriptor, TheFieldsOfAWholeKeyboardStayWithinTheLimits) {
-  // 8 modifiers, 6 key slots and a 232-key bitmap on one page.
+  // Six key slots and a 232-key bitmap on one page.
   Bytes nkro = keyboardWith({0x75, 0x08, 0x95, 0x06});
-  nkro.insert(nkro.end() - 1, {0x19, 0x00, 0x29, 0xE7, 0x25, 0x01, 0x75, 0x01, 0x95, 0xE8, 0x81, 0x02});
+  const Bytes bitmap = {0x19, 0x00, 0x29, 0xE7, 0x25, 0x01, 0x75, 0x01, 0x95, 0xE8, 0x81, 0x02};
+  nkro.insert(nkro.end() - 1, bitmap.begin(), bitmap.end());
   const auto parsed = parseReportDescriptor(nkro);
   ASSERT_TRUE(parsed);
   const auto items = makeInputDataList(parsed->collections.at(0));
