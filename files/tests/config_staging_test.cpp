@@ -62,7 +62,7 @@ class StagingTest : public testing::AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    testing::WriteBytes(ProgramFile("Lang0409.ini"), "[TEXT]\nMACRO_NEW_PREFIX=Macro \n");
+    testing::WriteBytes(ProgramFile("Lang0409.ini"), "[TEXT]\nMACRO_NEW_PREFIX=\"Macro \"\n");
     activeProfile.reset();
     CreateEmptyImage();
     ASSERT_EQ(openKeyboardInterface(link.device(), kCommandInterface), FindResult::Opened);

@@ -48,7 +48,7 @@ check "disabled keys" 'grep -qx "Esc:" <<<"$out" && grep -qx "Bank B G1:" <<<"$o
 out=$("$ctl" macros --simulate="$dir/state")
 check "first macro" 'grep -qx "Macro 1: Hi (cycles 2, 1 step)" <<<"$out"'
 check "its step" 'grep -qx "  ↓ Left Shift, 120 ms" <<<"$out"'
-check "unnamed macro" 'grep -qx "Macro 2: Macro2 (cycles 3, 0 steps)" <<<"$out"'
+check "unnamed macro" 'grep -qx "Macro 2: Macro 2 (cycles 3, 0 steps)" <<<"$out"'
 
 out=$("$ctl" macros --simulate)
 check "no macros" 'grep -qx "No macros" <<<"$out"'
