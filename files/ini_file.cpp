@@ -6,6 +6,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "files/replace_file.h"
 #include "files/utf.h"
 
 namespace tolvaren {
@@ -85,13 +86,6 @@ std::string EncodeUtf16(std::string_view text, bool bigEndian) {
     bytes += bigEndian ? low : high;
   }
   return bytes;
-}
-
-std::string TemporaryName(const fs::path& target) {
-  std::random_device random;
-  std::ostringstream name;
-  name << '.' << target.filename().string() << ".tmp-" << std::hex << random() << random();
-  return name.str();
 }
 
 }  // namespace
@@ -218,34 +212,7 @@ std::string IniDocument::Serialize() const {
 }
 
 bool IniDocument::Save(const fs::path& path) const {
-  std::error_code error;
-  fs::path target = path;
-  if (fs::is_symlink(path, error)) {
-    // Replace the file the link points at, not the link.
-    const fs::path resolved = fs::weakly_canonical(path, error);
-    if (!error) target = resolved;
-  }
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const fs::path temporary = folder / TemporaryName(target);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    const std::string bytes = Serialize();
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      fs::remove(temporary, error);
-      return false;
-    }
-  }
-  const fs::file_status old = fs::status(target, error);
-  if (!error && fs::exists(old)) fs::permissions(temporary, old.permissions(), error);
-  fs::rename(temporary, target, error);
-  if (error) {
-    fs::remove(temporary, error);
-    return false;
-  }
-  return true;
+  return ReplaceFileContents(path, Serialize()) == ReplaceOutcome::Written;
 }
 
 std::optional<std::string> FindIniString(const fs::path& path, std::string_view section,

@@ -245,7 +245,8 @@ std::optional<Report> SimulatedKeyboard::receive(std::span<const std::uint8_t> r
   } else {
     bool changed = false;
     reply = answer(r, changed);
-    if (changed) saveLocked();
+    // A keyboard that could not keep a change must not say it took it.
+    if (changed && !saveLocked()) reply[packet::Status] = kStatusRefused;
   }
   std::vector<std::uint8_t> sent(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(
                                                                     std::min(fault.length, kReportSize)));
@@ -440,8 +441,21 @@ bool SimulatedKeyboard::saveStateFile() const {
   return saveLocked();
 }
 
+bool SimulatedKeyboard::stateSaveFailed() const {
+  std::lock_guard lock(mutex_);
+  return stateSaveFailed_;
+}
+
 bool SimulatedKeyboard::saveLocked() const {
   if (stateFile_.empty()) return true;
+  if (!writeStateLocked()) {
+    stateSaveFailed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool SimulatedKeyboard::writeStateLocked() const {
   // Written beside and renamed over, so a crash never leaves half a keyboard.
   const std::string temp = stateFile_ + ".tmp";
   {
@@ -450,9 +464,14 @@ bool SimulatedKeyboard::saveLocked() const {
       const auto& bytes = areaRef(a);
       out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    if (!out.flush()) return false;
+    if (!out.flush()) {
+      std::remove(temp.c_str());
+      return false;
+    }
   }
-  return std::rename(temp.c_str(), stateFile_.c_str()) == 0;
+  if (std::rename(temp.c_str(), stateFile_.c_str()) == 0) return true;
+  std::remove(temp.c_str());
+  return false;
 }
 
 }  // namespace tolvaren::sim

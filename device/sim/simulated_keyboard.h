@@ -144,8 +144,11 @@ class SimulatedKeyboard {
   void loadStateImage(std::span<const std::uint8_t> image);
   // Loads the file when it exists, and saves the memory back to it after every
   // change. False when an existing file cannot be read.
+  // A change that cannot be saved is refused (status 0xFF) and remembered.
   bool useStateFile(const std::string& path);
   bool saveStateFile() const;
+  // Whether a save of the state file has failed since it was chosen.
+  bool stateSaveFailed() const;
 
   // --- connections (used by the backend) ---
   void attach(SimInterface which, const std::shared_ptr<InputQueue>& queue);
@@ -159,6 +162,7 @@ class SimulatedKeyboard {
   void resizeMacroArea();
   Report answer(const Report& request, bool& changed);
   bool saveLocked() const;
+  bool writeStateLocked() const;
   void broadcast(SimInterface which, const std::vector<std::uint8_t>& report);
 
   mutable std::mutex mutex_;
@@ -181,6 +185,7 @@ class SimulatedKeyboard {
   bool plugged_ = true;
   bool bootMode_ = false;
   std::string stateFile_;
+  mutable bool stateSaveFailed_ = false;
   std::vector<std::pair<SimInterface, std::weak_ptr<InputQueue>>> readers_;
 };
 
