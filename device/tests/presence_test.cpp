@@ -334,6 +334,30 @@ TEST_F(PresenceTest, TheProgramMayEndAtAnyMoment) {
   }
 }
 
+TEST(SendToUiTest, AStoppingThreadHasNothingRunOnTheUserInterface) {
+  FakeMainWindow window;
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_FALSE(SendToUi(window, [&] { window.OpenWindow(); }, stopped.get_token()));
+  EXPECT_EQ(window.queuedTasks(), 0u);
+
+  // Queued before the stop, run after it: the task does nothing.
+  window.freeze();
+  std::stop_source stop;
+  auto send = std::async(std::launch::async, [&] {
+    return SendToUi(window, [&] { window.OpenWindow(); }, stop.get_token());
+  });
+  ASSERT_TRUE(window.waitFor([&] { return window.queuedTasks() == 1; }));
+  stop.request_stop();
+  EXPECT_FALSE(send.get());
+  window.thaw();
+  ASSERT_TRUE(window.waitFor([&] { return window.queuedTasks() == 0; }));
+  // Another task queued behind it has run, so the first one has had its turn.
+  window.Post([&] { window.CloseDialogsAndHide(); });
+  ASSERT_TRUE(window.waitForCount(UiCall::CloseDialogsAndHide, 1));
+  EXPECT_EQ(window.count(UiCall::OpenWindow), 0);
+}
+
 // A backend that cannot list the interfaces, as when the device manager fails.
 class UnlistableBackend final : public HidBackend {
  public:
