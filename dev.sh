@@ -10,6 +10,8 @@
 #                              (default 60), starting from fuzz/corpus/
 #
 # Environment: TOLVAREN_SANITIZE=1 builds with ASan+UBSan into build-sanitize/;
+# TOLVAREN_SANITIZE=thread builds the core with ThreadSanitizer into
+# build-tsan/, and `test` then runs the device and configuration tests only;
 # BUILD_DIR overrides the build folder.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -36,6 +38,8 @@ cmd=${1:-start}
 shift || true
 
 cmake_args=()
+build_targets=()
+test_args=()
 if [ "$cmd" = fuzz ]; then
   # Only the fuzz run needs clang; the normal build and tests do not.
   PACKAGES+=(clang)
@@ -43,6 +47,13 @@ if [ "$cmd" = fuzz ]; then
   export CC=clang CXX=clang++
   cmake_args+=(-DTOLVAREN_FUZZ=ON -DTOLVAREN_SANITIZE=ON -DTOLVAREN_GUI=OFF -DTOLVAREN_BENCHMARKS=OFF
                -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+elif [ "${TOLVAREN_SANITIZE:-0}" = thread ]; then
+  BUILD_DIR=${BUILD_DIR:-build-tsan}
+  cmake_args+=(-DTOLVAREN_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAREN_GUI=OFF
+               -DTOLVAREN_BENCHMARKS=OFF)
+  # The threads live in the device layer; the configuration tests drive it.
+  build_targets=(device_tests config_tests profile_tests)
+  test_args=(-L '^(device_tests|config_tests|profile_tests)$')
 elif [ "${TOLVAREN_SANITIZE:-0}" = 1 ]; then
   BUILD_DIR=${BUILD_DIR:-build-sanitize}
   cmake_args+=(-DTOLVAREN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DTOLVAREN_BENCHMARKS=OFF)
@@ -54,7 +65,7 @@ fi
 build() {
   install_missing
   cmake -S . -B "$BUILD_DIR" "${cmake_args[@]}"
-  cmake --build "$BUILD_DIR" -j "$(nproc)"
+  cmake --build "$BUILD_DIR" -j "$(nproc)" ${build_targets[@]:+--target "${build_targets[@]}"}
 }
 
 fuzz_all() {
@@ -92,7 +103,8 @@ case "$cmd" in
     build
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-    ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" "$@"
+    export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" ${test_args[@]:+"${test_args[@]}"} "$@"
     ;;
   start)
     build
