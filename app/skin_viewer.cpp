@@ -10,9 +10,11 @@
 
 #include "files/language.h"
 #include "files/paths.h"
+#include "files/text_keys.h"
 #include "ui/base_dialog.h"
 #include "ui/bitmap_slider.h"
 #include "ui/color_static.h"
+#include "ui/control_ids.h"
 #include "ui/png_button.h"
 #include "ui/skin_color_btn.h"
 #include "ui/skin_layout.h"
@@ -23,8 +25,12 @@ namespace {
 
 // Lighting controls the viewer hides: the panel is shown as for the wave
 // effect (brightness, speed, direction, colour set A).
-constexpr int kHiddenMainControls[] = {1177, 1151, 1152, 1175, 1176, 1194, 1195, 1196, 1197,
-                                       1159, 1160, 1161, 1162, 1163, 1164, 1165, 1198};
+constexpr int kHiddenMainControls[] = {
+    kIdBusyIndicator,   kIdColourALabel,         kIdColourAButton,        kIdMulticolourA,
+    kIdMulticolourALabel, kIdRed,                kIdYellow,               kIdGreen,
+    kIdBlue,            kIdUserColourLabel,      kIdUserColourButton,     kIdUserBaseColourLabel,
+    kIdUserBaseColourButton, kIdUserToolLabel,   kIdUserTool1,            kIdUserTool2,
+    kIdUserModeList};
 
 struct Page {
   const char* suffix;
@@ -37,15 +43,14 @@ constexpr Page kCompositePages[] = {{"", kKeyPage, "key"},
                                     {"media", kMediaPage, "media"},
                                     {"function", kFunctionPage, "function"}};
 
-QString LangText(const char* key, const char* english) {
-  const std::string text = GetLangText(key, 0);
+QString LangText(const TextKey& key, const char* english) {
+  const std::string text = GetText(key, 0);
   return text == kMissingText ? QString::fromUtf8(english) : QString::fromStdString(text);
 }
 
 QString Text(const SkinControlEntry& c) {
-  if (!c.captionKey.empty()) {
-    const std::string text = c.captionSection == "LIGHT" ? GetLightText(c.captionKey, 0)
-                                                         : GetLangText(c.captionKey, 0);
+  if (!c.captionText.key.empty()) {
+    const std::string text = GetText(c.captionText, 0);
     if (text != kMissingText) return QString::fromStdString(text);
   }
   return QString::fromStdString(c.caption);
@@ -68,9 +73,9 @@ class SkinPreview : public CBaseDialog {
     for (const SkinControlEntry& c : table_.controls) Present(c);
     if (table_.name == "main") PresentMainWindow();
     if (table_.name == "profile") PresentProfileWindow();
-    if (auto* steps = controls_.Get<QTreeWidget>(1019)) {
-      steps->setHeaderLabels({LangText("MACRO_KEYS_TISHI", "Key"), LangText("MACRO_ACTION_TISHI", "Action"),
-                              LangText("MACRO_DELAY_MS", "Delay (ms)")});
+    if (auto* steps = controls_.Get<QTreeWidget>(kIdMacroSteps)) {
+      steps->setHeaderLabels({LangText(text::kMacroKeyColumn, "Key"), LangText(text::kMacroActionColumn, "Action"),
+                              LangText(text::kMacroPauseColumn, "Delay (ms)")});
     }
     return true;
   }
@@ -101,7 +106,7 @@ class SkinPreview : public CBaseDialog {
       label->SetTextColor(QColor("#aab2bf"));
       label->SetFontHeight(12);
     } else if (auto* button = qobject_cast<CPngButton*>(control)) {
-      if (!c.captionKey.empty()) {
+      if (!c.captionText.key.empty()) {
         button->setText(Text(c));
         // The main window's caption style; the other windows use the skin's own colours.
         if (table_.name == "main") {
@@ -113,43 +118,44 @@ class SkinPreview : public CBaseDialog {
                                QColor("#9fe9ff"), QColor("#4a505b"), QColor("#00c2ff"), kTextCentered);
         }
       }
-      if (c.id == 1 || c.id == 2 || c.id == 1124) {
+      if (c.id == kIdOk || c.id == kIdCancel || c.id == kIdClose) {
         connect(button, &QAbstractButton::clicked, this, &QDialog::reject);
       }
     } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
-      check->setChecked(c.id == 1185);
+      check->setChecked(c.id == kIdKeyboardChoice);
     }
   }
 
   void PresentMainWindow() {
     for (int id : kHiddenMainControls) controls_.Find(id)->hide();
-    for (int id : {1157, 1158, 1180, 1181, 1182, 1183, 1184, 1185, 1186, 1187, 1188, 1189, 1190,
-                   1191, 1192, 1208, 1209, 1210, 1207, 1211, 1212, 1213, 1214, 1215, 1216, 1217, 1218}) {
+    for (int id = kIdUnusedFirst; id <= kIdUnusedLast; ++id) controls_.Find(id)->hide();
+    for (int id : {kIdUnusedColourLabel, kIdUnusedColourButton, kIdRed8, kIdGreen8, kIdBlue8, kIdRgbLabel}) {
       controls_.Find(id)->hide();
     }
-    controls_.Get<CPngButton>(1135)->SetExtraState(true, true);  // active onboard profile
-    controls_.Get<CPngButton>(1147)->SetExtraState(true, true);  // report rate
-    controls_.Get<CPngButton>(1125)->SetExtraState(true, true);
-    auto* modes = controls_.Get<QComboBox>(1146);
+    for (int n = 0; n < 8; ++n) controls_.Find(kIdColourSwatchFirst + n)->hide();
+    controls_.Get<CPngButton>(kIdOnboardProfile1)->SetExtraState(true, true);  // active onboard profile
+    controls_.Get<CPngButton>(kIdReportRate1)->SetExtraState(true, true);  // report rate
+    controls_.Get<CPngButton>(kIdCapsLockLight)->SetExtraState(true, true);
+    auto* modes = controls_.Get<QComboBox>(kIdModeList);
     for (int mode : {1, 2, 3, 5, 6, 20}) modes->addItem(QString::fromStdString(GetModeText(mode, 0)));
-    auto* brightness = controls_.Get<CBitmapSlider>(1178);
+    auto* brightness = controls_.Get<CBitmapSlider>(kIdBrightnessSlider);
     brightness->SetRange(0, 4);
     brightness->SetPos(3);
     brightness->SetPicture(*pictures_.Get(BrightnessSliderPicture(3)));
-    auto* speed = controls_.Get<CBitmapSlider>(1179);
+    auto* speed = controls_.Get<CBitmapSlider>(kIdSpeedSlider);
     speed->SetRange(0, 4);
     speed->SetPos(2);
     speed->SetPicture(*pictures_.Get(SpeedSliderPicture(2)));
-    controls_.Get<CSkinColorBtn>(1155)->SetColor(QColor(0, 194, 255));
-    controls_.Get<CPngButton>(1156)->SetPicture(pictures_.Get("sjsdown.bmp"));
+    controls_.Get<CSkinColorBtn>(kIdColourBButton)->SetColor(QColor(0, 194, 255));
+    controls_.Get<CPngButton>(kIdMulticolourB)->SetPicture(pictures_.Get("sjsdown.bmp"));
     // The direction pair sits where the wave effect puts it.
-    PlaceWidgetAt(*controls_.Find(1148), ::tolvaren::SkinFile(table_.iniFile), "CONTROL_BLFXStatic2");
-    PlaceWidgetAt(*controls_.Find(1149), ::tolvaren::SkinFile(table_.iniFile), "CONTROL_BLFXLStaPic2");
-    PlaceWidgetAt(*controls_.Find(1150), ::tolvaren::SkinFile(table_.iniFile), "CONTROL_BLFXRStaPic2");
+    PlaceWidgetAt(*controls_.Find(kIdDirectionLabel), ::tolvaren::SkinFile(table_.iniFile), "CONTROL_BLFXStatic2");
+    PlaceWidgetAt(*controls_.Find(kIdDirectionLeft), ::tolvaren::SkinFile(table_.iniFile), "CONTROL_BLFXLStaPic2");
+    PlaceWidgetAt(*controls_.Find(kIdDirectionRight), ::tolvaren::SkinFile(table_.iniFile), "CONTROL_BLFXRStaPic2");
   }
 
   void PresentProfileWindow() {
-    auto* list = controls_.Get<QTreeWidget>(1007);
+    auto* list = controls_.Get<QTreeWidget>(kIdProfileList);
     list->setHeaderLabels({"Active", "Name", "Folder"});
     list->setColumnWidth(0, 60);
     list->setColumnWidth(1, 120);
@@ -158,7 +164,7 @@ class SkinPreview : public CBaseDialog {
       auto* row = new QTreeWidgetItem(list, {QString(), QStringLiteral("$Profile%1").arg(slot), folder});
       row->setCheckState(0, slot == 0 ? Qt::Checked : Qt::Unchecked);
     }
-    controls_.Find(1012)->setEnabled(false);  // Apply: nothing to apply yet
+    controls_.Find(kIdProfileApply)->setEnabled(false);  // Apply: nothing to apply yet
   }
 
   const SkinWindowTable& table_;

@@ -34,7 +34,7 @@ constexpr char kTextKeyProperty[] = "tolvarenTextKey";
 
 void TranslateTrayMenu(QMenu& popup, int languageIndex) {
   const std::pair<int, const TextKey*> items[] = {
-      {kCmdOpen, &text::kMenu11}, {kCmdAbout, &text::kMenu22}, {kCmdExit, &text::kMenu33}};
+      {kCmdOpen, &text::kTrayMenuOpen}, {kCmdAbout, &text::kTrayMenuAbout}, {kCmdExit, &text::kTrayMenuExit}};
   for (const auto& [command, key] : items) {
     if (QAction* item = FindMenuItem(popup, command)) item->setText(Text(*key, languageIndex));
   }
@@ -84,10 +84,10 @@ bool CTolvarenDlg::Initialize() {
   EnsureUserDataFolder();
 
   languageIndex_ = GetLanguageIndex();
-  setWindowTitle(Text(text::kMainCaption, languageIndex_));
+  setWindowTitle(Text(text::kMainWindowTitle, languageIndex_));
 
   tray_.SetMenuCallback([this](QMenu& popup) { TranslateTrayMenu(popup, languageIndex_); });
-  tray_.Create(this, Text(text::kKeyboardTrayDesc, languageIndex_), appIcon, kTrayMenuId);
+  tray_.Create(this, Text(text::kTrayTooltip, languageIndex_), appIcon, kTrayMenuId);
   currentTrayIcon_ = kTrayIconAbsent;
 
   // INIT is queued: it runs once the event loop starts. The first
@@ -130,25 +130,22 @@ void CTolvarenDlg::OnInit() {
 
 void CTolvarenDlg::OnLanguage(int languageIndex) {
   languageIndex_ = languageIndex;
-  setWindowTitle(Text(text::kMainCaption, languageIndex_));
+  setWindowTitle(Text(text::kMainWindowTitle, languageIndex_));
   const std::pair<int, const TextKey*> tips[] = {
-      {kIdMinimize, &text::kMainMinimizePrompt}, {kIdMenu, &text::kMainMenuPrompt}, {kIdClose, &text::kMainClosePrompt}};
+      {kIdMinimize, &text::kMinimizeButtonTip}, {kIdMenu, &text::kMenuButtonTip}, {kIdClose, &text::kCloseButtonTip}};
   for (const auto& [id, key] : tips) {
     if (auto* button = controls_.Get<CPngButton>(id)) button->SetTooltip(Text(*key, languageIndex_), true);
   }
   // Captions and labels, each from the section its control names.
   for (const SkinControlEntry& control : MainWindowSkin().controls) {
     if (control.reader == SkinReader::kControlAt) continue;
-    QString caption = QString::fromStdString(control.caption);
-    if (!control.captionKey.empty()) {
-      caption = QString::fromStdString(control.captionSection == "LIGHT"
-                                           ? GetLightText(control.captionKey, languageIndex_)
-                                           : GetLangText(control.captionKey, languageIndex_));
-    }
+    const bool hasText = !control.captionText.key.empty();
+    const QString caption =
+        hasText ? Text(control.captionText, languageIndex_) : QString::fromStdString(control.caption);
     if (auto* label = qobject_cast<ColorStatic*>(controls_.Find(control.id))) {
       label->setText(caption);
     } else if (auto* button = qobject_cast<CPngButton*>(controls_.Find(control.id));
-               button && !control.captionKey.empty()) {
+               button && hasText) {
       button->setText(caption);
       button->SetTextStyle(true, 10, "Arial Unicode MS", Qt::white, ColorFromRef(0x0082FF), ColorFromRef(0x049BFF),
                            ColorFromRef(0x7F7F7F), ColorFromRef(0xFF6400), kTextCentered);
@@ -174,7 +171,7 @@ void CTolvarenDlg::OpenCommand() {
     raise();
     activateWindow();
   }
-  if (!connected) ShowTextBox(text::kMainNoDevicePrompt.key);
+  if (!connected) ShowTextBox(text::kNoKeyboardConnected.key);
 }
 
 void CTolvarenDlg::HideToTray() {
@@ -229,17 +226,17 @@ void CTolvarenDlg::ShowAboutBox() {
     aboutBox_->raise();
     return;
   }
-  auto* box = new QMessageBox(QMessageBox::NoIcon, Text(text::kLangAboutTitle, languageIndex_),
-                              Text(text::kGuanyuJieshao, languageIndex_) + QStringLiteral("\n\n") +
-                                  Text(text::kGuanyuBanquan, languageIndex_),
+  auto* box = new QMessageBox(QMessageBox::NoIcon, Text(text::kAboutTitle, languageIndex_),
+                              Text(text::kAboutDescription, languageIndex_) + QStringLiteral("\n\n") +
+                                  Text(text::kAboutCopyright, languageIndex_),
                               QMessageBox::Ok, this);
-  if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->setText(Text(text::kLangAboutOk, languageIndex_));
+  if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->setText(Text(text::kAboutOk, languageIndex_));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->show();
   aboutBox_ = box;
 }
 
-void CTolvarenDlg::ShowPermissionProblem() { ShowTextBox(text::kMainPermissionPrompt.key); }
+void CTolvarenDlg::ShowPermissionProblem() { ShowTextBox(text::kKeyboardAccessDenied.key); }
 
 void CTolvarenDlg::CloseChildDialogs() {
   // The about box first, then the windows this one owns, each cancelled as if

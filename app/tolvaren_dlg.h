@@ -17,9 +17,10 @@
 #include "device/presence_port.h"
 #include "device/presence_state.h"
 #include "device/presence_threads.h"
-#include "files/config_staging.h"
 #include "files/text_keys.h"
+#include "profiles/config_staging.h"
 #include "ui/base_dialog.h"
+#include "ui/control_ids.h"
 #include "ui/skin_window.h"
 #include "ui/state_images.h"
 #include "ui/tray_icon.h"
@@ -36,18 +37,6 @@ inline constexpr unsigned kTagOpen = 0x4F50454E;  // OPEN
 inline constexpr unsigned kTagKill = 0x4C4C494B;  // KILL
 inline constexpr unsigned kTagInit = 0x494E4954;  // INIT
 
-inline constexpr int kMainDialogId = 102;
-// Controls of the main window that its life needs.
-inline constexpr int kIdOk = 1;
-inline constexpr int kIdCancel = 2;
-inline constexpr int kIdApply = 1006;
-inline constexpr int kIdHelp = 1122;
-inline constexpr int kIdMinimize = 1123;
-inline constexpr int kIdClose = 1124;
-inline constexpr int kIdMenu = 1139;
-inline constexpr int kTimerBusy = 1050;
-inline constexpr int kTimerStateReload = 1051;
-inline constexpr int kTimerLightingPreview = 1052;
 inline constexpr int kLightingPreviewFirstMs = 100;
 inline constexpr int kLightingPreviewMs = 50;
 
@@ -171,8 +160,8 @@ class CTolvarenDlg : public CBaseDialog,
   bool initialised_ = false;
   bool configurationChanged_ = false;
   bool exited_ = false;
-  QTimer stateReloadTimer_;     // 1051
-  QTimer lightingPreviewTimer_; // 1052
+  QTimer stateReloadTimer_;     // kTimerStateReload
+  QTimer lightingPreviewTimer_; // kTimerLightingPreview
   QPointer<QMessageBox> aboutBox_;
   std::function<void()> releaseInstance_;
 };

@@ -6,13 +6,23 @@
 #include "config/config_image.h"
 #include "config/key_map_page.h"
 #include "files/ini_file.h"
+#include "files/language.h"
+#include "files/text_keys.h"
 #include "files/utf.h"
 
 namespace tolvaren {
 namespace {
 
-std::string Text(const LangLookup& lookup, std::string_view key) {
-  return lookup ? lookup(key) : std::string();
+std::string Text(const LangLookup& lookup, const TextKey& key) {
+  return lookup ? lookup(key.key) : std::string();
+}
+
+// A function number beyond the built-in ones has no text in the language
+// file, so it reads as a missing text.
+std::string FunctionName(const LangLookup& lookup, std::uint32_t function) {
+  const auto& names = text::kBuiltInFunctionNames;
+  if (function < names.size()) return Text(lookup, names[function]);
+  return lookup ? std::string(kMissingText) : std::string();
 }
 
 std::string KeyLabel(KeyCode code, const LangLookup& lookup) {
@@ -26,15 +36,15 @@ KeyDescription DescribeKeyAction(KeyCode key, const KeyAction& action, const Mac
                                  const LangLookup& lookup) {
   KeyDescription d{KeyLabel(key, lookup), action.Type() != KeyActionType::Default};
   if (!d.assigned) return d;
-  d.text += Text(lookup, "KEY_PROMPT_SET");
+  d.text += Text(lookup, text::kKeyDescriptionSeparator);
   switch (action.Type()) {
     case KeyActionType::Key:
-      d.text += Text(lookup, "KEY_PROMPT_SINGLE");
+      d.text += Text(lookup, text::kKeyDescriptionKey);
       d.text += KeyLabel(static_cast<KeyCode>(std::min<std::uint32_t>(action.value, 0xFFFF)), lookup);
       d.text += ")";
       break;
     case KeyActionType::PlayMacro: {
-      d.text += Text(lookup, "KEY_PROMPT_MACRO");
+      d.text += Text(lookup, text::kKeyDescriptionMacro);
       const auto it = std::find_if(macros.begin(), macros.end(),
                                    [&action](const MacroRecord& m) { return m.id == action.value; });
       if (it != macros.end()) d.text += Utf16ToUtf8(it->Name());
@@ -42,13 +52,13 @@ KeyDescription DescribeKeyAction(KeyCode key, const KeyAction& action, const Mac
       break;
     }
     case KeyActionType::Media:
-      d.text += Text(lookup, "KEY_PROMPT_MEDIA");
+      d.text += Text(lookup, text::kKeyDescriptionMedia);
       if (action.value < kMediaCount) d.text += KeyLabel(MediaTable()[action.value].code, lookup);
       d.text += ")";
       break;
     case KeyActionType::Function:
-      d.text += Text(lookup, "KEY_PROMPT_FUNCTION");
-      d.text += Text(lookup, "FUNC_KEY_DESC" + std::to_string(action.value + 1ull));
+      d.text += Text(lookup, text::kKeyDescriptionFunction);
+      d.text += FunctionName(lookup, action.value);
       d.text += ")";
       break;
     default:

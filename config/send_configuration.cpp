@@ -8,6 +8,7 @@
 #include "config/config_image.h"
 #include "config/key_map_page.h"
 #include "device/device_conversations.h"
+#include "files/text_keys.h"
 
 namespace tolvaren {
 namespace {
@@ -24,7 +25,7 @@ int Send(DeviceCommands& commands, std::size_t macroCapacity, MessagePort& messa
   const MacroAreaSize sizes = MacroAreaSizes(sent.macros);
   const std::size_t room = std::min(macroCapacity, kMaxMacroAreaSize);
   if (room < sizes.bare) {
-    messages.ShowText("EXTRA_MACRO_TOO_LONG");
+    messages.ShowText(text::kMacrosDoNotFit.key);
     return 0;
   }
   const bool withNames = room >= sizes.full;
@@ -52,7 +53,7 @@ int Send(DeviceCommands& commands, std::size_t macroCapacity, MessagePort& messa
   }
 
   const DeviceResult r = sendConfiguration(commands, area, writes);
-  if (!withNames) messages.ShowText("EXTRA_PROFILE_SPACE_TIGHT");
+  if (!withNames) messages.ShowText(text::kMacroNamesLeftOut.key);
   return r == result::Success ? 1 : 0;
 }
 

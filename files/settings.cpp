@@ -71,7 +71,7 @@ bool WriteFlipSetting(bool flipped) {
 }
 
 bool ReadRecordDelaySetting(int languageIndex) {
-  const std::string name = GetText(text::kMacroActionRecordDelay, languageIndex);
+  const std::string name = GetText(text::kRecordPausesSettingName, languageIndex);
   const std::string value = GetAppProfileString(kProfilesSection, name, "0");
   if (value == "1") return true;
   if (value != "0") WriteAppProfileString(kProfilesSection, name, "0");
@@ -79,7 +79,7 @@ bool ReadRecordDelaySetting(int languageIndex) {
 }
 
 bool WriteRecordDelaySetting(int languageIndex, bool recordDelays) {
-  return WriteAppProfileString(kProfilesSection, GetText(text::kMacroActionRecordDelay, languageIndex),
+  return WriteAppProfileString(kProfilesSection, GetText(text::kRecordPausesSettingName, languageIndex),
                                Flag(recordDelays));
 }
 

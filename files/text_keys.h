@@ -23,112 +23,112 @@ struct TextKey {
 
 // X(name, section, key, args)
 #define TOLVAREN_TEXT_KEYS(X) \
-  X(kABottom, Text, "A_BOTTOM", "") \
-  X(kAClear, Text, "A_CLEAR", "") \
-  X(kADelete, Text, "A_DELETE", "") \
-  X(kADown, Text, "A_DOWN", "") \
-  X(kARecord, Text, "A_RECORD", "") \
-  X(kATop, Text, "A_TOP", "") \
-  X(kAUp, Text, "A_UP", "") \
-  X(kCompositePromptClear, Text, "COMPOSITE_PROMPT_CLEAR", "") \
-  X(kCompositePromptOsk, Text, "COMPOSITE_PROMPT_OSK", "") \
+  X(kMacroStepToBottom, Text, "A_BOTTOM", "") \
+  X(kMacroClearSteps, Text, "A_CLEAR", "") \
+  X(kMacroDeleteStep, Text, "A_DELETE", "") \
+  X(kMacroStepDown, Text, "A_DOWN", "") \
+  X(kMacroRecordButton, Text, "A_RECORD", "") \
+  X(kMacroStepToTop, Text, "A_TOP", "") \
+  X(kMacroStepUp, Text, "A_UP", "") \
+  X(kClearKeyTip, Text, "COMPOSITE_PROMPT_CLEAR", "") \
+  X(kOnScreenKeyboardTip, Text, "COMPOSITE_PROMPT_OSK", "") \
   X(kDefaultProfileName, Text, "DEFAULT_PROFILE_NAME", "") \
-  X(kExtraMacroTooLong, Text, "EXTRA_MACRO_TOO_LONG", "") \
-  X(kExtraProfileSpaceTight, Text, "EXTRA_PROFILE_SPACE_TIGHT", "") \
-  X(kFunctionKey, Text, "FUNCTION_KEY", "") \
-  X(kFunctionTishi, Text, "FUNCTION_TISHI", "") \
-  X(kFuncKeyDesc1, Text, "FUNC_KEY_DESC1", "") \
-  X(kFuncKeyDesc2, Text, "FUNC_KEY_DESC2", "") \
-  X(kFuncKeyDesc3, Text, "FUNC_KEY_DESC3", "") \
-  X(kFuncKeyDesc4, Text, "FUNC_KEY_DESC4", "") \
-  X(kFuncKeyDesc5, Text, "FUNC_KEY_DESC5", "") \
-  X(kFuncKeyDesc6, Text, "FUNC_KEY_DESC6", "") \
-  X(kFuncKeyDesc7, Text, "FUNC_KEY_DESC7", "") \
-  X(kFuncKeyDesc8, Text, "FUNC_KEY_DESC8", "") \
-  X(kFuncKeyDesc9, Text, "FUNC_KEY_DESC9", "") \
-  X(kFuncKeyDesc10, Text, "FUNC_KEY_DESC10", "") \
-  X(kFuncKeyDesc11, Text, "FUNC_KEY_DESC11", "") \
-  X(kGuanyuBanquan, Text, "GUANYU_BANQUAN", "") \
-  X(kGuanyuJieshao, Text, "GUANYU_JIESHAO", "") \
-  X(kIdsMacroKbKey, Text, "IDS_MACRO_KB_KEY", "") \
-  X(kIdsMacroMouKey, Text, "IDS_MACRO_MOU_KEY", "") \
-  X(kIdsTraytipKeyboard, Text, "IDS_TrayTip_Keyboard", "") \
-  X(kKeyboardTrayDesc, Text, "KEYBOARD_TRAY_DESC", "") \
-  X(kKeyPromptFunction, Text, "KEY_PROMPT_FUNCTION", "") \
-  X(kKeyPromptMacro, Text, "KEY_PROMPT_MACRO", "") \
-  X(kKeyPromptMedia, Text, "KEY_PROMPT_MEDIA", "") \
-  X(kKeyPromptSet, Text, "KEY_PROMPT_SET", "") \
-  X(kKeyPromptSingle, Text, "KEY_PROMPT_SINGLE", "") \
-  X(kKeySettingTishi, Text, "KEY_SETTING_TISHI", "") \
-  X(kLangAboutOk, Text, "LANG_ABOUT_OK", "") \
-  X(kLangAboutTitle, Text, "LANG_ABOUT_TITLE", "") \
-  X(kMacroActionClearConfirm, Text, "MACRO_ACTION_CLEAR_CONFIRM", "") \
-  X(kMacroActionErrDelayMax, Text, "MACRO_ACTION_ERR_DELAY_MAX", "d") \
-  X(kMacroActionErrModify, Text, "MACRO_ACTION_ERR_MODIFY", "") \
-  X(kMacroActionRecord, Text, "MACRO_ACTION_RECORD", "") \
-  X(kMacroActionRecordDelay, Text, "MACRO_ACTION_RECORD_DELAY", "") \
-  X(kMacroActionStopRecord, Text, "MACRO_ACTION_STOP_RECORD", "") \
-  X(kMacroCancle, Text, "MACRO_CANCLE", "") \
-  X(kMacroCycles, Text, "MACRO_CYCLES", "") \
-  X(kMacroDelayMs, Text, "MACRO_DELAY_MS", "") \
-  X(kMacroDeleteConfirmOfKeys, Text, "MACRO_DELETE_CONFIRM_OF_KEYS", "") \
-  X(kMacroEditTishi, Text, "MACRO_EDIT_TISHI", "") \
-  X(kMacroErrMax, Text, "MACRO_ERR_MAX", "d") \
-  X(kMacroKeysTishi, Text, "MACRO_KEYS_TISHI", "") \
-  X(kMacroActionTishi, Text, "MACRO_ACTION_TISHI", "") \
-  X(kMacroNameSetting, Text, "MACRO_NAME_SETTING", "") \
-  X(kMacroNewPrefix, Text, "MACRO_NEW_PREFIX", "") \
-  X(kMacroOk, Text, "MACRO_OK", "") \
-  X(kMacroSetting, Text, "MACRO_SETTING", "") \
-  X(kMainApplyPrompt, Text, "MAIN_APPLY_PROMPT", "") \
-  X(kMainCaption, Text, "MAIN_CAPTION", "") \
-  X(kMainClosePrompt, Text, "MAIN_CLOSE_PROMPT", "") \
-  X(kMainDefaultMatrixPrompt, Text, "MAIN_DEFAULT_MATRIX_PROMPT", "") \
-  X(kMainHelpPrompt, Text, "MAIN_HELP_PROMPT", "") \
-  X(kMainMenuPrompt, Text, "MAIN_MENU_PROMPT", "") \
-  X(kMainMinimizePrompt, Text, "MAIN_MINIMIZE_PROMPT", "") \
-  X(kMainNoDevicePrompt, Text, "MAIN_NO_DEVICE_PROMPT", "") \
-  X(kMainPermissionPrompt, Text, "MAIN_PERMISSION_PROMPT", "") \
-  X(kMainPromptDefault, Text, "MAIN_PROMPT_DEFAULT", "") \
-  X(kMainPromptInport, Text, "MAIN_PROMPT_INPORT", "") \
-  X(kMainSwitchColorText, Text, "MAIN_SWITCH_COLOR_TEXT", "") \
-  X(kMainSwitchFunctionText, Text, "MAIN_SWITCH_FUNCTION_TEXT", "") \
-  X(kMediaEditTishi, Text, "MEDIA_EDIT_TISHI", "") \
-  X(kMenu1, Text, "MENU_1", "") \
-  X(kMenu2, Text, "MENU_2", "") \
-  X(kMenu3, Text, "MENU_3", "") \
-  X(kMenu4, Text, "MENU_4", "") \
-  X(kMenu11, Text, "MENU_11", "") \
-  X(kMenu22, Text, "MENU_22", "") \
-  X(kMenu33, Text, "MENU_33", "") \
-  X(kMultiMedia, Text, "MULTI_MEDIA", "") \
+  X(kMacrosDoNotFit, Text, "EXTRA_MACRO_TOO_LONG", "") \
+  X(kMacroNamesLeftOut, Text, "EXTRA_PROFILE_SPACE_TIGHT", "") \
+  X(kFunctionPageButton, Text, "FUNCTION_KEY", "") \
+  X(kFunctionPageHint, Text, "FUNCTION_TISHI", "") \
+  X(kBuiltInFunction1, Text, "FUNC_KEY_DESC1", "") \
+  X(kBuiltInFunction2, Text, "FUNC_KEY_DESC2", "") \
+  X(kBuiltInFunction3, Text, "FUNC_KEY_DESC3", "") \
+  X(kBuiltInFunction4, Text, "FUNC_KEY_DESC4", "") \
+  X(kBuiltInFunction5, Text, "FUNC_KEY_DESC5", "") \
+  X(kBuiltInFunction6, Text, "FUNC_KEY_DESC6", "") \
+  X(kBuiltInFunction7, Text, "FUNC_KEY_DESC7", "") \
+  X(kBuiltInFunction8, Text, "FUNC_KEY_DESC8", "") \
+  X(kBuiltInFunction9, Text, "FUNC_KEY_DESC9", "") \
+  X(kBuiltInFunction10, Text, "FUNC_KEY_DESC10", "") \
+  X(kBuiltInFunction11, Text, "FUNC_KEY_DESC11", "") \
+  X(kAboutCopyright, Text, "GUANYU_BANQUAN", "") \
+  X(kAboutDescription, Text, "GUANYU_JIESHAO", "") \
+  X(kKeyboardKeyChoice, Text, "IDS_MACRO_KB_KEY", "") \
+  X(kMouseActionChoice, Text, "IDS_MACRO_MOU_KEY", "") \
+  X(kKeyboardNameTrayTip, Text, "IDS_TrayTip_Keyboard", "") \
+  X(kTrayTooltip, Text, "KEYBOARD_TRAY_DESC", "") \
+  X(kKeyDescriptionFunction, Text, "KEY_PROMPT_FUNCTION", "") \
+  X(kKeyDescriptionMacro, Text, "KEY_PROMPT_MACRO", "") \
+  X(kKeyDescriptionMedia, Text, "KEY_PROMPT_MEDIA", "") \
+  X(kKeyDescriptionSeparator, Text, "KEY_PROMPT_SET", "") \
+  X(kKeyDescriptionKey, Text, "KEY_PROMPT_SINGLE", "") \
+  X(kKeyPageHint, Text, "KEY_SETTING_TISHI", "") \
+  X(kAboutOk, Text, "LANG_ABOUT_OK", "") \
+  X(kAboutTitle, Text, "LANG_ABOUT_TITLE", "") \
+  X(kMacroClearStepsConfirm, Text, "MACRO_ACTION_CLEAR_CONFIRM", "") \
+  X(kMacroPauseTooLong, Text, "MACRO_ACTION_ERR_DELAY_MAX", "d") \
+  X(kMacroStepNotEditable, Text, "MACRO_ACTION_ERR_MODIFY", "") \
+  X(kMacroStartRecording, Text, "MACRO_ACTION_RECORD", "") \
+  X(kRecordPausesSettingName, Text, "MACRO_ACTION_RECORD_DELAY", "") \
+  X(kMacroStopRecording, Text, "MACRO_ACTION_STOP_RECORD", "") \
+  X(kKeyEditorCancel, Text, "MACRO_CANCLE", "") \
+  X(kMacroRepeatCountLabel, Text, "MACRO_CYCLES", "") \
+  X(kMacroPauseColumn, Text, "MACRO_DELAY_MS", "") \
+  X(kMacroInUseDeleteConfirm, Text, "MACRO_DELETE_CONFIRM_OF_KEYS", "") \
+  X(kMacroPageHint, Text, "MACRO_EDIT_TISHI", "") \
+  X(kTooManyMacros, Text, "MACRO_ERR_MAX", "d") \
+  X(kMacroKeyColumn, Text, "MACRO_KEYS_TISHI", "") \
+  X(kMacroActionColumn, Text, "MACRO_ACTION_TISHI", "") \
+  X(kMacroNameLabel, Text, "MACRO_NAME_SETTING", "") \
+  X(kNewMacroNamePrefix, Text, "MACRO_NEW_PREFIX", "") \
+  X(kKeyEditorOk, Text, "MACRO_OK", "") \
+  X(kMacroPageButton, Text, "MACRO_SETTING", "") \
+  X(kApplyButtonTip, Text, "MAIN_APPLY_PROMPT", "") \
+  X(kMainWindowTitle, Text, "MAIN_CAPTION", "") \
+  X(kCloseButtonTip, Text, "MAIN_CLOSE_PROMPT", "") \
+  X(kKeyLayoutNotReported, Text, "MAIN_DEFAULT_MATRIX_PROMPT", "") \
+  X(kHelpButtonTip, Text, "MAIN_HELP_PROMPT", "") \
+  X(kMenuButtonTip, Text, "MAIN_MENU_PROMPT", "") \
+  X(kMinimizeButtonTip, Text, "MAIN_MINIMIZE_PROMPT", "") \
+  X(kNoKeyboardConnected, Text, "MAIN_NO_DEVICE_PROMPT", "") \
+  X(kKeyboardAccessDenied, Text, "MAIN_PERMISSION_PROMPT", "") \
+  X(kRestoreDefaultsConfirm, Text, "MAIN_PROMPT_DEFAULT", "") \
+  X(kProfileFileNotLoaded, Text, "MAIN_PROMPT_INPORT", "") \
+  X(kLightingPanelSwitch, Text, "MAIN_SWITCH_COLOR_TEXT", "") \
+  X(kKeyFunctionsPanelSwitch, Text, "MAIN_SWITCH_FUNCTION_TEXT", "") \
+  X(kMediaPageHint, Text, "MEDIA_EDIT_TISHI", "") \
+  X(kMenuRestoreFromFile, Text, "MENU_1", "") \
+  X(kMenuBackUpToFile, Text, "MENU_2", "") \
+  X(kMenuProfiles, Text, "MENU_3", "") \
+  X(kMenuAbout, Text, "MENU_4", "") \
+  X(kTrayMenuOpen, Text, "MENU_11", "") \
+  X(kTrayMenuAbout, Text, "MENU_22", "") \
+  X(kTrayMenuExit, Text, "MENU_33", "") \
+  X(kMediaPageButton, Text, "MULTI_MEDIA", "") \
   X(kProfile1, Text, "PROFILE_1", "") \
   X(kProfile2, Text, "PROFILE_2", "") \
   X(kProfile3, Text, "PROFILE_3", "") \
-  X(kProfileApply, Text, "PROFILE_APPLY", "") \
-  X(kProfileCancle, Text, "PROFILE_CANCLE", "") \
-  X(kProfileDefault, Text, "PROFILE_DEFAULT", "") \
-  X(kProfileFormatError, Text, "PROFILE_FORMAT_ERROR", "s") \
-  X(kProfileLoadPrompt, Text, "PROFILE_LOAD_PROMPT", "") \
-  X(kProfileMacro, Text, "PROFILE_MACRO", "") \
-  X(kProfileNew, Text, "PROFILE_NEW", "") \
-  X(kProfileOk, Text, "PROFILE_OK", "") \
-  X(kProfileSeelctPrompt2, Text, "PROFILE_SEELCT_PROMPT2", "") \
-  X(kProfileSelectPrompt, Text, "PROFILE_SELECT_PROMPT", "") \
-  X(kProfileTip, Text, "PROFILE_TIP", "") \
-  X(kRecordDelay, Text, "RECORD_DELAY", "") \
-  X(kSingleKey, Text, "SINGLE_KEY", "") \
-  X(kSingleStatic, Text, "SINGLE_STATIC", "") \
+  X(kApplyButton, Text, "PROFILE_APPLY", "") \
+  X(kCancelButton, Text, "PROFILE_CANCLE", "") \
+  X(kDefaultButton, Text, "PROFILE_DEFAULT", "") \
+  X(kInvalidProfileFile, Text, "PROFILE_FORMAT_ERROR", "s") \
+  X(kRecordingStoppedForLoad, Text, "PROFILE_LOAD_PROMPT", "") \
+  X(kMacrosButton, Text, "PROFILE_MACRO", "") \
+  X(kNewProfileFileName, Text, "PROFILE_NEW", "") \
+  X(kOkButton, Text, "PROFILE_OK", "") \
+  X(kCloseKeyEditorBeforeSwitch, Text, "PROFILE_SEELCT_PROMPT2", "") \
+  X(kApplyBeforeSwitchConfirm, Text, "PROFILE_SELECT_PROMPT", "") \
+  X(kProfileButtonTip, Text, "PROFILE_TIP", "") \
+  X(kRecordPausesLabel, Text, "RECORD_DELAY", "") \
+  X(kKeyPageButton, Text, "SINGLE_KEY", "") \
+  X(kPressAKeyLabel, Text, "SINGLE_STATIC", "") \
   X(kUnknownKey, Text, "UNKNOWN_KEY", "d") \
-  X(kLightUsb, Light, "Usb", "") \
-  X(kLightFX, Light, "FX", "") \
-  X(kLightColor, Light, "Color", "") \
-  X(kLightJColor, Light, "JColor", "") \
-  X(kLightDC, Light, "DC", "") \
-  X(kLightDeng, Light, "Deng", "") \
-  X(kLightLight, Light, "Light", "") \
-  X(kLightSpeed, Light, "Speed", "") \
-  X(kLightTool, Light, "Tool", "") \
+  X(kLightingReportRate, Light, "Usb", "") \
+  X(kLightingDirection, Light, "FX", "") \
+  X(kLightingColour, Light, "Color", "") \
+  X(kLightingBaseColour, Light, "JColor", "") \
+  X(kLightingMulticolour, Light, "DC", "") \
+  X(kLightingSwitchLabel, Light, "Deng", "") \
+  X(kLightingBrightness, Light, "Light", "") \
+  X(kLightingSpeed, Light, "Speed", "") \
+  X(kLightingTool, Light, "Tool", "") \
   X(kModeName1, Mode, "1", "") \
   X(kModeName2, Mode, "2", "") \
   X(kModeName3, Mode, "3", "") \
@@ -156,9 +156,10 @@ TOLVAREN_TEXT_KEYS(TOLVAREN_DEFINE_TEXT_KEY)
 #undef TOLVAREN_DEFINE_TEXT_KEY
 
 // The built-in keyboard functions 0 to 10.
-inline constexpr std::array<TextKey, 11> kFunctionKeyDescriptions{
-    kFuncKeyDesc1, kFuncKeyDesc2, kFuncKeyDesc3, kFuncKeyDesc4, kFuncKeyDesc5, kFuncKeyDesc6,
-    kFuncKeyDesc7, kFuncKeyDesc8, kFuncKeyDesc9, kFuncKeyDesc10, kFuncKeyDesc11};
+inline constexpr std::array<TextKey, 11> kBuiltInFunctionNames{
+    kBuiltInFunction1, kBuiltInFunction2, kBuiltInFunction3, kBuiltInFunction4,
+    kBuiltInFunction5, kBuiltInFunction6, kBuiltInFunction7, kBuiltInFunction8,
+    kBuiltInFunction9, kBuiltInFunction10, kBuiltInFunction11};
 }  // namespace text
 
 // Every text above.

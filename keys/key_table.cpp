@@ -4,6 +4,7 @@
 
 #include "files/language.h"
 #include "files/text_format.h"
+#include "files/text_keys.h"
 
 namespace tolvaren {
 namespace {
@@ -408,7 +409,7 @@ std::string NameOfCode(KeyCode code, const LangLookup& lookup) {
   const KeyRow* row = RowOf(code);
   std::string name = row ? TextOrEmpty(row->stringId, lookup) : std::string();
   if (name.empty() || name == kMissingText) {
-    name = FormatText(lookup ? lookup("UNKNOWN_KEY") : std::string(), {static_cast<unsigned>(code)});
+    name = FormatText(lookup ? lookup(text::kUnknownKey.key) : std::string(), {static_cast<unsigned>(code)});
   }
   return name;
 }

@@ -8,22 +8,14 @@
 #include <span>
 #include <string_view>
 
+#include "ui/control_ids.h"
+
 namespace tolvaren {
 
 struct MenuItemResource {
   int command;
   std::string_view text;
 };
-
-inline constexpr int kTrayMenuId = 140;
-inline constexpr int kButtonMenuId = 144;
-
-// Commands of the menus.
-inline constexpr int kCmdOpen = 32771;
-inline constexpr int kCmdAbout = 32773;
-inline constexpr int kCmdExit = 32774;
-inline constexpr int kCmdRestore = 32776;
-inline constexpr int kCmdBackup = 32777;
 
 // The popup of a menu resource; empty for a number that is no menu.
 std::span<const MenuItemResource> MenuResource(int menuId);

@@ -3,6 +3,7 @@
 #include "files/skin.h"
 #include "keys/key_buttons.h"
 #include "keys/key_table.h"
+#include "ui/control_ids.h"
 
 namespace tolvaren {
 namespace {
@@ -13,20 +14,18 @@ using K = ControlKind;
 SkinControlEntry Button(int id, std::string key) {
   return {id, std::move(key), R::kImageButton, K::kImageButton};
 }
-SkinControlEntry Captioned(int id, std::string key, std::string langKey, std::string english) {
-  return {id, std::move(key), R::kImageButton, K::kImageButton, "TEXT", std::move(langKey),
-          std::move(english)};
+SkinControlEntry Captioned(int id, std::string key, const TextKey& text, std::string english) {
+  return {id, std::move(key), R::kImageButton, K::kImageButton, text, std::move(english)};
 }
-SkinControlEntry Label(int id, std::string key, std::string section, std::string langKey,
-                      std::string english) {
-  return {id, std::move(key), R::kControl, K::kLabel, std::move(section), std::move(langKey),
-          std::move(english)};
+SkinControlEntry Label(int id, std::string key, const TextKey& text, std::string english) {
+  return {id, std::move(key), R::kControl, K::kLabel, text, std::move(english)};
 }
-SkinControlEntry LightLabel(int id, std::string key, std::string langKey, std::string english) {
-  return Label(id, std::move(key), "LIGHT", std::move(langKey), std::move(english));
+// A label whose text is the same in every language.
+SkinControlEntry FixedLabel(int id, std::string key, std::string caption) {
+  return {id, std::move(key), R::kControl, K::kLabel, {}, std::move(caption)};
 }
 SkinControlEntry Picture(int id, std::string key, std::string file) {
-  return {id, std::move(key), R::kControl, K::kPicture, {}, {}, {}, std::move(file)};
+  return {id, std::move(key), R::kControl, K::kPicture, {}, {}, std::move(file)};
 }
 SkinControlEntry Placed(int id, std::string key, ControlKind kind) {
   return {id, std::move(key), R::kControl, kind};
@@ -49,102 +48,102 @@ std::vector<SkinControlEntry> MainControls() {
     }
   }
   c.insert(c.end(), {
-      Button(1121, "ORIVEL_LINK"),
-      Button(1134, "ORIVEL_VER"),
-      Button(1005, "FUNC_PROFILES"),
-      Captioned(1007, "FUNC_MACRO", "PROFILE_MACRO", "Macro"),
-      Captioned(1, "CONTROL_OK", "PROFILE_OK", "OK"),
-      Captioned(2, "CONTROL_CANCEL", "PROFILE_CANCLE", "Cancel"),
-      Button(1122, "CONTROL_HELP"),
-      Button(1124, "CONTROL_CLOSE"),
-      Button(1123, "CONTROL_MINIMIZE"),
-      Button(1139, "CONTROL_MENU"),
-      Captioned(1006, "CONTROL2_APPLY", "PROFILE_APPLY", "Apply"),
-      Button(1125, "LOCK_CAPS"),
-      Button(1126, "LOCK_NUM"),
-      Button(1127, "LOCK_SCROLL"),
-      Button(1128, "LOCK_AB"),
-      Button(1129, "FLIP_0"),
-      Button(1130, "FLIP_1"),
-      Button(1131, "FLIP_2"),
-      Captioned(1135, "FUNC_PROFILE1", "PROFILE_1", "Profile 1"),
-      Captioned(1136, "FUNC_PROFILE2", "PROFILE_2", "Profile 2"),
-      Captioned(1137, "FUNC_PROFILE3", "PROFILE_3", "Profile 3"),
-      Captioned(1138, "FUNC_DEFAULT", "PROFILE_DEFAULT", "Default"),
+      Button(kIdWebsiteLink, "ORIVEL_LINK"),
+      Button(kIdVersion, "ORIVEL_VER"),
+      Button(kIdProfileButton, "FUNC_PROFILES"),
+      Captioned(kIdMacroButton, "FUNC_MACRO", text::kMacrosButton, "Macro"),
+      Captioned(kIdOk, "CONTROL_OK", text::kOkButton, "OK"),
+      Captioned(kIdCancel, "CONTROL_CANCEL", text::kCancelButton, "Cancel"),
+      Button(kIdHelp, "CONTROL_HELP"),
+      Button(kIdClose, "CONTROL_CLOSE"),
+      Button(kIdMinimize, "CONTROL_MINIMIZE"),
+      Button(kIdMenu, "CONTROL_MENU"),
+      Captioned(kIdApply, "CONTROL2_APPLY", text::kApplyButton, "Apply"),
+      Button(kIdCapsLockLight, "LOCK_CAPS"),
+      Button(kIdNumLockLight, "LOCK_NUM"),
+      Button(kIdScrollLockLight, "LOCK_SCROLL"),
+      Button(kIdBankLight, "LOCK_AB"),
+      Button(kIdFlip0, "FLIP_0"),
+      Button(kIdFlip1, "FLIP_1"),
+      Button(kIdFlip2, "FLIP_2"),
+      Captioned(kIdOnboardProfile1, "FUNC_PROFILE1", text::kProfile1, "Profile 1"),
+      Captioned(kIdOnboardProfile2, "FUNC_PROFILE2", text::kProfile2, "Profile 2"),
+      Captioned(kIdOnboardProfile3, "FUNC_PROFILE3", text::kProfile3, "Profile 3"),
+      Captioned(kIdDefault, "FUNC_DEFAULT", text::kDefaultButton, "Default"),
       // The profile menu button, hidden in the window template: not in this skin.
-      Button(1009, "FUNC_SWITCH"),
-      Button(1147, "FUNC_REPORT1"),
-      Button(1168, "FUNC_REPORT2"),
-      Button(1169, "FUNC_REPORT3"),
-      Button(1170, "FUNC_REPORT4"),
-      {1132, "LEFT_ARROW", R::kArrowButton, K::kImageButton},
-      {1133, "RIGHT_ARROW", R::kArrowButton, K::kImageButton},
+      Button(kIdProfileSwitch, "FUNC_SWITCH"),
+      Button(kIdReportRate1, "FUNC_REPORT1"),
+      Button(kIdReportRate2, "FUNC_REPORT2"),
+      Button(kIdReportRate3, "FUNC_REPORT3"),
+      Button(kIdReportRate4, "FUNC_REPORT4"),
+      {kIdLeftArrow, "LEFT_ARROW", R::kArrowButton, K::kImageButton},
+      {kIdRightArrow, "RIGHT_ARROW", R::kArrowButton, K::kImageButton},
 
-      Placed(1208, "COLOR_R", K::kEdit),
-      Placed(1209, "COLOR_G", K::kEdit),
-      Placed(1210, "COLOR_B", K::kEdit),
-      Label(1207, "CONTROL_RGBStatic", "", "", "RGB"),
-      LightLabel(1204, "CONTROL_UsbStatic", "Usb", "Report rate"),
-      LightLabel(1171, "CONTROL_DengStatic", "Deng", "Lighting"),
-      Picture(1167, "CONTROL_DengStaPic", "dengdown.bmp"),
-      Placed(1146, "CONTROL_XGcombox", K::kComboBox),
-      Picture(1177, "CONTROL_JDTStatic", "jdt1.bmp"),
-      LightLabel(1172, "CONTROL_LightStatic", "Light", "Brightness"),
-      Placed(1178, "CONTROL_LightSlider", K::kSlider),
-      LightLabel(1166, "CONTROL_SpeedStatic", "Speed", "Speed"),
-      Placed(1179, "CONTROL_SpeedSlider", K::kSlider),
-      LightLabel(1148, "CONTROL_BLFXStatic", "FX", "Direction"),
-      Picture(1149, "CONTROL_BLFXLStaPic", "leftdown.bmp"),
-      Picture(1150, "CONTROL_BLFXRStaPic", "rightup.bmp"),
-      Corner(1148, "CONTROL_BLFXStatic2"),
-      Corner(1149, "CONTROL_BLFXLStaPic2"),
-      Corner(1150, "CONTROL_BLFXRStaPic2"),
-      Corner(1148, "CONTROL_BLFXStatic3"),
-      Corner(1149, "CONTROL_BLFXLStaPic3"),
-      Corner(1150, "CONTROL_BLFXRStaPic3"),
+      Placed(kIdRed8, "COLOR_R", K::kEdit),
+      Placed(kIdGreen8, "COLOR_G", K::kEdit),
+      Placed(kIdBlue8, "COLOR_B", K::kEdit),
+      FixedLabel(kIdRgbLabel, "CONTROL_RGBStatic", "RGB"),
+      Label(kIdReportRateLabel, "CONTROL_UsbStatic", text::kLightingReportRate, "Report rate"),
+      Label(kIdLightingLabel, "CONTROL_DengStatic", text::kLightingSwitchLabel, "Lighting"),
+      Picture(kIdLightingSwitch, "CONTROL_DengStaPic", "dengdown.bmp"),
+      Placed(kIdModeList, "CONTROL_XGcombox", K::kComboBox),
+      Picture(kIdBusyIndicator, "CONTROL_JDTStatic", "jdt1.bmp"),
+      Label(kIdBrightnessLabel, "CONTROL_LightStatic", text::kLightingBrightness, "Brightness"),
+      Placed(kIdBrightnessSlider, "CONTROL_LightSlider", K::kSlider),
+      Label(kIdSpeedLabel, "CONTROL_SpeedStatic", text::kLightingSpeed, "Speed"),
+      Placed(kIdSpeedSlider, "CONTROL_SpeedSlider", K::kSlider),
+      Label(kIdDirectionLabel, "CONTROL_BLFXStatic", text::kLightingDirection, "Direction"),
+      Picture(kIdDirectionLeft, "CONTROL_BLFXLStaPic", "leftdown.bmp"),
+      Picture(kIdDirectionRight, "CONTROL_BLFXRStaPic", "rightup.bmp"),
+      Corner(kIdDirectionLabel, "CONTROL_BLFXStatic2"),
+      Corner(kIdDirectionLeft, "CONTROL_BLFXLStaPic2"),
+      Corner(kIdDirectionRight, "CONTROL_BLFXRStaPic2"),
+      Corner(kIdDirectionLabel, "CONTROL_BLFXStatic3"),
+      Corner(kIdDirectionLeft, "CONTROL_BLFXLStaPic3"),
+      Corner(kIdDirectionRight, "CONTROL_BLFXRStaPic3"),
       // Colour set B shares its place with colour set A: no mode shows both.
-      LightLabel(1151, "CONTROL_FYYSStatic", "Color", "Colour"),
-      Placed(1152, "CONTROL_FYYSButton", K::kColorButton),
-      LightLabel(1176, "CONTROL_FYSJSStatic", "DC", "Multicolour"),
-      Picture(1175, "CONTROL_FYSJSStaPic", "sjsup.bmp"),
-      LightLabel(1154, "CONTROL_HXysStatic", "Color", "Colour"),
-      Placed(1155, "CONTROL_HXysButton", K::kColorButton),
-      LightLabel(1173, "CONTROL_HXsjsStatic", "DC", "Multicolour"),
-      Picture(1156, "CONTROL_HXsjsStaPic", "sjsup.bmp"),
-      Picture(1194, "CONTROL_HONGPIC", "hongok.bmp"),
-      Picture(1195, "CONTROL_HUANGPIC", "huang.bmp"),
-      Picture(1196, "CONTROL_LVPIC", "lv.bmp"),
-      Picture(1197, "CONTROL_LANPIC", "lan.bmp"),
-      LightLabel(1159, "CONTROL_USERysStatic", "Color", "Colour"),
-      Placed(1160, "CONTROL_USERysButton", K::kColorButton),
-      LightLabel(1161, "CONTROL_USERjsStatic", "JColor", "Base colour"),
-      Placed(1162, "CONTROL_USERjsButton", K::kColorButton),
-      LightLabel(1163, "CONTROL_USERgjStatic", "Tool", "Tool"),
-      Picture(1164, "CONTROL_USERgjStaPic1", "user1down.bmp"),
-      Picture(1165, "CONTROL_USERgjStaPic2", "user2up.bmp"),
-      Placed(1198, "CONTROL_umCombo", K::kEditableComboBox),
-      Placed(1219, "CONTROL_Network", K::kImageButton),
-      Placed(1220, "CONTROL_Facebook", K::kImageButton),
-      Placed(1221, "CONTROL_twitter", K::kImageButton),
+      Label(kIdColourALabel, "CONTROL_FYYSStatic", text::kLightingColour, "Colour"),
+      Placed(kIdColourAButton, "CONTROL_FYYSButton", K::kColorButton),
+      Label(kIdMulticolourALabel, "CONTROL_FYSJSStatic", text::kLightingMulticolour, "Multicolour"),
+      Picture(kIdMulticolourA, "CONTROL_FYSJSStaPic", "sjsup.bmp"),
+      Label(kIdColourBLabel, "CONTROL_HXysStatic", text::kLightingColour, "Colour"),
+      Placed(kIdColourBButton, "CONTROL_HXysButton", K::kColorButton),
+      Label(kIdMulticolourBLabel, "CONTROL_HXsjsStatic", text::kLightingMulticolour, "Multicolour"),
+      Picture(kIdMulticolourB, "CONTROL_HXsjsStaPic", "sjsup.bmp"),
+      Picture(kIdRed, "CONTROL_HONGPIC", "hongok.bmp"),
+      Picture(kIdYellow, "CONTROL_HUANGPIC", "huang.bmp"),
+      Picture(kIdGreen, "CONTROL_LVPIC", "lv.bmp"),
+      Picture(kIdBlue, "CONTROL_LANPIC", "lan.bmp"),
+      Label(kIdUserColourLabel, "CONTROL_USERysStatic", text::kLightingColour, "Colour"),
+      Placed(kIdUserColourButton, "CONTROL_USERysButton", K::kColorButton),
+      Label(kIdUserBaseColourLabel, "CONTROL_USERjsStatic", text::kLightingBaseColour, "Base colour"),
+      Placed(kIdUserBaseColourButton, "CONTROL_USERjsButton", K::kColorButton),
+      Label(kIdUserToolLabel, "CONTROL_USERgjStatic", text::kLightingTool, "Tool"),
+      Picture(kIdUserTool1, "CONTROL_USERgjStaPic1", "user1down.bmp"),
+      Picture(kIdUserTool2, "CONTROL_USERgjStaPic2", "user2up.bmp"),
+      Placed(kIdUserModeList, "CONTROL_umCombo", K::kEditableComboBox),
+      Placed(kIdNetworkLink, "CONTROL_Network", K::kImageButton),
+      Placed(kIdFacebookLink, "CONTROL_Facebook", K::kImageButton),
+      Placed(kIdTwitterLink, "CONTROL_twitter", K::kImageButton),
       // Controls of the window that are never shown and carry no function.
-      Placed(1157, "CONTROL_JTysStatic", K::kLabel),
-      Placed(1158, "CONTROL_JTysButton", K::kColorButton),
-      Placed(1180, "CONTROL_FYCFStatic", K::kLabel),
-      Placed(1181, "CONTROL_FYdjcfStatic", K::kLabel),
-      Placed(1182, "CONTROL_FYggcfStatc", K::kLabel),
-      Placed(1183, "CONTROL_FYdjcfStaPic", K::kLabel),
-      Placed(1184, "CONTROL_FYggcfStaPic", K::kLabel),
-      Placed(1185, "CONTROL_TSysStatic", K::kLabel),
-      Placed(1186, "CONTROL_TSysButton", K::kColorButton),
-      Placed(1187, "CONTROL_TSsjsStatic", K::kLabel),
-      Placed(1188, "CONTROL_TSsjsStaPic", K::kLabel),
-      Placed(1189, "CONTROL_CDysStatic", K::kLabel),
-      Placed(1190, "CONTROL_CDysButton", K::kColorButton),
-      Placed(1191, "CONTROL_CDsjsStatic", K::kLabel),
-      Placed(1192, "CONTROL_CDsjsStaPic", K::kLabel),
+      Placed(kIdUnusedColourLabel, "CONTROL_JTysStatic", K::kLabel),
+      Placed(kIdUnusedColourButton, "CONTROL_JTysButton", K::kColorButton),
+      Placed(kIdUnusedFirst, "CONTROL_FYCFStatic", K::kLabel),
+      Placed(kIdUnusedFirst + 1, "CONTROL_FYdjcfStatic", K::kLabel),
+      Placed(kIdUnusedFirst + 2, "CONTROL_FYggcfStatc", K::kLabel),
+      Placed(kIdUnusedFirst + 3, "CONTROL_FYdjcfStaPic", K::kLabel),
+      Placed(kIdUnusedFirst + 4, "CONTROL_FYggcfStaPic", K::kLabel),
+      Placed(kIdUnusedFirst + 5, "CONTROL_TSysStatic", K::kLabel),
+      Placed(kIdUnusedFirst + 6, "CONTROL_TSysButton", K::kColorButton),
+      Placed(kIdUnusedFirst + 7, "CONTROL_TSsjsStatic", K::kLabel),
+      Placed(kIdUnusedFirst + 8, "CONTROL_TSsjsStaPic", K::kLabel),
+      Placed(kIdUnusedFirst + 9, "CONTROL_CDysStatic", K::kLabel),
+      Placed(kIdUnusedFirst + 10, "CONTROL_CDysButton", K::kColorButton),
+      Placed(kIdUnusedFirst + 11, "CONTROL_CDsjsStatic", K::kLabel),
+      Placed(kIdUnusedFirst + 12, "CONTROL_CDsjsStaPic", K::kLabel),
   });
   for (int n = 1; n <= 8; ++n) {
-    c.push_back(Picture(1210 + n, "CONTROL_Color" + std::to_string(n),
+    c.push_back(Picture(kIdColourSwatchFirst - 1 + n, "CONTROL_Color" + std::to_string(n),
                         "Color" + std::to_string(n) + ".bmp"));
   }
   return c;
@@ -152,13 +151,13 @@ std::vector<SkinControlEntry> MainControls() {
 
 std::vector<SkinControlEntry> ProfileControls() {
   return {
-      Button(1, "CONTROL_OK"),
-      Button(2, "CONTROL_CANCEL"),
-      Button(1010, "FUNC_ADD"),
-      Button(1008, "FUNC_LOAD"),
-      Button(1011, "FUNC_DELETE"),
-      Button(1012, "CONTROL2_APPLY"),
-      Placed(1007, "PROGRAM_LIST", K::kList),
+      Button(kIdOk, "CONTROL_OK"),
+      Button(kIdCancel, "CONTROL_CANCEL"),
+      Button(kIdProfileAdd, "FUNC_ADD"),
+      Button(kIdProfileLoad, "FUNC_LOAD"),
+      Button(kIdProfileDelete, "FUNC_DELETE"),
+      Button(kIdProfileApply, "CONTROL2_APPLY"),
+      Placed(kIdProfileList, "PROGRAM_LIST", K::kList),
   };
 }
 
@@ -169,54 +168,54 @@ SkinControlEntry OnPage(SkinControlEntry table, unsigned pages) {
 
 std::vector<SkinControlEntry> CompositeControls() {
   constexpr unsigned kNotMacro = kKeyPage | kMediaPage | kFunctionPage;
-  SkinControlEntry mask = Button(1033, "CONTROL_MASK");
+  SkinControlEntry mask = Button(kIdEditorMask, "CONTROL_MASK");
   return {
       mask,
-      Button(1131, "CONTROL_TITLE"),
-      Button(1132, "CONTROL_OSK"),
-      Button(1032, "CONTROL_CLEAR"),
-      Captioned(1028, "CONTROL_KEY", "SINGLE_KEY", "Key"),
-      Captioned(1029, "CONTROL_MACRO", "MACRO_SETTING", "Macro"),
-      Captioned(1030, "CONTROL_MEDIA", "MULTI_MEDIA", "Media"),
-      Captioned(1031, "CONTROL_FUNCTION", "FUNCTION_KEY", "Function"),
-      Captioned(1, "CONTROL_OK", "MACRO_OK", "OK"),
-      Captioned(2, "CONTROL_CANCEL", "MACRO_CANCLE", "Cancel"),
-      OnPage(Button(1017, "FUNC_MACRO_ADD"), kMacroPage),
-      OnPage(Button(1018, "FUNC_MACRO_DELETE"), kMacroPage),
-      OnPage(Captioned(1020, "FUNC_MACRO_RECORD", "A_RECORD", "Record"), kMacroPage),
-      OnPage(Captioned(1021, "FUNC_MACRO_DELETE2", "A_DELETE", "Delete"), kMacroPage),
-      OnPage(Captioned(1022, "FUNC_MACRO_CLEAR", "A_CLEAR", "Clear"), kMacroPage),
-      OnPage(Captioned(1023, "FUNC_MACRO_UP_TOP", "A_TOP", "Top"), kMacroPage),
-      OnPage(Captioned(1024, "FUNC_MACRO_UP", "A_UP", "Up"), kMacroPage),
-      OnPage(Captioned(1025, "FUNC_MACRO_DOWN", "A_DOWN", "Down"), kMacroPage),
-      OnPage(Captioned(1026, "FUNC_MACRO_DOWN_BOTTOM", "A_BOTTOM", "Bottom"), kMacroPage),
-      OnPage(Placed(1027, "FUNC_MACRO_RECORD_DELAY", K::kCheckBox), kMacroPage),
-      OnPage(Label(1133, "FUNC_MACRO_RECORD_DELAY2", "TEXT", "RECORD_DELAY", "Record delays"),
+      Button(kIdEditorTitle, "CONTROL_TITLE"),
+      Button(kIdOnScreenKeyboard, "CONTROL_OSK"),
+      Button(kIdClearKey, "CONTROL_CLEAR"),
+      Captioned(kIdKeyPage, "CONTROL_KEY", text::kKeyPageButton, "Key"),
+      Captioned(kIdMacroPage, "CONTROL_MACRO", text::kMacroPageButton, "Macro"),
+      Captioned(kIdMediaPage, "CONTROL_MEDIA", text::kMediaPageButton, "Media"),
+      Captioned(kIdFunctionPage, "CONTROL_FUNCTION", text::kFunctionPageButton, "Function"),
+      Captioned(kIdOk, "CONTROL_OK", text::kKeyEditorOk, "OK"),
+      Captioned(kIdCancel, "CONTROL_CANCEL", text::kKeyEditorCancel, "Cancel"),
+      OnPage(Button(kIdMacroAdd, "FUNC_MACRO_ADD"), kMacroPage),
+      OnPage(Button(kIdMacroDelete, "FUNC_MACRO_DELETE"), kMacroPage),
+      OnPage(Captioned(kIdMacroRecord, "FUNC_MACRO_RECORD", text::kMacroRecordButton, "Record"), kMacroPage),
+      OnPage(Captioned(kIdStepDelete, "FUNC_MACRO_DELETE2", text::kMacroDeleteStep, "Delete"), kMacroPage),
+      OnPage(Captioned(kIdStepsClear, "FUNC_MACRO_CLEAR", text::kMacroClearSteps, "Clear"), kMacroPage),
+      OnPage(Captioned(kIdStepToTop, "FUNC_MACRO_UP_TOP", text::kMacroStepToTop, "Top"), kMacroPage),
+      OnPage(Captioned(kIdStepUp, "FUNC_MACRO_UP", text::kMacroStepUp, "Up"), kMacroPage),
+      OnPage(Captioned(kIdStepDown, "FUNC_MACRO_DOWN", text::kMacroStepDown, "Down"), kMacroPage),
+      OnPage(Captioned(kIdStepToBottom, "FUNC_MACRO_DOWN_BOTTOM", text::kMacroStepToBottom, "Bottom"), kMacroPage),
+      OnPage(Placed(kIdRecordPauses, "FUNC_MACRO_RECORD_DELAY", K::kCheckBox), kMacroPage),
+      OnPage(Label(kIdRecordPausesLabel, "FUNC_MACRO_RECORD_DELAY2", text::kRecordPausesLabel, "Record delays"),
              kMacroPage),
-      OnPage(Placed(1126, "FUNC_MACRO_LIST", K::kEditableComboBox), kMacroPage),
-      OnPage(Placed(1019, "FUNC_MACRO_LIST2", K::kList), kMacroPage),
-      OnPage(Placed(1125, "FUNC_MACRO_CYCLES", K::kEdit), kMacroPage),
-      OnPage(Label(1130, "FUNC_MACRO_CYCLES_PROMPT", "TEXT", "MACRO_CYCLES", "Cycles"),
+      OnPage(Placed(kIdMacroList, "FUNC_MACRO_LIST", K::kEditableComboBox), kMacroPage),
+      OnPage(Placed(kIdMacroSteps, "FUNC_MACRO_LIST2", K::kList), kMacroPage),
+      OnPage(Placed(kIdMacroCycles, "FUNC_MACRO_CYCLES", K::kEdit), kMacroPage),
+      OnPage(Label(kIdMacroCyclesLabel, "FUNC_MACRO_CYCLES_PROMPT", text::kMacroRepeatCountLabel, "Cycles"),
              kMacroPage),
-      OnPage(Label(1200, "MARCO_NAME_SETTING", "TEXT", "MACRO_NAME_SETTING", "Macro"),
+      OnPage(Label(kIdMacroNameLabel, "MARCO_NAME_SETTING", text::kMacroNameLabel, "Macro"),
              kMacroPage),
-      OnPage(Label(1199, "KEY_SETTING", "TEXT", "KEY_SETTING_TISHI", "Key setting"), kNotMacro),
-      OnPage(Label(1201, "TISHI_SINGLE_STATIC", "TEXT", "SINGLE_STATIC", "Press a key"),
+      OnPage(Label(kIdPageHint, "KEY_SETTING", text::kKeyPageHint, "Key setting"), kNotMacro),
+      OnPage(Label(kIdKeyPageHint, "TISHI_SINGLE_STATIC", text::kPressAKeyLabel, "Press a key"),
              kKeyPage),
-      OnPage(Label(1202, "MEDIA_SETTING_TISHI", "TEXT", "MEDIA_EDIT_TISHI", "Media key"),
+      OnPage(Label(kIdMediaPageHint, "MEDIA_SETTING_TISHI", text::kMediaPageHint, "Media key"),
              kMediaPage),
-      OnPage(Label(1203, "FUNCTION_KEY_SETTING_TISHI", "TEXT", "FUNCTION_TISHI", "Function"),
+      OnPage(Label(kIdFunctionPageHint, "FUNCTION_KEY_SETTING_TISHI", text::kFunctionPageHint, "Function"),
              kFunctionPage),
-      OnPage(Placed(1127, "FUNC_KEY_INPUT", K::kEdit), kKeyPage),
-      OnPage(Placed(1128, "FUNC_MEDIA_SELECT", K::kComboBox), kMediaPage),
-      OnPage(Placed(1129, "FUNC_FUNCTION_SELECT", K::kComboBox), kFunctionPage),
-      OnPage(Placed(1185, "FUNC_KEY_RADIO_KB", K::kCheckBox), kKeyPage),
-      OnPage(Label(1134, "FUNC_KEY_RADIO_KB_STATIC", "TEXT", "IDS_MACRO_KB_KEY", "Keyboard"),
+      OnPage(Placed(kIdKeyInput, "FUNC_KEY_INPUT", K::kEdit), kKeyPage),
+      OnPage(Placed(kIdMediaList, "FUNC_MEDIA_SELECT", K::kComboBox), kMediaPage),
+      OnPage(Placed(kIdFunctionList, "FUNC_FUNCTION_SELECT", K::kComboBox), kFunctionPage),
+      OnPage(Placed(kIdKeyboardChoice, "FUNC_KEY_RADIO_KB", K::kCheckBox), kKeyPage),
+      OnPage(Label(kIdKeyboardChoiceLabel, "FUNC_KEY_RADIO_KB_STATIC", text::kKeyboardKeyChoice, "Keyboard"),
              kKeyPage),
-      OnPage(Placed(1186, "FUNC_KEY_RADIO_MOU", K::kCheckBox), kKeyPage),
-      OnPage(Label(1135, "FUNC_KEY_RADIO_MOU_STATIC", "TEXT", "IDS_MACRO_MOU_KEY", "Mouse"),
+      OnPage(Placed(kIdMouseChoice, "FUNC_KEY_RADIO_MOU", K::kCheckBox), kKeyPage),
+      OnPage(Label(kIdMouseChoiceLabel, "FUNC_KEY_RADIO_MOU_STATIC", text::kMouseActionChoice, "Mouse"),
              kKeyPage),
-      OnPage(Placed(1187, "FUNC_KEY_COMBO_MOU", K::kComboBox), kKeyPage),
+      OnPage(Placed(kIdMouseActionList, "FUNC_KEY_COMBO_MOU", K::kComboBox), kKeyPage),
   };
 }
 
@@ -229,17 +228,17 @@ StateFiles PageFiles(const std::string& page, bool withDisabled) {
 }  // namespace
 
 const SkinWindowTable& MainWindowSkin() {
-  static const SkinWindowTable table{102, "main", "Main.ini", MainControls()};
+  static const SkinWindowTable table{kMainDialogId, "main", "Main.ini", MainControls()};
   return table;
 }
 
 const SkinWindowTable& ProfileWindowSkin() {
-  static const SkinWindowTable table{131, "profile", "Profile.ini", ProfileControls()};
+  static const SkinWindowTable table{kProfileDialogId, "profile", "Profile.ini", ProfileControls()};
   return table;
 }
 
 const SkinWindowTable& CompositeWindowSkin() {
-  static const SkinWindowTable table{134, "composite", "Composite.ini", CompositeControls()};
+  static const SkinWindowTable table{kCompositeDialogId, "composite", "Composite.ini", CompositeControls()};
   return table;
 }
 

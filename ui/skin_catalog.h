@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/text_keys.h"
+
 namespace tolvaren {
 
 // How a control's skin key is read (see files/skin.h).
@@ -47,11 +49,9 @@ struct SkinControlEntry {
   SkinReader reader;
   ControlKind kind;
   // The caption the window draws over the face, or the label's text: the
-  // language text of captionKey in captionSection ("TEXT" or "LIGHT"), with
-  // `caption` as the text where there is none. All empty when the picture
-  // itself carries the look.
-  std::string captionSection = {};
-  std::string captionKey = {};
+  // language text captionText, with `caption` as the text where there is
+  // none. All empty when the picture itself carries the look.
+  TextKey captionText = {};
   std::string caption = {};
   // Picture file shown by a kPicture control when the window opens.
   std::string picture = {};

@@ -19,6 +19,7 @@
 #include "device/sim/simulated_keyboard.h"
 #include "files/language.h"
 #include "files/paths.h"
+#include "files/text_keys.h"
 #include "ui/menu_resources.h"
 
 using namespace tolvaren;
@@ -113,7 +114,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!program.dialog->isVisible());
     // The box says the language file's text, with an empty caption.
     QMessageBox* box = program.dialog->OpenMessageBoxes().first();
-    QCOMPARE(box->text(), QString::fromStdString(GetLangText("MAIN_NO_DEVICE_PROMPT", 0)));
+    QCOMPARE(box->text(), QString::fromStdString(GetText(text::kNoKeyboardConnected, 0)));
     QVERIFY(box->windowTitle().isEmpty());
     box->close();
 
@@ -166,9 +167,9 @@ class MainWindowTest : public QObject {
     QVERIFY(program.Start());
     QMenu* popup = program.dialog->TrayIcon().PreparedMenu();
     QVERIFY(popup);
-    QCOMPARE(FindMenuItem(*popup, kCmdOpen)->text(), QString::fromStdString(GetLangText("MENU_11", 0)));
-    QCOMPARE(FindMenuItem(*popup, kCmdAbout)->text(), QString::fromStdString(GetLangText("MENU_22", 0)));
-    QCOMPARE(FindMenuItem(*popup, kCmdExit)->text(), QString::fromStdString(GetLangText("MENU_33", 0)));
+    QCOMPARE(FindMenuItem(*popup, kCmdOpen)->text(), QString::fromStdString(GetText(text::kTrayMenuOpen, 0)));
+    QCOMPARE(FindMenuItem(*popup, kCmdAbout)->text(), QString::fromStdString(GetText(text::kTrayMenuAbout, 0)));
+    QCOMPARE(FindMenuItem(*popup, kCmdExit)->text(), QString::fromStdString(GetText(text::kTrayMenuExit, 0)));
     QCOMPARE(FindMenuItem(*popup, kCmdOpen)->text(), QStringLiteral("&Open"));
     QCOMPARE(popup->defaultAction(), FindMenuItem(*popup, kCmdOpen));
   }

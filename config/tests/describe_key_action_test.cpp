@@ -46,6 +46,7 @@ TEST(DescribeKeyAction, TextForEveryType) {
       {0x01E, Action(KeyActionType::Media, 7), "A = media(Mute)", true},
       {0x01E, Action(KeyActionType::Media, 40), "A = media()", true},
       {0x01E, Action(KeyActionType::Function, 2), "A = function(Lock Win)", true},
+      {0x01E, Action(KeyActionType::Function, 11), "A = function(#Error)", true},  // no such function
       {0x01E, Action(KeyActionType::StopMacro), "A = ", true},
       {0x01E, Action(KeyActionType::LaunchProgram, 4), "A = ", true},
       {0x01E, Action(KeyActionType::TextBlock, 4), "A = ", true},

@@ -225,7 +225,7 @@ TEST_F(ShippedFiles, LanguageFileNamesEveryKey) {
 }
 
 TEST_F(ShippedFiles, RecordDelayTextServesAsASettingName) {
-  const std::string name = *language_.Find("TEXT", text::kMacroActionRecordDelay.key);
+  const std::string name = *language_.Find("TEXT", text::kRecordPausesSettingName.key);
   IniDocument settings;
   EXPECT_TRUE(settings.Set("PROFILES", name, "1"));
   EXPECT_EQ(settings.Find("PROFILES", name), "1");

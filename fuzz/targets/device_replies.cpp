@@ -9,7 +9,7 @@
 #include "device/device_commands.h"
 #include "device/device_link.h"
 #include "device/sim/simulated_keyboard.h"
-#include "files/config_staging.h"
+#include "profiles/config_staging.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "files/profile_file.h"
+#include "profiles/profile_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tolvaren;

@@ -51,7 +51,7 @@ const std::vector<KeySpot>& KeySpots() {
         {1082, 0, 4, 2.25}, {1081, 12.25, 4, 2.75}, {1103, 16.5, 4},
         {1115, 19, 4}, {1116, 20, 4}, {1117, 21, 4}, {1118, 22, 4, 1, 2},
         {1083, 0, 5, 1.25}, {1084, 1.25, 5, 1.25}, {1085, 2.5, 5, 1.25}, {1090, 3.75, 5, 6.25},
-        {1086, 10, 5}, {1174, 11, 5}, {1088, 12, 5}, {1087, 13, 5}, {1089, 14, 5},
+        {1086, 10, 5}, {kFnControlId, 11, 5}, {1088, 12, 5}, {1087, 13, 5}, {1089, 14, 5},
         {1100, 15.5, 5}, {1101, 16.5, 5}, {1102, 17.5, 5},
         {1120, 19, 5, 2}, {1119, 21, 5},
     };
@@ -215,7 +215,7 @@ QString KeyLegend(int controlId) {
   static const QHash<int, QString> shortLegends = {
       {1029, "`"},      {1068, "'"},      {1042, "\\"},     {1091, "PrtSc"},  {1092, "ScrLk"},
       {1094, "Ins"},    {1097, "Del"},    {1096, "PgUp"},   {1099, "PgDn"},   {1104, "Num"},
-      {1090, ""},       {1174, "Fn"},
+      {1090, ""},       {kFnControlId, "Fn"},
   };
   if (shortLegends.contains(controlId)) return shortLegends.value(controlId);
   const KeyRow* row = RowOf(CodeOfKeyButton(controlId));

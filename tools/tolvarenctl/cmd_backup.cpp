@@ -2,8 +2,8 @@
 #include <iostream>
 #include <memory>
 
-#include "files/config_staging.h"
 #include "files/replace_file.h"
+#include "profiles/config_staging.h"
 #include "tools/tolvarenctl/ctl_command.h"
 #include "tools/tolvarenctl/ctl_texts.h"
 

@@ -8,6 +8,7 @@
 #include "config/macro.h"
 #include "device/device_conversations.h"
 #include "files/language.h"
+#include "files/text_keys.h"
 #include "files/utf.h"
 #include "keys/key_buttons.h"
 #include "tools/tolvarenctl/ctl_command.h"
@@ -27,7 +28,7 @@ std::optional<int> ReadConfig(KeyboardSession& session, KeyboardConfigDump& dump
 }
 
 MacroList MacrosOf(const KeyboardConfigDump& dump, const LangLookup& texts) {
-  return ParseMacroArea(dump.macroArea, Utf8ToUtf16(texts("MACRO_NEW_PREFIX")));
+  return ParseMacroArea(dump.macroArea, Utf8ToUtf16(texts(text::kNewMacroNamePrefix.key)));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // tolvarenctl profile: the keyboard's active onboard profile.
 #include <iostream>
 
-#include "files/config_staging.h"
+#include "profiles/config_staging.h"
 #include "tools/tolvarenctl/ctl_command.h"
 
 namespace tolvaren::ctl {

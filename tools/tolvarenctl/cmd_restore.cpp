@@ -1,7 +1,7 @@
 // tolvarenctl restore: a profile file onto the keyboard's three profiles.
 #include <iostream>
 
-#include "files/config_staging.h"
+#include "profiles/config_staging.h"
 #include "tools/tolvarenctl/ctl_command.h"
 #include "tools/tolvarenctl/ctl_texts.h"
 

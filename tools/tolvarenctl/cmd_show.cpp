@@ -4,9 +4,9 @@
 
 #include "config/describe_key_action.h"
 #include "files/language.h"
-#include "files/profile_file.h"
-#include "keys/key_table.h"
 #include "files/utf.h"
+#include "keys/key_table.h"
+#include "profiles/profile_file.h"
 #include "tools/tolvarenctl/ctl_command.h"
 #include "tools/tolvarenctl/ctl_texts.h"
 

@@ -5,8 +5,8 @@
 #include "config/key_map_page.h"
 #include "device/device_conversations.h"
 #include "files/language.h"
-#include "files/profile_file.h"
 #include "files/text_format.h"
+#include "profiles/profile_file.h"
 
 namespace tolvaren::ctl {
 

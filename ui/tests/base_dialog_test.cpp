@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "ui/base_dialog.h"
+#include "ui/control_ids.h"
 
 using namespace tolvaren;
 
@@ -43,7 +44,7 @@ class BaseDialogTest : public QObject {
 
   void sizesToBackgroundAndTakesMaskShape() {
     const QString ini = Write("a.ini", "[SCREEN]\nMain=bg.jpg\nMask=round.bmp\n");
-    CBaseDialog dialog(131, nullptr, ini, dir_.path());
+    CBaseDialog dialog(kProfileDialogId, nullptr, ini, dir_.path());
     QVERIFY(dialog.ApplySkin());
     QVERIFY(failures_.isEmpty());
     QCOMPARE(dialog.size(), QSize(120, 80));
@@ -56,7 +57,7 @@ class BaseDialogTest : public QObject {
 
   void withoutMaskTheBackgroundIsTheMask() {
     const QString ini = Write("b.ini", "[SCREEN]\nMain=bg.jpg\n");
-    CBaseDialog dialog(131, nullptr, ini, dir_.path());
+    CBaseDialog dialog(kProfileDialogId, nullptr, ini, dir_.path());
     QVERIFY(dialog.ApplySkin());
     QCOMPARE(dialog.mask().boundingRect(), QRect(0, 0, 120, 80));
   }
@@ -75,7 +76,7 @@ class BaseDialogTest : public QObject {
     QFETCH(QString, screen);
     QFETCH(QString, reported);
     const QString ini = Write("c.ini", "[SCREEN]\n" + screen.toStdString());
-    CBaseDialog dialog(134, nullptr, ini, dir_.path());
+    CBaseDialog dialog(kCompositeDialogId, nullptr, ini, dir_.path());
     QVERIFY(!dialog.ApplySkin());
     QCOMPARE(failures_.size(), 1);
     QVERIFY2(failures_.first().endsWith(reported), qPrintable(failures_.first()));
@@ -84,7 +85,7 @@ class BaseDialogTest : public QObject {
 
   void closingReleasesThePictures() {
     const QString ini = Write("d.ini", "[SCREEN]\nMain=bg.jpg\n");
-    CBaseDialog dialog(131, nullptr, ini, dir_.path());
+    CBaseDialog dialog(kProfileDialogId, nullptr, ini, dir_.path());
     QVERIFY(dialog.ApplySkin());
     QVERIFY(!dialog.Background().isNull());
     dialog.reject();

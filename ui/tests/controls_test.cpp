@@ -7,6 +7,7 @@
 
 #include "ui/bitmap_slider.h"
 #include "ui/control_id.h"
+#include "ui/control_ids.h"
 #include "ui/mask_region.h"
 #include "ui/png_button.h"
 #include "ui/skin_color_btn.h"
@@ -249,7 +250,7 @@ class ControlsTest : public QObject {
   }
 
   void sliderClickKeysAndWheel() {
-    CBitmapSlider slider(nullptr, 1178);
+    CBitmapSlider slider(nullptr, kIdBrightnessSlider);
     slider.resize(200, 20);
     slider.SetRange(0, 100);
     slider.SetPageSize(10);
@@ -259,7 +260,7 @@ class ControlsTest : public QObject {
     QCOMPARE(slider.Pos(), 50);
     QVERIFY(reports.isEmpty());  // delivered after the input is handled
     QTRY_COMPARE(reports.count(), 1);
-    QCOMPARE(reports.at(0), (QVariantList{1178, 50}));
+    QCOMPARE(reports.at(0), (QVariantList{kIdBrightnessSlider, 50}));
     SendMouse(&slider, QEvent::MouseButtonRelease, {90, 5});
 
     QTest::keyClick(&slider, Qt::Key_Home);
@@ -283,7 +284,7 @@ class ControlsTest : public QObject {
     SendWheel(&slider, 120);
     QCOMPARE(slider.Pos(), 9);
     QTRY_COMPARE(reports.count(), 3);
-    QCOMPARE(reports.last(), (QVariantList{1178, 9}));
+    QCOMPARE(reports.last(), (QVariantList{kIdBrightnessSlider, 9}));
   }
 
   void sliderPixelRules() {
@@ -313,7 +314,7 @@ class ControlsTest : public QObject {
   }
 
   void colourButtonDrawsSwatchAndDropPart() {
-    CSkinColorBtn button(nullptr, 1155);
+    CSkinColorBtn button(nullptr, kIdColourBButton);
     button.resize(60, 20);
     button.SetColor(QColor(255, 0, 0));
     QImage out = Render(button);

@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "config/send_configuration.h"
-#include "files/config_staging.h"
 #include "files/text_keys.h"
+#include "profiles/config_staging.h"
 
 namespace tolvaren {
 
@@ -28,7 +28,7 @@ bool RestoreConfiguration(DeviceCommands& commands, std::size_t macroCapacity, c
   if (ValidateProfileFile(*path, ports.messages) > 0)
     result = RestoreFromFile(commands, macroCapacity, *path, ports.messages, &ports.window);
   if (result == RestoreResult::FileNotLoaded) {
-    ports.messages.ShowText(text::kMainPromptInport.key);
+    ports.messages.ShowText(text::kProfileFileNotLoaded.key);
     return false;
   }
   ports.window.ClearConfigurationChanged();

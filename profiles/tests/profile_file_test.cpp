@@ -1,4 +1,4 @@
-#include "files/profile_file.h"
+#include "profiles/profile_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "files/config_staging.h"
 #include "files/tests/app_fixture.h"
-#include "files/tests/profile_test_support.h"
+#include "profiles/config_staging.h"
+#include "profiles/tests/profile_test_support.h"
 
 namespace tolvaren {
 namespace {

@@ -1,4 +1,4 @@
-#include "files/profile_file.h"
+#include "profiles/profile_file.h"
 
 #include "files/replace_file.h"
 

@@ -16,7 +16,7 @@
 #include "config/config_image.h"
 #include "config/message_port.h"
 #include "device/active_profile_cache.h"
-#include "files/profile_file.h"
+#include "profiles/profile_file.h"
 
 namespace tolvaren {
 

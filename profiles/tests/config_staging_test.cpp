@@ -1,4 +1,4 @@
-#include "files/config_staging.h"
+#include "profiles/config_staging.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "device/keyboard_interfaces.h"
 #include "device/sim/simulated_keyboard.h"
 #include "files/tests/app_fixture.h"
-#include "files/tests/profile_test_support.h"
+#include "profiles/tests/profile_test_support.h"
 
 namespace tolvaren {
 namespace {

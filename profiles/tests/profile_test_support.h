@@ -17,9 +17,9 @@
 
 #include "config/config_image.h"
 #include "config/message_port.h"
-#include "files/config_staging.h"
-#include "files/profile_file.h"
 #include "files/tests/temp_dir.h"
+#include "profiles/config_staging.h"
+#include "profiles/profile_file.h"
 
 namespace tolvaren::testing {
 

@@ -1,4 +1,4 @@
-#include "files/config_staging.h"
+#include "profiles/config_staging.h"
 
 #include <memory>
 #include <mutex>
@@ -26,7 +26,7 @@ void MakeEmpty(ConfigImage& image) {
 
 std::unique_ptr<ConfigImage> NewImage() { return std::make_unique<ConfigImage>(); }
 
-std::u16string MacroNamePrefix() { return Utf8ToUtf16(GetText(text::kMacroNewPrefix, GetLanguageIndex())); }
+std::u16string MacroNamePrefix() { return Utf8ToUtf16(GetText(text::kNewMacroNamePrefix, GetLanguageIndex())); }
 
 }  // namespace
 
@@ -62,7 +62,7 @@ int ValidateProfileFile(const std::filesystem::path& path, MessagePort& messages
     case ProfileCheck::CannotOpen: return -2;
     case ProfileCheck::BadHeader: break;
   }
-  messages.ShowFormattedText(text::kProfileFormatError.key, path.string());
+  messages.ShowFormattedText(text::kInvalidProfileFile.key, path.string());
   return 0;
 }
 
@@ -108,7 +108,7 @@ bool StageKeyboardConfig(const KeyboardAccess& keyboard, const std::filesystem::
 
 bool LoadCurrentProfile(const KeyboardAccess& keyboard, const LoadCurrentPorts& ports, bool quiet) {
   EnsureUserDataFolder();
-  if (ports.macros && ports.macros->StopMacroActivity()) ports.messages.ShowText(text::kProfileLoadPrompt.key);
+  if (ports.macros && ports.macros->StopMacroActivity()) ports.messages.ShowText(text::kRecordingStoppedForLoad.key);
 
   // The image read is installed as it is: a stage file that cannot be written
   // must not cost the user the keyboard's configuration.
