@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <system_error>
@@ -86,6 +89,39 @@ std::string EncodeUtf16(std::string_view text, bool bigEndian) {
     bytes += bigEndian ? low : high;
   }
   return bytes;
+}
+
+// Parsed files by path, each with the modification time and size it was read
+// at: a file is read once, and again only when it has changed on disk.
+struct CachedIni {
+  fs::file_time_type time;
+  std::uintmax_t size = 0;
+  std::shared_ptr<const IniDocument> document;
+};
+
+std::mutex cacheMutex;
+std::map<fs::path, CachedIni> cache;
+
+std::shared_ptr<const IniDocument> SharedDocument(const fs::path& path) {
+  std::error_code timeError, sizeError;
+  const auto time = fs::last_write_time(path, timeError);
+  const auto size = fs::file_size(path, sizeError);
+  const std::lock_guard lock(cacheMutex);
+  if (timeError || sizeError) {
+    cache.erase(path);
+    return nullptr;
+  }
+  if (const auto it = cache.find(path); it != cache.end() && it->second.time == time && it->second.size == size)
+    return it->second.document;
+  auto document = std::make_shared<IniDocument>();
+  if (!document->Load(path)) return nullptr;
+  cache[path] = CachedIni{time, size, document};
+  return document;
+}
+
+void Forget(const fs::path& path) {
+  const std::lock_guard lock(cacheMutex);
+  cache.erase(path);
 }
 
 }  // namespace
@@ -217,9 +253,9 @@ bool IniDocument::Save(const fs::path& path) const {
 
 std::optional<std::string> FindIniString(const fs::path& path, std::string_view section,
                                          std::string_view key, std::size_t maxChars) {
-  IniDocument document;
-  if (!document.Load(path)) return std::nullopt;
-  const auto value = document.Find(section, key);
+  const auto document = SharedDocument(path);
+  if (!document) return std::nullopt;
+  const auto value = document->Find(section, key);
   if (!value) return std::nullopt;
   return CutToChars(*value, maxChars);
 }
@@ -236,7 +272,9 @@ bool WriteIniString(const fs::path& path, std::string_view section, std::string_
   std::error_code error;
   // A file that exists but cannot be read must not be replaced by one holding only this value.
   if (!document.Load(path) && fs::exists(path, error)) return false;
-  return document.Set(section, key, value) && document.Save(path);
+  const bool written = document.Set(section, key, value) && document.Save(path);
+  Forget(path);
+  return written;
 }
 
 std::string CIniFile::GetString(std::string_view section, std::string_view key,

@@ -66,6 +66,10 @@ class IniDocument {
   std::string newline_ = "\n";  // the first line's ending, used for new lines
 };
 
+// The lookups below share one parsed copy of each file: a file is read once,
+// and again only when its modification time or size has changed, so that
+// reading many values of it costs one read. Safe from any thread.
+
 // Reads one value with a default for a missing key or file, cut to maxChars characters.
 std::string ReadIniString(const std::filesystem::path& path, std::string_view section,
                           std::string_view key, std::string_view defaultValue,

@@ -155,6 +155,17 @@ TEST(IniRoundTrip, ValuesWithOuterBlanksOrQuotesReadBackAsSet) {
   }
 }
 
+TEST_F(IniFileTest, LookupsSeeAFileChangedBehindTheirBack) {
+  WriteBytes(file_, "[S]\nK=one\n");
+  EXPECT_EQ(ReadIniString(file_, "S", "K", ""), "one");
+  WriteBytes(file_, "[S]\nK=three\n");  // another program
+  EXPECT_EQ(ReadIniString(file_, "S", "K", ""), "three");
+  ASSERT_TRUE(WriteIniString(file_, "S", "K", "two"));
+  EXPECT_EQ(ReadIniString(file_, "S", "K", ""), "two");
+  std::filesystem::remove(file_);
+  EXPECT_EQ(ReadIniString(file_, "S", "K", "gone"), "gone");
+}
+
 TEST_F(IniFileTest, RefusesWritesThatWouldChangeOtherEntries) {
   WriteBytes(file_, "[S]\nK=v\n");
   EXPECT_FALSE(WriteIniString(file_, "S", "K", "two\n[S]\nK=lines"));
