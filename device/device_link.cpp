@@ -20,7 +20,7 @@ DeviceLink::Header DeviceLink::headerOf(const std::uint8_t* report) {
 }
 
 bool DeviceLink::writeWhole(const Report& report) {
-  return device_.write(report.data(), report.size(), nullptr, kWriteTimeoutMs);
+  return device_.write(report.data(), report.size(), nullptr, writeTimeoutMs_);
 }
 
 void DeviceLink::dropStaleReports() {
@@ -47,7 +47,7 @@ void DeviceLink::rememberUnanswered(const Header& sent) {
 
 bool DeviceLink::readReply(const Header& sent, std::uint8_t* reply, std::size_t replyLength, std::size_t& got) {
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(readTimeoutMs_);
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     // A timed-out read is over when read() returns, so a late reply cannot

@@ -25,6 +25,11 @@ class DeviceLink {
   explicit DeviceLink(std::shared_ptr<HidBackend> backend = nullptr);
 
   HidDevice& device() { return device_; }
+  // Shorter waits for tests that make a keyboard fail at every exchange.
+  void setTimeouts(int writeMs, int readMs) {
+    writeTimeoutMs_ = writeMs;
+    readTimeoutMs_ = readMs;
+  }
   // Held for each whole exchange; never take another lock while holding it.
   std::mutex& linkLock() { return linkLock_; }
 
@@ -60,6 +65,8 @@ class DeviceLink {
   HidDevice device_;
   std::mutex linkLock_;
   std::atomic<bool> connected_{false};
+  int writeTimeoutMs_ = kWriteTimeoutMs;
+  int readTimeoutMs_ = kReadTimeoutMs;
   // Headers of requests whose read timed out: a keyboard that answers late
   // may still send their replies, and those must not pass for a later
   // command's. Guarded by the LinkLock.

@@ -31,8 +31,14 @@ bool RestoreConfiguration(DeviceCommands& commands, std::size_t macroCapacity, c
     ports.messages.ShowText(text::kProfileFileNotLoaded.key);
     return false;
   }
+  if (result == RestoreResult::SendFailed) {
+    // The keyboard does not hold what the window shows: it stays changed,
+    // so that Apply can send it again.
+    ports.messages.ShowText(text::kNoKeyboardConnected.key);
+    return false;
+  }
   ports.window.ClearConfigurationChanged();
-  return result == RestoreResult::Restored;
+  return true;
 }
 
 }  // namespace tolvaren

@@ -224,6 +224,11 @@ std::optional<Report> SimulatedKeyboard::receive(std::span<const std::uint8_t> r
     bootMode_ = true;  // the keyboard leaves for its loader and answers nothing
     return std::nullopt;
   }
+  if (number == unplugAt_) {
+    unplugLocked();
+    return std::nullopt;
+  }
+  if (silentFrom_ != 0 && number >= silentFrom_) return std::nullopt;
   // A reply held back from the previous request goes out first.
   if (heldReply_) {
     broadcast(SimInterface::Command, *heldReply_);
@@ -327,8 +332,22 @@ bool SimulatedKeyboard::openDenied() const {
   return openDenied_;
 }
 
+void SimulatedKeyboard::unplugAtRequest(int k) {
+  std::lock_guard lock(mutex_);
+  unplugAt_ = requestCount_ + static_cast<std::uint64_t>(k);
+}
+
+void SimulatedKeyboard::goSilentAtRequest(int k) {
+  std::lock_guard lock(mutex_);
+  silentFrom_ = requestCount_ + static_cast<std::uint64_t>(k);
+}
+
 void SimulatedKeyboard::unplug() {
   std::lock_guard lock(mutex_);
+  unplugLocked();
+}
+
+void SimulatedKeyboard::unplugLocked() {
   plugged_ = false;
   for (auto& [which, weak] : readers_)
     if (auto q = weak.lock()) q->kill();
@@ -338,6 +357,7 @@ void SimulatedKeyboard::unplug() {
 void SimulatedKeyboard::plug() {
   std::lock_guard lock(mutex_);
   plugged_ = true;
+  unplugAt_ = silentFrom_ = 0;
 }
 
 bool SimulatedKeyboard::pluggedIn() const {

@@ -111,6 +111,10 @@ class SimulatedKeyboard {
   // the next request arrives, ahead of that one's reply: a keyboard that
   // answers after the reader has given up.
   void answerLate(int k);
+  // The k-th request from now unplugs the keyboard as it arrives (it is not
+  // answered); from the k-th request on, nothing is answered any more.
+  void unplugAtRequest(int k);
+  void goSilentAtRequest(int k);
   // While set, writes to the command interface move only half the report and
   // the keyboard sees nothing of it.
   void setWritesShort(bool shortWrites);
@@ -125,6 +129,7 @@ class SimulatedKeyboard {
   void setOpenDenied(bool denied);
   bool openDenied() const;
   void unplug();
+  // Plugged in again, with the unplug and silence above cleared.
   void plug();
   bool pluggedIn() const;
   // Sends the event code on the consumer-control interface to every reader.
@@ -162,6 +167,7 @@ class SimulatedKeyboard {
   void resizeMacroArea();
   Report answer(const Report& request, bool& changed);
   bool saveLocked() const;
+  void unplugLocked();
   bool writeStateLocked() const;
   void broadcast(SimInterface which, const std::vector<std::uint8_t>& report);
 
@@ -179,6 +185,7 @@ class SimulatedKeyboard {
   std::map<std::uint64_t, ReplyFault> replyFaults_;  // by request number
   std::optional<std::vector<std::uint8_t>> heldReply_;
   bool writesShort_ = false;
+  std::uint64_t unplugAt_ = 0, silentFrom_ = 0;  // request numbers; 0: never
   bool writesStall_ = false;
   std::size_t writeAttempts_ = 0;
   bool openDenied_ = false;
