@@ -416,11 +416,11 @@ TEST_F(StagingTest, RestoreMakesTheFileTheConfigurationOfAllProfiles) {
   ExpectReadBack(plan, macros);
 }
 
-// The keyboard unplugged at each exchange of a restore in turn, and
+// The keyboard unplugged at each exchange of a restore (and of an Apply) in turn, and
 // separately falling silent at each: every run ends within its timeouts, the
 // user is told once, the stage file is the old or the new one and never half
 // of either, and the configuration stays changed so that Apply can send again.
-TEST_F(StagingTest, ARestoreSurvivesTheKeyboardFailingAtAnyExchange) {
+TEST_F(StagingTest, ApplyAndRestoreSurviveTheKeyboardFailingAtAnyExchange) {
   using Clock = std::chrono::steady_clock;
   link.setTimeouts(50, 5);
   PlanConfiguration();
@@ -470,6 +470,26 @@ TEST_F(StagingTest, ARestoreSurvivesTheKeyboardFailingAtAnyExchange) {
       EXPECT_EQ(window.cleared, 0);
       const Bytes stage = ReadAll(SlotPath(0));
       EXPECT_TRUE(stage == old || stage == restored);
+
+      // Apply of what was restored, failing at the same exchange: it ends
+      // in time and fails, and leaves telling the user to its caller.
+      keyboard->plug();
+      ASSERT_EQ(openKeyboardInterface(link.device(), kCommandInterface), FindResult::Opened);
+      keyboard->clearLog();
+      if (fault == Fault::Unplugged) {
+        keyboard->unplugAtRequest(static_cast<int>(k));
+      } else {
+        keyboard->goSilentAtRequest(static_cast<int>(k));
+      }
+      RecordingMessages applyMessages;
+      const auto applyStart = Clock::now();
+      {
+        const std::lock_guard lock(WorkingLock());
+        EXPECT_EQ(SendConfiguration(commands, capacity, applyMessages, true), 0);
+      }
+      EXPECT_LT(Clock::now() - applyStart,
+                exchanges * std::chrono::milliseconds(4 * (50 + 5)) + std::chrono::seconds(2));
+      EXPECT_TRUE(applyMessages.shown.empty());
     }
   }
 }
