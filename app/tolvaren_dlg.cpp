@@ -311,8 +311,11 @@ bool CTolvarenDlg::RestoreFile(const std::filesystem::path& path) {
     RedrawKeyPicture();
   }
   SendWorkingConfiguration(true, text::kRestoreJobName, [this](const CheckedSend& sent) {
-    // Unchanged whatever the send reported, unless the keyboard did not keep it.
-    if (!sent.checked || sent.kept) workspace_.ClearChangedSince(sent.editSerial);
+    // Unless the keyboard took it, the window shows what the keyboard does not
+    // hold: it stays changed, so that Apply can send it again.
+    if (sent.Succeeded()) return;
+    SetConfigurationChanged(true);
+    if (sent.sent != 1) ShowTextBox(text::kNoKeyboardConnected.key);
   });
   return true;
 }

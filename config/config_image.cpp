@@ -36,8 +36,11 @@ std::vector<std::uint8_t> PackTexts(ConfigImage& image) {
     KeyAction& record = image.keys[r];
     const std::uint32_t bytes = TextSlotBytes(image.texts[r]);
     const KeyActionType type = record.Type();
-    if (bytes == 0 || offset + bytes > total ||
-        (type != KeyActionType::LaunchProgram && type != KeyActionType::TextBlock)) {
+    if (type != KeyActionType::LaunchProgram && type != KeyActionType::TextBlock) continue;
+    if (bytes == 0 || offset + bytes > total) {
+      // An offset kept from elsewhere would point into another record's
+      // text of this area; the end of the area reads back as no text.
+      record.value = total;
       continue;
     }
     std::size_t at = offset & ~1u;

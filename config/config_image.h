@@ -43,8 +43,9 @@ void ResetKeyTable(std::span<KeyAction, kKeySlotsPerPage> page);
 
 // Packs the texts of LaunchProgram and TextBlock records in record order into
 // one area of TextTotal() bytes (UTF-16LE, each with its terminator) and
-// points each record's value at its text. A text that does not fit the rest
-// of the area is left out and its record keeps its value.
+// points each record's value at its text. Such a record without a text, or
+// whose text does not fit the rest of the area, is pointed at the end of the
+// area, where no text is read.
 std::vector<std::uint8_t> PackTexts(ConfigImage& image);
 
 }  // namespace tolvaren

@@ -60,6 +60,8 @@ class UserLightingFile {
   // Reads the file into memory; a missing or unreadable file reads as all
   // defaults (and gives false).
   bool Load();
+  // The same from the file's bytes.
+  void Parse(std::string_view bytes) { contents_.Parse(bytes); }
 
   // Values as held in memory, each with its default when absent. A present
   // mode outside 0..9 reads as 0. Numbers missing from a colour value keep

@@ -1,6 +1,7 @@
 #include "device/device_link.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace tolvaren {
 
@@ -12,22 +13,67 @@ Report DeviceLink::toReport(const std::uint8_t* request, std::size_t length) {
   return report;
 }
 
+DeviceLink::Header DeviceLink::headerOf(const std::uint8_t* report) {
+  Header h{};
+  std::copy_n(report, h.size(), h.begin());
+  return h;
+}
+
+bool DeviceLink::writeWhole(const Report& report) {
+  return device_.write(report.data(), report.size(), nullptr, writeTimeoutMs_);
+}
+
+void DeviceLink::dropStaleReports() {
+  // Bounded, so that a device that floods the node cannot keep us here.
+  Report scratch{};
+  for (int i = 0; i < 64 && device_.read(scratch.data(), scratch.size(), nullptr, 0); ++i) {
+  }
+}
+
+bool DeviceLink::isStraggler(const Header& sent, const std::uint8_t* reply) const {
+  const Header h = headerOf(reply);
+  if (h == sent) return false;
+  return std::find(unanswered_.begin(), unanswered_.begin() + static_cast<std::ptrdiff_t>(unansweredCount_),
+                   h) != unanswered_.begin() + static_cast<std::ptrdiff_t>(unansweredCount_);
+}
+
+void DeviceLink::rememberUnanswered(const Header& sent) {
+  const auto end = unanswered_.begin() + static_cast<std::ptrdiff_t>(unansweredCount_);
+  if (std::find(unanswered_.begin(), end, sent) != end) return;
+  unanswered_[unansweredNext_] = sent;
+  unansweredNext_ = (unansweredNext_ + 1) % unanswered_.size();
+  unansweredCount_ = std::min(unansweredCount_ + 1, unanswered_.size());
+}
+
+bool DeviceLink::readReply(const Header& sent, std::uint8_t* reply, std::size_t replyLength, std::size_t& got) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(readTimeoutMs_);
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // A timed-out read is over when read() returns, so a late reply cannot
+    // land in the buffer.
+    if (!device_.read(reply, replyLength, &got, static_cast<int>(std::max<long long>(left, 0)))) return false;
+    if (got == replyLength && (replyLength < packet::Status || !isStraggler(sent, reply))) return true;
+  }
+}
+
 DeviceResult DeviceLink::exchange(const std::uint8_t* request, std::size_t requestLength,
                                   std::uint8_t* reply, std::size_t replyLength, std::size_t* bytesRead) {
   if (bytesRead) *bytesRead = 0;
   if (!connected()) return result::NoReply;
   const Report report = toReport(request, requestLength);
+  const Header sent = headerOf(report.data());
 
   std::lock_guard lock(linkLock_);
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    if (!device_.write(report.data(), report.size(), nullptr, kWriteTimeoutMs)) return result::WriteFailed;
-    // A timed-out read is over when read() returns, so a late reply cannot
-    // land in the buffer; the next attempt takes whichever reply comes next.
+    dropStaleReports();
+    if (!writeWhole(report)) return result::WriteFailed;
     std::size_t got = 0;
-    if (device_.read(reply, replyLength, &got, kReadTimeoutMs)) {
+    if (readReply(sent, reply, replyLength, got)) {
       if (bytesRead) *bytesRead = got;
       return result::Success;
     }
+    rememberUnanswered(sent);
   }
   return result::NoReply;
 }
@@ -37,8 +83,7 @@ DeviceResult DeviceLink::sendWithoutReply(const std::uint8_t* request, std::size
   const Report report = toReport(request, requestLength);
   std::lock_guard lock(linkLock_);
   // The write's own outcome, true or false, is the result here.
-  return device_.write(report.data(), report.size(), nullptr, kWriteTimeoutMs) ? result::Success
-                                                                               : result::NoReply;
+  return writeWhole(report) ? result::Success : result::NoReply;
 }
 
 DeviceResult DeviceLink::command(const CommandPacket& packet, Report& reply) {

@@ -2,6 +2,7 @@
 // The link to the keyboard's command interface: the connected flag, the
 // LinkLock that makes each exchange atomic, and the device it runs on.
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,11 @@ class DeviceLink {
   explicit DeviceLink(std::shared_ptr<HidBackend> backend = nullptr);
 
   HidDevice& device() { return device_; }
+  // Shorter waits for tests that make a keyboard fail at every exchange.
+  void setTimeouts(int writeMs, int readMs) {
+    writeTimeoutMs_ = writeMs;
+    readTimeoutMs_ = readMs;
+  }
   // Held for each whole exchange; never take another lock while holding it.
   std::mutex& linkLock() { return linkLock_; }
 
@@ -31,9 +37,12 @@ class DeviceLink {
   void setConnected(bool connected) { connected_.store(connected, std::memory_order_release); }
 
   // Writes the request (first 64 bytes, zero-padded) and reads one reply of
-  // replyLength bytes, up to kMaxAttempts times. Success once a read
-  // completes; WriteFailed when a write fails; NoReply when not connected or
-  // no reply came.
+  // replyLength bytes, up to kMaxAttempts times. Input reports left over from
+  // earlier requests are dropped before each write; a report shorter than
+  // replyLength, or one that echoes the header of a request given up on
+  // earlier, is not the reply and the read goes on until the attempt's
+  // deadline. Success once the reply is read; WriteFailed when a write fails
+  // or goes out short; NoReply when not connected or no reply came.
   DeviceResult exchange(const std::uint8_t* request, std::size_t requestLength, std::uint8_t* reply,
                         std::size_t replyLength, std::size_t* bytesRead = nullptr);
   // Writes the request once and reads nothing: NoReply when not connected,
@@ -45,10 +54,24 @@ class DeviceLink {
 
  private:
   static Report toReport(const std::uint8_t* request, std::size_t length);
+  using Header = std::array<std::uint8_t, packet::Status>;
+  static Header headerOf(const std::uint8_t* report);
+  bool writeWhole(const Report& report);
+  void dropStaleReports();
+  bool readReply(const Header& sent, std::uint8_t* reply, std::size_t replyLength, std::size_t& got);
+  bool isStraggler(const Header& sent, const std::uint8_t* reply) const;
+  void rememberUnanswered(const Header& sent);
 
   HidDevice device_;
   std::mutex linkLock_;
   std::atomic<bool> connected_{false};
+  int writeTimeoutMs_ = kWriteTimeoutMs;
+  int readTimeoutMs_ = kReadTimeoutMs;
+  // Headers of requests whose read timed out: a keyboard that answers late
+  // may still send their replies, and those must not pass for a later
+  // command's. Guarded by the LinkLock.
+  std::array<Header, 8> unanswered_{};
+  std::size_t unansweredCount_ = 0, unansweredNext_ = 0;
 };
 
 // The result of a command: the exchange's result when it is not Success,

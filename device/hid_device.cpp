@@ -146,7 +146,8 @@ bool HidDevice::write(const std::uint8_t* buffer, std::size_t length, std::size_
   const auto conn = connection();
   if (!conn) return false;
   const IoResult r = conn->write(buffer, length, timeoutMs);
-  if (!r.ok()) return false;
+  // Part of a report is no report: the device saw a broken one.
+  if (!r.ok() || r.transferred != length) return false;
   traceReport(TraceDirection::Write, buffer, length);
   if (transferred) *transferred = r.transferred;
   return true;

@@ -50,7 +50,8 @@ class HidDevice {
 
   // Whole reports, report id first. A negative timeout waits for ever. On
   // failure (timeout, close, unplug) false with *transferred 0. Reads skip
-  // reports of other collections sharing the node.
+  // reports of other collections sharing the node; a write that moves only
+  // part of the report fails.
   bool read(std::uint8_t* buffer, std::size_t length, std::size_t* transferred, int timeoutMs);
   bool write(const std::uint8_t* buffer, std::size_t length, std::size_t* transferred, int timeoutMs);
 

@@ -22,13 +22,15 @@ void PollChannel::cancel() {
   [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
 }
 
-IoStatus PollChannel::waitFor(short events, int timeoutMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+PollChannel::Deadline PollChannel::deadlineAfter(int timeoutMs) {
+  return timeoutMs < 0 ? Deadline{} : Deadline{Clock::now() + std::chrono::milliseconds(timeoutMs)};
+}
+
+IoStatus PollChannel::waitFor(short events, Deadline deadline) {
   for (;;) {
     int wait = -1;
-    if (timeoutMs >= 0) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
       wait = left > 0 ? static_cast<int>(left) : 0;
     }
     pollfd fds[2] = {{wake_, POLLIN, 0}, {fd_, events, 0}};
@@ -46,8 +48,11 @@ IoStatus PollChannel::waitFor(short events, int timeoutMs) {
 
 IoResult PollChannel::read(std::uint8_t* buffer, std::size_t length, int timeoutMs) {
   if (!valid()) return {IoStatus::Failed, 0};
+  // A signal or a reader that came first sends us back to waiting, against
+  // the same deadline.
+  const Deadline deadline = deadlineAfter(timeoutMs);
   for (;;) {
-    const IoStatus ready = waitFor(POLLIN, timeoutMs);
+    const IoStatus ready = waitFor(POLLIN, deadline);
     if (ready != IoStatus::Ok) return {ready, 0};
     const ssize_t n = ::read(fd_, buffer, length);
     if (n > 0) return {IoStatus::Ok, static_cast<std::size_t>(n)};
@@ -58,8 +63,9 @@ IoResult PollChannel::read(std::uint8_t* buffer, std::size_t length, int timeout
 
 IoResult PollChannel::write(const std::uint8_t* buffer, std::size_t length, int timeoutMs) {
   if (!valid()) return {IoStatus::Failed, 0};
+  const Deadline deadline = deadlineAfter(timeoutMs);
   for (;;) {
-    const IoStatus ready = waitFor(POLLOUT, timeoutMs);
+    const IoStatus ready = waitFor(POLLOUT, deadline);
     if (ready != IoStatus::Ok) return {ready, 0};
     const ssize_t n = ::write(fd_, buffer, length);
     if (n >= 0) return {IoStatus::Ok, static_cast<std::size_t>(n)};

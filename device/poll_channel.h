@@ -3,8 +3,10 @@
 // thread can cut short at once: every wait polls the descriptor together with
 // an eventfd that cancel() signals.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "device/hid_backend.h"
 
@@ -28,7 +30,10 @@ class PollChannel {
   void cancel();
 
  private:
-  IoStatus waitFor(short events, int timeoutMs);
+  using Clock = std::chrono::steady_clock;
+  using Deadline = std::optional<Clock::time_point>;  // none: wait for ever
+  static Deadline deadlineAfter(int timeoutMs);
+  IoStatus waitFor(short events, Deadline deadline);
 
   int fd_;
   int wake_;

@@ -87,6 +87,8 @@ void PresenceMonitor::connectionNotice(bool connected, const std::stop_token& st
   PresencePort& port = hooks_.port;
   if (connected) {
     const ConnectionReads reads = readOnConnection(commands_);
+    // Reads cut short by a stop tell nothing about the keyboard.
+    if (stop.stop_requested()) return;
     if (reads.matrixResult == result::Success) {
       hooks_.matrixStore.StoreDefaultMatrix(reads.defaultMatrix);
     } else {

@@ -14,11 +14,14 @@ bool SendToUi(UiQueue& ui, std::function<void()> task, std::stop_token stop) {
     bool finished = false;
     bool abandoned = false;
   };
+  // A thread that is stopping asks nothing more of the user interface,
+  // which may be shutting down itself.
+  if (stop.stop_requested()) return false;
   const auto call = std::make_shared<Call>();
-  ui.Post([call, task = std::move(task)] {
+  ui.Post([call, stop, task = std::move(task)] {
     {
       std::lock_guard lock(call->mutex);
-      if (call->abandoned) return;
+      if (call->abandoned || stop.stop_requested()) return;
     }
     task();
     {

@@ -85,6 +85,25 @@ std::int32_t signedData(std::span<const std::uint8_t> d) {
   }
 }
 
+// The usage list of a button item holds as many usages as all the button
+// fields of its page can report at once.
+std::map<std::uint16_t, std::uint64_t> usageSlotsPerPage(const HidCollection& collection) {
+  std::map<std::uint16_t, std::uint64_t> perPage;
+  for (const ReportField& f : collection.fields)
+    if (f.kind == ReportKind::Input && f.isButton()) perPage[f.usagePage] += f.reportCount;
+  return perPage;
+}
+
+std::uint64_t inputDataEntries(const HidCollection& collection) {
+  const auto perPage = usageSlotsPerPage(collection);
+  std::uint64_t entries = 0;
+  for (const ReportField& f : collection.fields) {
+    if (f.kind != ReportKind::Input || f.isConstant) continue;
+    entries += f.isButton() ? 1 + perPage.at(f.usagePage) : f.reportCount;
+  }
+  return entries;
+}
+
 }  // namespace
 
 std::optional<ReportDescriptor> parseReportDescriptor(std::span<const std::uint8_t> bytes) {
@@ -94,9 +113,10 @@ std::optional<ReportDescriptor> parseReportDescriptor(std::span<const std::uint8
   LocalState local;
   int depth = 0;
   // Bits used so far per (kind, report id): report ids are shared by all collections.
-  std::map<std::pair<ReportKind, std::uint8_t>, std::uint32_t> bitsUsed;
+  std::map<std::pair<ReportKind, std::uint8_t>, std::uint64_t> bitsUsed;
   std::map<std::pair<ReportKind, std::uint8_t>, std::size_t> owner;  // collection of a report
 
+  if (bytes.size() > hid_limits::kMaxDescriptorSize) return std::nullopt;
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     const std::uint8_t prefix = bytes[pos];
@@ -122,12 +142,18 @@ std::optional<ReportDescriptor> parseReportDescriptor(std::span<const std::uint8
           global.logicalMax = signedData(data);
           global.logicalMaxRaw = u;
           break;
-        case 0x7: global.reportSize = u; break;
+        case 0x7:
+          if (u > hid_limits::kMaxReportSize) return std::nullopt;
+          global.reportSize = u;
+          break;
         case 0x8:
           global.reportId = static_cast<std::uint8_t>(u);
           out.usesReportIds = true;
           break;
-        case 0x9: global.reportCount = u; break;
+        case 0x9:
+          if (u > hid_limits::kMaxUsages) return std::nullopt;
+          global.reportCount = u;
+          break;
         case 0xA: stack.push_back(global); break;
         case 0xB:
           if (stack.empty()) return std::nullopt;
@@ -141,6 +167,7 @@ std::optional<ReportDescriptor> parseReportDescriptor(std::span<const std::uint8
     if (type == 2) {  // local
       switch (tag) {
         case 0x0:
+          if (local.usages.size() >= hid_limits::kMaxUsages) return std::nullopt;
           local.usages.push_back(u);
           local.extended.push_back(size == 4);
           break;
@@ -213,8 +240,9 @@ std::optional<ReportDescriptor> parseReportDescriptor(std::span<const std::uint8
           for (std::uint32_t us : local.usages) f.usages.push_back(us & 0xFFFF);
         }
         auto& used = bitsUsed[{kind, f.reportId}];
-        f.bitOffset = used;
-        used += f.reportSize * f.reportCount;
+        f.bitOffset = static_cast<std::uint32_t>(used);
+        used += std::uint64_t{f.reportSize} * f.reportCount;
+        if ((used + 7) / 8 + 1 > hid_limits::kMaxReportBytes) return std::nullopt;
         if (!out.collections.empty() && depth > 0) {
           owner[{kind, f.reportId}] = out.collections.size() - 1;
           out.collections.back().fields.push_back(std::move(f));
@@ -226,13 +254,15 @@ std::optional<ReportDescriptor> parseReportDescriptor(std::span<const std::uint8
     local = LocalState{};
   }
   if (depth != 0) return std::nullopt;
+  for (const HidCollection& c : out.collections)
+    if (inputDataEntries(c) > hid_limits::kMaxInputDataEntries) return std::nullopt;
 
   // Report lengths per collection: the longest of its reports, id byte included.
   for (const auto& [key, bits] : bitsUsed) {
     const auto it = owner.find(key);
     if (it == owner.end()) continue;
     HidCollection& c = out.collections[it->second];
-    const auto length = static_cast<std::uint16_t>((bits + 7) / 8 + 1);
+    const auto length = static_cast<std::uint16_t>((bits + 7) / 8 + 1);  // at most kMaxReportBytes
     std::uint16_t& target = key.first == ReportKind::Input    ? c.inputReportLength
                             : key.first == ReportKind::Output ? c.outputReportLength
                                                               : c.featureReportLength;
@@ -275,7 +305,8 @@ void usagesOn(const ReportField& f, std::span<const std::uint8_t> report,
       const std::int32_t v = f.logicalMin < 0 ? signExtend(*raw, f.reportSize)
                                               : static_cast<std::int32_t>(*raw);
       if (v < f.logicalMin || v > f.logicalMax) continue;  // null value
-      const std::uint32_t usage = f.usageAt(static_cast<std::uint32_t>(v - f.logicalMin));
+      // In 64 bits: with a minimum of -2^31 the difference does not fit.
+      const std::uint32_t usage = f.usageAt(static_cast<std::uint32_t>(std::int64_t{v} - f.logicalMin));
       if (usage != 0) out.push_back(usage);
     } else if (*raw != 0) {
       const std::uint32_t usage = f.usageAt(slot);
@@ -288,11 +319,10 @@ void usagesOn(const ReportField& f, std::span<const std::uint8_t> report,
 
 std::vector<HidDataItem> makeInputDataList(const HidCollection& collection) {
   std::vector<HidDataItem> items;
-  // The usage list of a button item holds as many usages as all the button
-  // fields of its page can report at once.
-  std::map<std::uint16_t, std::uint32_t> maxPerPage;
-  for (const ReportField& f : collection.fields)
-    if (f.kind == ReportKind::Input && f.isButton()) maxPerPage[f.usagePage] += f.reportCount;
+  // A parsed descriptor keeps these bounded (kMaxInputDataEntries); a
+  // collection built by hand that does not is given no list at all.
+  if (inputDataEntries(collection) > hid_limits::kMaxInputDataEntries) return items;
+  const auto maxPerPage = usageSlotsPerPage(collection);
 
   for (const ReportField& f : collection.fields) {
     if (f.kind != ReportKind::Input || !f.isButton()) continue;
@@ -302,7 +332,7 @@ std::vector<HidDataItem> makeInputDataList(const HidCollection& collection) {
     item.reportId = f.reportId;
     item.usageMin = f.lowestUsage();
     item.usageMax = f.highestUsage();
-    item.maxUsageCount = maxPerPage[f.usagePage];
+    item.maxUsageCount = static_cast<std::uint32_t>(maxPerPage.at(f.usagePage));
     item.usages.assign(item.maxUsageCount, 0);
     items.push_back(std::move(item));
   }

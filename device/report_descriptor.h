@@ -3,6 +3,7 @@
 // their usage page, usage, report lengths and fields, and the unpacking of an
 // input report into the usages and values it carries.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -59,8 +60,20 @@ struct ReportDescriptor {
   bool usesReportIds = false;
 };
 
+// Limits a descriptor must keep, as the Linux HID core sets them: anything
+// beyond is no real device, and expanding it would cost unbounded memory.
+namespace hid_limits {
+inline constexpr std::size_t kMaxDescriptorSize = 4096;
+inline constexpr std::uint32_t kMaxReportSize = 256;   // bits of one report slot
+inline constexpr std::uint32_t kMaxUsages = 12288;     // report count, usages of one item
+inline constexpr std::uint64_t kMaxReportBytes = 16384; // one report, id byte included
+// Entries of a collection's input data list (value items and button usage
+// slots together).
+inline constexpr std::uint64_t kMaxInputDataEntries = 65536;
+}  // namespace hid_limits
+
 // Parses a descriptor; nothing when it is malformed (truncated item,
-// unbalanced collections or push/pop).
+// unbalanced collections or push/pop) or exceeds a limit above.
 std::optional<ReportDescriptor> parseReportDescriptor(std::span<const std::uint8_t> bytes);
 
 // One entry of the input data list: one per button field, one per value usage.

@@ -28,9 +28,11 @@ void ReportListener::listen(const std::stop_token& stop) {
   std::vector<std::uint8_t>& report = device_.inputReportBuffer();
   // A stop that came while the interface was being opened found nothing to
   // close; the check after opening catches it.
+  std::size_t got = 0;
   while (!stop.stop_requested() &&
-         device_.read(report.data(), report.size(), nullptr, kInfiniteTimeout)) {
-    device_.unpackInputReport(report.data(), report.size());
+         device_.read(report.data(), report.size(), &got, kInfiniteTimeout)) {
+    // Only what this read brought: the rest of the buffer is an earlier report's.
+    device_.unpackInputReport(report.data(), got);
     const auto& items = device_.inputData();
     const std::uint16_t code = items.empty() || !items.front().isButton ? 0 : items.front().firstUsage();
     act(code, stop);

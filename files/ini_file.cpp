@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <system_error>
 
+#include "files/replace_file.h"
 #include "files/utf.h"
 
 namespace tolvaren {
@@ -35,6 +39,12 @@ std::optional<std::string_view> HeaderName(std::string_view line) {
   if (text.empty() || text.front() != '[') return std::nullopt;
   const std::string_view inner = text.substr(1);
   return Trim(inner.substr(0, inner.find(']')));
+}
+
+// A value in double quotes keeps the blanks inside them.
+std::string Unquoted(std::string_view value) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  return std::string(value);
 }
 
 struct KeyLine {
@@ -81,11 +91,37 @@ std::string EncodeUtf16(std::string_view text, bool bigEndian) {
   return bytes;
 }
 
-std::string TemporaryName(const fs::path& target) {
-  std::random_device random;
-  std::ostringstream name;
-  name << '.' << target.filename().string() << ".tmp-" << std::hex << random() << random();
-  return name.str();
+// Parsed files by path, each with the modification time and size it was read
+// at: a file is read once, and again only when it has changed on disk.
+struct CachedIni {
+  fs::file_time_type time;
+  std::uintmax_t size = 0;
+  std::shared_ptr<const IniDocument> document;
+};
+
+std::mutex cacheMutex;
+std::map<fs::path, CachedIni> cache;
+
+std::shared_ptr<const IniDocument> SharedDocument(const fs::path& path) {
+  std::error_code timeError, sizeError;
+  const auto time = fs::last_write_time(path, timeError);
+  const auto size = fs::file_size(path, sizeError);
+  const std::lock_guard lock(cacheMutex);
+  if (timeError || sizeError) {
+    cache.erase(path);
+    return nullptr;
+  }
+  if (const auto it = cache.find(path); it != cache.end() && it->second.time == time && it->second.size == size)
+    return it->second.document;
+  auto document = std::make_shared<IniDocument>();
+  if (!document->Load(path)) return nullptr;
+  cache[path] = CachedIni{time, size, document};
+  return document;
+}
+
+void Forget(const fs::path& path) {
+  const std::lock_guard lock(cacheMutex);
+  cache.erase(path);
 }
 
 }  // namespace
@@ -114,18 +150,21 @@ void IniDocument::Parse(std::string_view bytes) {
 
   lines_.clear();
   newline_ = "\n";
-  finalNewline_ = text.empty() || text.back() == '\n';
   bool newlineSeen = false;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
-    const bool terminated = end != std::string::npos;
-    if (!terminated) end = text.size();
-    std::string line = text.substr(start, end - start);
-    const bool crlf = terminated && !line.empty() && line.back() == '\r';
-    if (crlf) line.pop_back();
-    if (terminated && !newlineSeen) {
-      newline_ = crlf ? "\r\n" : "\n";
+    Line line;
+    if (end == std::string::npos) {
+      line.text = text.substr(start);
+      end = text.size();
+    } else {
+      // Each line keeps its own ending, so that a file whose lines end in
+      // different ways is written back as it was.
+      const bool crlf = end > start && text[end - 1] == '\r';
+      line.text = text.substr(start, end - start - (crlf ? 1 : 0));
+      line.ending = crlf ? "\r\n" : "\n";
+      if (!newlineSeen) newline_ = line.ending;
       newlineSeen = true;
     }
     lines_.push_back(std::move(line));
@@ -133,12 +172,19 @@ void IniDocument::Parse(std::string_view bytes) {
   }
 }
 
+void IniDocument::InsertLine(std::size_t at, std::string text) {
+  // The line before a new one must end, or the two would run together.
+  if (at > 0 && lines_[at - 1].ending.empty()) lines_[at - 1].ending = newline_;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), newline_});
+}
+
 std::optional<IniDocument::SectionSpan> IniDocument::FindSection(std::string_view section) const {
+  section = Trim(section);
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const auto name = HeaderName(lines_[i]);
+    const auto name = HeaderName(lines_[i].text);
     if (!name || !SameName(*name, section)) continue;
     std::size_t end = i + 1;
-    while (end < lines_.size() && !HeaderName(lines_[end])) ++end;
+    while (end < lines_.size() && !HeaderName(lines_[end].text)) ++end;
     return SectionSpan{i, end};
   }
   return std::nullopt;
@@ -147,9 +193,10 @@ std::optional<IniDocument::SectionSpan> IniDocument::FindSection(std::string_vie
 std::optional<std::string> IniDocument::Find(std::string_view section, std::string_view key) const {
   const auto span = FindSection(section);
   if (!span) return std::nullopt;
+  key = Trim(key);
   for (std::size_t i = span->header + 1; i < span->end; ++i) {
-    const auto entry = ParseKeyLine(lines_[i]);
-    if (entry && SameName(entry->name, key)) return std::string(entry->value);
+    const auto entry = ParseKeyLine(lines_[i].text);
+    if (entry && SameName(entry->name, key)) return Unquoted(entry->value);
   }
   return std::nullopt;
 }
@@ -165,33 +212,32 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
     return false;
   }
 
+  // Blanks at either end of a value would be lost on reading: quote it.
+  const std::string stored = value != Trim(value) || (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                                 ? "\"" + std::string(value) + "\""
+                                 : std::string(value);
   const auto span = FindSection(section);
   if (!span) {
-    lines_.push_back("[" + std::string(section) + "]");
-    lines_.push_back(std::string(name) + "=" + std::string(value));
-    finalNewline_ = true;
+    InsertLine(lines_.size(), "[" + std::string(Trim(section)) + "]");
+    InsertLine(lines_.size(), std::string(name) + "=" + stored);
     return true;
   }
   std::size_t insertAt = span->header + 1;
   for (std::size_t i = span->header + 1; i < span->end; ++i) {
-    const auto entry = ParseKeyLine(lines_[i]);
+    const auto entry = ParseKeyLine(lines_[i].text);
     if (entry && SameName(entry->name, name)) {
-      lines_[i] = std::string(entry->name) + "=" + std::string(value);
+      lines_[i].text = std::string(entry->name) + "=" + stored;
       return true;
     }
-    if (!Trim(lines_[i]).empty()) insertAt = i + 1;
+    if (!Trim(lines_[i].text).empty()) insertAt = i + 1;
   }
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
-                std::string(name) + "=" + std::string(value));
+  InsertLine(insertAt, std::string(name) + "=" + stored);
   return true;
 }
 
 std::string IniDocument::Serialize() const {
   std::string text;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    text += lines_[i];
-    if (i + 1 < lines_.size() || finalNewline_) text += newline_;
-  }
+  for (const Line& line : lines_) text += line.text + line.ending;
   switch (encoding_) {
     case Encoding::Utf8: return text;
     case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + text;
@@ -202,41 +248,14 @@ std::string IniDocument::Serialize() const {
 }
 
 bool IniDocument::Save(const fs::path& path) const {
-  std::error_code error;
-  fs::path target = path;
-  if (fs::is_symlink(path, error)) {
-    // Replace the file the link points at, not the link.
-    const fs::path resolved = fs::weakly_canonical(path, error);
-    if (!error) target = resolved;
-  }
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const fs::path temporary = folder / TemporaryName(target);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    const std::string bytes = Serialize();
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      fs::remove(temporary, error);
-      return false;
-    }
-  }
-  const fs::file_status old = fs::status(target, error);
-  if (!error && fs::exists(old)) fs::permissions(temporary, old.permissions(), error);
-  fs::rename(temporary, target, error);
-  if (error) {
-    fs::remove(temporary, error);
-    return false;
-  }
-  return true;
+  return ReplaceFileContents(path, Serialize()) == ReplaceOutcome::Written;
 }
 
 std::optional<std::string> FindIniString(const fs::path& path, std::string_view section,
                                          std::string_view key, std::size_t maxChars) {
-  IniDocument document;
-  if (!document.Load(path)) return std::nullopt;
-  const auto value = document.Find(section, key);
+  const auto document = SharedDocument(path);
+  if (!document) return std::nullopt;
+  const auto value = document->Find(section, key);
   if (!value) return std::nullopt;
   return CutToChars(*value, maxChars);
 }
@@ -253,7 +272,9 @@ bool WriteIniString(const fs::path& path, std::string_view section, std::string_
   std::error_code error;
   // A file that exists but cannot be read must not be replaced by one holding only this value.
   if (!document.Load(path) && fs::exists(path, error)) return false;
-  return document.Set(section, key, value) && document.Save(path);
+  const bool written = document.Set(section, key, value) && document.Save(path);
+  Forget(path);
+  return written;
 }
 
 std::string CIniFile::GetString(std::string_view section, std::string_view key,

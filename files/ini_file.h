@@ -1,7 +1,9 @@
 // INI files: "[section]" lines and "key=value" lines.
 //
 // Section and key names are compared without regard to (ASCII) case, blanks
-// around names and values are ignored, lines starting with ';' are comments.
+// around names and values are ignored (a value in double quotes keeps what is
+// inside them), lines starting with ';' are comments. A document written back
+// unchanged gives the bytes it was read from.
 // Files are read as UTF-8 (with or without BOM) or UTF-16 with BOM and are
 // written back in the encoding they already have; new files are UTF-8.
 // Texts handed in and out are UTF-8.
@@ -53,11 +55,20 @@ class IniDocument {
   };
   std::optional<SectionSpan> FindSection(std::string_view section) const;
 
-  std::vector<std::string> lines_;
+  struct Line {
+    std::string text;
+    std::string ending;  // "\n", "\r\n", or empty for a last line without one
+  };
+  void InsertLine(std::size_t at, std::string text);
+
+  std::vector<Line> lines_;
   Encoding encoding_ = Encoding::Utf8;
-  std::string newline_ = "\n";
-  bool finalNewline_ = true;
+  std::string newline_ = "\n";  // the first line's ending, used for new lines
 };
+
+// The lookups below share one parsed copy of each file: a file is read once,
+// and again only when its modification time or size has changed, so that
+// reading many values of it costs one read. Safe from any thread.
 
 // Reads one value with a default for a missing key or file, cut to maxChars characters.
 std::string ReadIniString(const std::filesystem::path& path, std::string_view section,

@@ -154,8 +154,9 @@ struct RestorePorts {
 // saves the stage file and sends the configuration to all three onboard
 // profiles (macroCapacity: the keyboard's macro memory in bytes, as read at
 // connection). A file that is invalid or cannot be loaded shows
-// "MAIN_PROMPT_INPORT" and changes nothing. True when a file was restored
-// and the send succeeded.
+// "MAIN_PROMPT_INPORT" and changes nothing. When the send fails the user is
+// told once ("MAIN_NO_DEVICE_PROMPT") and the configuration stays marked as
+// changed. True when a file was restored and the send succeeded.
 bool RestoreConfiguration(Workspace& workspace, DeviceCommands& commands, std::size_t macroCapacity,
                           const RestorePorts& ports);
 

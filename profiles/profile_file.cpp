@@ -1,5 +1,7 @@
 #include "profiles/profile_file.h"
 
+#include "files/replace_file.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -200,34 +202,8 @@ ProfileCheckResult CheckProfileFile(const std::filesystem::path& path) {
 }
 
 bool WriteFileReplacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (fs::is_directory(path, error)) return false;
-  std::random_device random;
-  fs::path temp;
-  do {
-    temp = path;
-    temp.replace_filename("." + path.filename().string() + "." + std::to_string(random()) + ".tmp");
-  } while (fs::exists(temp, error));
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      fs::remove(temp, error);
-      return false;
-    }
-  }
-  // A replaced file keeps its permissions.
-  if (const fs::file_status old = fs::status(path, error); fs::is_regular_file(old))
-    fs::permissions(temp, old.permissions(), error);
-  fs::rename(temp, path, error);
-  if (error) {
-    fs::remove(temp, error);
-    return false;
-  }
-  return true;
+  const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return ReplaceFileContents(path, view) == ReplaceOutcome::Written;
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path,

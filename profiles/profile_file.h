@@ -108,7 +108,8 @@ ProfileCheckResult CheckProfileFile(const std::filesystem::path& path);
 
 // Writes the bytes to a fresh file in the same folder and renames it over
 // path, so that a failed write leaves what was there before. False when
-// anything fails (nothing is left behind then).
+// anything fails (nothing is left behind then) or when path is not a regular
+// file (see ReplaceFileContents).
 bool WriteFileReplacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 // The whole file, at most maxBytes of it; nothing when it cannot be read.

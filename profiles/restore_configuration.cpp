@@ -41,8 +41,15 @@ bool RestoreConfiguration(Workspace& workspace, DeviceCommands& commands, std::s
     ports.messages.ShowText(text::kProfileFileNotLoaded.key);
     return false;
   }
-  workspace.SetConfigurationChanged(false);
-  return result == RestoreResult::Restored;
+  if (result == RestoreResult::Restored) {
+    workspace.SetConfigurationChanged(false);
+    return true;
+  }
+  // The keyboard does not hold what the window shows: it stays changed, so
+  // that Apply can send it again.
+  workspace.MarkChanged();
+  if (result == RestoreResult::SendFailed) ports.messages.ShowText(text::kNoKeyboardConnected.key);
+  return false;
 }
 
 }  // namespace tolvaren

@@ -35,14 +35,14 @@ TEST(PackTexts, TextsOfProgramAndTextRecordsInRecordOrder) {
   image->keys[600].value = 99;
   image->texts[600] = u"hello";  // 12 bytes
   image->keys[700].SetType(KeyActionType::LaunchProgram);
-  image->keys[700].value = 5;  // no text: value kept
+  image->keys[700].value = 5;  // no text: kept, 5 would read "c" of "abc" back
   EXPECT_EQ(image->TextTotal(), 8u + 16u + 12u);
   const std::vector<std::uint8_t> area = PackTexts(*image);
   ASSERT_EQ(area.size(), 36u);
   EXPECT_EQ(image->keys[10].value, 0u);
   EXPECT_EQ(image->keys[600].value, 8u);
   EXPECT_EQ(image->keys[3].value, 0x1Eu);
-  EXPECT_EQ(image->keys[700].value, 5u);
+  EXPECT_EQ(image->keys[700].value, 36u);  // the end of the area: no text
   const std::vector<std::uint8_t> start = {'a', 0, 'b', 0, 'c', 0, 0, 0, 'h', 0, 'e', 0};
   EXPECT_TRUE(std::equal(start.begin(), start.end(), area.begin()));
 }

@@ -92,6 +92,7 @@ class SimConnection final : public HidConnection {
     if (const auto latency = keyboard_->replyLatency(); latency.count() > 0) {
       if (const IoStatus s = queue_->delay(latency); s != IoStatus::Ok) return {s, 0};
     }
+    if (keyboard_->writesShort()) return {IoStatus::Ok, length / 2};
     keyboard_->receive({buffer, length});  // the reply reaches every reader's queue
     return {IoStatus::Ok, length};
   }

@@ -272,24 +272,34 @@ std::optional<Report> SimulatedKeyboard::receive(std::span<const std::uint8_t> r
     bootMode_ = true;  // the keyboard leaves for its loader and answers nothing
     return std::nullopt;
   }
+  if (number == unplugAt_) {
+    unplugLocked();
+    return std::nullopt;
+  }
+  if (silentFrom_ != 0 && number >= silentFrom_) return std::nullopt;
+  // A reply held back from the previous request goes out first.
+  if (heldReply_) {
+    broadcast(SimInterface::Command, *heldReply_);
+    heldReply_.reset();
+  }
   if (silentFor_ > 0) {
     --silentFor_;
     return std::nullopt;
   }
-  std::optional<Report> reply;
-  if (const auto it = refusals_.find(number); it != refusals_.end()) {
-    Report refused{};
-    std::copy_n(r.begin(), packet::Status, refused.begin());
-    refused[packet::Status] = it->second;
-    refusals_.erase(it);
-    reply = refused;
-  } else if (const std::optional<WriteFault> fault = takeWriteFault(r)) {
+  ReplyFault fault;
+  if (const auto it = replyFaults_.find(number); it != replyFaults_.end()) {
+    fault = it->second;
+    replyFaults_.erase(it);
+  }
+  Report reply{};
+  if (fault.status) {
+    std::copy_n(r.begin(), packet::Status, reply.begin());
+    reply[packet::Status] = *fault.status;
+  } else if (const std::optional<WriteFault> spoil = takeWriteFault(r)) {
     // Acknowledged like any write; what lands in memory is spoilt.
-    Report accepted{};
-    std::copy_n(r.begin(), packet::Status, accepted.begin());
-    accepted[packet::Status] = kStatusAccepted;
-    reply = accepted;
-    if (*fault == WriteFault::Corrupt) {
+    std::copy_n(r.begin(), packet::Status, reply.begin());
+    reply[packet::Status] = kStatusAccepted;
+    if (*spoil == WriteFault::Corrupt) {
       Report spoilt = r;
       spoilt[packet::Payload] = static_cast<std::uint8_t>(~spoilt[packet::Payload]);
       const std::uint16_t sum = commandChecksum(spoilt);
@@ -297,14 +307,21 @@ std::optional<Report> SimulatedKeyboard::receive(std::span<const std::uint8_t> r
       spoilt[packet::ChecksumHigh] = static_cast<std::uint8_t>(sum >> 8);
       bool changed = false;
       answer(spoilt, changed);
-      if (changed) saveLocked();
+      if (changed && !saveLocked()) reply[packet::Status] = kStatusRefused;
     }
   } else {
     bool changed = false;
     reply = answer(r, changed);
-    if (changed) saveLocked();
+    // A keyboard that could not keep a change must not say it took it.
+    if (changed && !saveLocked()) reply[packet::Status] = kStatusRefused;
   }
-  broadcast(SimInterface::Command, {reply->begin(), reply->end()});
+  std::vector<std::uint8_t> sent(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(
+                                                                    std::min(fault.length, kReportSize)));
+  if (fault.late) {
+    heldReply_ = std::move(sent);
+    return std::nullopt;
+  }
+  broadcast(SimInterface::Command, sent);
   return reply;
 }
 
@@ -345,9 +362,33 @@ void SimulatedKeyboard::staySilentFor(int requests) {
   silentFor_ = requests;
 }
 
+SimulatedKeyboard::ReplyFault& SimulatedKeyboard::faultOf(int k) {
+  return replyFaults_[requestCount_ + static_cast<std::uint64_t>(k)];
+}
+
 void SimulatedKeyboard::answerWithStatus(int k, std::uint8_t status) {
   std::lock_guard lock(mutex_);
-  refusals_[requestCount_ + static_cast<std::uint64_t>(k)] = status;
+  faultOf(k).status = status;
+}
+
+void SimulatedKeyboard::answerShort(int k, std::size_t length) {
+  std::lock_guard lock(mutex_);
+  faultOf(k).length = length;
+}
+
+void SimulatedKeyboard::answerLate(int k) {
+  std::lock_guard lock(mutex_);
+  faultOf(k).late = true;
+}
+
+void SimulatedKeyboard::setWritesShort(bool shortWrites) {
+  std::lock_guard lock(mutex_);
+  writesShort_ = shortWrites;
+}
+
+bool SimulatedKeyboard::writesShort() const {
+  std::lock_guard lock(mutex_);
+  return writesShort_;
 }
 
 void SimulatedKeyboard::setWritesStall(bool stall) {
@@ -383,8 +424,22 @@ bool SimulatedKeyboard::openDenied() const {
   return openDenied_;
 }
 
+void SimulatedKeyboard::unplugAtRequest(int k) {
+  std::lock_guard lock(mutex_);
+  unplugAt_ = requestCount_ + static_cast<std::uint64_t>(k);
+}
+
+void SimulatedKeyboard::goSilentAtRequest(int k) {
+  std::lock_guard lock(mutex_);
+  silentFrom_ = requestCount_ + static_cast<std::uint64_t>(k);
+}
+
 void SimulatedKeyboard::unplug() {
   std::lock_guard lock(mutex_);
+  unplugLocked();
+}
+
+void SimulatedKeyboard::unplugLocked() {
   if (plugged_) {
     ++presenceGeneration_;
     presenceChanged_.notify_all();
@@ -402,6 +457,7 @@ void SimulatedKeyboard::plug() {
   ++plugIdentity_;
   ++presenceGeneration_;
   presenceChanged_.notify_all();
+  unplugAt_ = silentFrom_ = 0;
 }
 
 std::uint64_t SimulatedKeyboard::presenceGeneration() const {
@@ -439,10 +495,13 @@ bool SimulatedKeyboard::pluggedIn() const {
 }
 
 void SimulatedKeyboard::emitConsumerEvent(std::uint16_t code) {
+  emitConsumerReport({kConsumerReportId, static_cast<std::uint8_t>(code & 0xFF), static_cast<std::uint8_t>(code >> 8)});
+}
+
+void SimulatedKeyboard::emitConsumerReport(std::vector<std::uint8_t> report) {
   std::lock_guard lock(mutex_);
   if (!plugged_) return;
-  broadcast(SimInterface::ConsumerControl,
-            {kConsumerReportId, static_cast<std::uint8_t>(code & 0xFF), static_cast<std::uint8_t>(code >> 8)});
+  broadcast(SimInterface::ConsumerControl, report);
 }
 
 void SimulatedKeyboard::broadcast(SimInterface which, const std::vector<std::uint8_t>& report) {
@@ -531,8 +590,21 @@ bool SimulatedKeyboard::saveStateFile() const {
   return saveLocked();
 }
 
+bool SimulatedKeyboard::stateSaveFailed() const {
+  std::lock_guard lock(mutex_);
+  return stateSaveFailed_;
+}
+
 bool SimulatedKeyboard::saveLocked() const {
   if (stateFile_.empty()) return true;
+  if (!writeStateLocked()) {
+    stateSaveFailed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool SimulatedKeyboard::writeStateLocked() const {
   // Written beside and renamed over, so a crash never leaves half a keyboard.
   const std::string temp = stateFile_ + ".tmp";
   {
@@ -541,9 +613,14 @@ bool SimulatedKeyboard::saveLocked() const {
       const auto& bytes = areaRef(a);
       out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    if (!out.flush()) return false;
+    if (!out.flush()) {
+      std::remove(temp.c_str());
+      return false;
+    }
   }
-  return std::rename(temp.c_str(), stateFile_.c_str()) == 0;
+  if (std::rename(temp.c_str(), stateFile_.c_str()) == 0) return true;
+  std::remove(temp.c_str());
+  return false;
 }
 
 }  // namespace tolvaren::sim

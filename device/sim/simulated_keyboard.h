@@ -130,6 +130,21 @@ class SimulatedKeyboard {
   // The k-th request from now (1 = the next) is answered with this status
   // byte and no data (0xFF, 0xFE: refused).
   void answerWithStatus(int k, std::uint8_t status);
+  // The k-th request from now is answered with only the first `length` bytes
+  // of its reply.
+  void answerShort(int k, std::size_t length);
+  // The reply to the k-th request from now is held back and sent only when
+  // the next request arrives, ahead of that one's reply: a keyboard that
+  // answers after the reader has given up.
+  void answerLate(int k);
+  // The k-th request from now unplugs the keyboard as it arrives (it is not
+  // answered); from the k-th request on, nothing is answered any more.
+  void unplugAtRequest(int k);
+  void goSilentAtRequest(int k);
+  // While set, writes to the command interface move only half the report and
+  // the keyboard sees nothing of it.
+  void setWritesShort(bool shortWrites);
+  bool writesShort() const;
   // While set, writes to the keyboard never complete (the writer times out).
   void setWritesStall(bool stall);
   bool writesStall() const;
@@ -140,6 +155,7 @@ class SimulatedKeyboard {
   void setOpenDenied(bool denied);
   bool openDenied() const;
   void unplug();
+  // Plugged in again, with the unplug and silence above cleared.
   void plug();
   bool pluggedIn() const;
 
@@ -160,6 +176,8 @@ class SimulatedKeyboard {
   void noteEnumeration();
   // Sends the event code on the consumer-control interface to every reader.
   void emitConsumerEvent(std::uint16_t code);
+  // Sends a raw report, report id first, on the consumer-control interface.
+  void emitConsumerReport(std::vector<std::uint8_t> report);
 
   // --- packet log ---
   std::vector<LoggedPacket> receivedPackets() const;
@@ -173,8 +191,11 @@ class SimulatedKeyboard {
   void loadStateImage(std::span<const std::uint8_t> image);
   // Loads the file when it exists, and saves the memory back to it after every
   // change. False when an existing file cannot be read.
+  // A change that cannot be saved is refused (status 0xFF) and remembered.
   bool useStateFile(const std::string& path);
   bool saveStateFile() const;
+  // Whether a save of the state file has failed since it was chosen.
+  bool stateSaveFailed() const;
 
   // --- connections (used by the backend) ---
   void attach(SimInterface which, const std::shared_ptr<InputQueue>& queue);
@@ -190,6 +211,8 @@ class SimulatedKeyboard {
   // The fault due for this request, if any (counts the request down).
   std::optional<WriteFault> takeWriteFault(const Report& request);
   bool saveLocked() const;
+  void unplugLocked();
+  bool writeStateLocked() const;
   void broadcast(SimInterface which, const std::vector<std::uint8_t>& report);
 
   mutable std::mutex mutex_;
@@ -197,7 +220,16 @@ class SimulatedKeyboard {
   std::vector<LoggedPacket> log_;
   std::uint64_t requestCount_ = 0;
   int silentFor_ = 0;
-  std::map<std::uint64_t, std::uint8_t> refusals_;  // request number -> status
+  struct ReplyFault {
+    std::optional<std::uint8_t> status;  // answered with this status and no data
+    std::size_t length = kReportSize;
+    bool late = false;
+  };
+  ReplyFault& faultOf(int k);
+  std::map<std::uint64_t, ReplyFault> replyFaults_;  // by request number
+  std::optional<std::vector<std::uint8_t>> heldReply_;
+  bool writesShort_ = false;
+  std::uint64_t unplugAt_ = 0, silentFrom_ = 0;  // request numbers; 0: never
   bool writesStall_ = false;
   std::chrono::milliseconds latency_{0};
   struct SpoiltWrite {
@@ -216,6 +248,7 @@ class SimulatedKeyboard {
   std::atomic<std::size_t> enumerations_{0};
   bool bootMode_ = false;
   std::string stateFile_;
+  mutable bool stateSaveFailed_ = false;
   std::vector<std::pair<SimInterface, std::weak_ptr<InputQueue>>> readers_;
 };
 

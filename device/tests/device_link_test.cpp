@@ -79,6 +79,54 @@ INSTANTIATE_TEST_SUITE_P(Replies, StatusTest,
                          ::testing::Values(StatusCase{0xFF, result::RefusedFF}, StatusCase{0xFE, result::RefusedFE},
                                            StatusCase{0x00, result::Success}, StatusCase{0x01, result::Success}));
 
+TEST_F(ExchangeTest, AShortReportIsNotAReply) {
+  keyboard->answerShort(1, 2);
+  Report reply{};
+  const Report request = CommandPacket::make(DeviceCommand::ReadDeviceInfo, 44, 0).bytes;
+  std::size_t got = 0;
+  EXPECT_EQ(link.exchange(request.data(), request.size(), reply.data(), reply.size(), &got), result::Success);
+  EXPECT_EQ(got, kReportSize);
+  EXPECT_EQ(keyboard->packetCount(), 2u);  // the short one did not count; the request went again
+  EXPECT_EQ(reply[packet::Payload + device_info::MacroCapacity], sim::SimulatedKeyboard::kDefaultMacroUnits);
+}
+
+TEST_F(ExchangeTest, AReplyThatComesAfterTheCommandGaveUpIsNotTakenForTheNextOne) {
+  std::vector<std::uint8_t> params(kProfileParamsSize);
+  for (std::size_t i = 0; i < params.size(); ++i) params[i] = static_cast<std::uint8_t>(0x80 + i);
+  keyboard->setArea(sim::MemoryArea::ProfileParams, params);
+  // The info request goes out four times; the fourth is answered only when
+  // the next request arrives.
+  keyboard->staySilentFor(3);
+  keyboard->answerLate(4);
+  DeviceInfoBlock info{};
+  EXPECT_EQ(commands.readDeviceInfo(info), result::NoReply);
+
+  for (const std::uint16_t offset : {0, 42, 84}) {
+    std::array<std::uint8_t, kPayloadSize> out{};
+    ASSERT_EQ(commands.readParams(out.data(), kPayloadSize, offset), result::Success) << offset;
+    EXPECT_EQ(out[0], params[offset]) << offset;
+  }
+}
+
+TEST_F(ExchangeTest, RepliesLeftOverFromEarlierAreDroppedBeforeTheRequest) {
+  // A reply nobody read (as after a reader that gave up) waits in the queue.
+  HidDevice other(backend);
+  ASSERT_EQ(openKeyboardInterface(other, kCommandInterface), FindResult::Opened);
+  const Report test = CommandPacket::make(DeviceCommand::Test, 0, 0).bytes;
+  ASSERT_TRUE(other.write(test.data(), test.size(), nullptr, 1000));
+  DeviceInfoBlock info{};
+  EXPECT_EQ(commands.readDeviceInfo(info), result::Success);
+  EXPECT_EQ(info[device_info::MacroCapacity], sim::SimulatedKeyboard::kDefaultMacroUnits);
+  EXPECT_EQ(keyboard->packetCount(), 2u);
+}
+
+TEST_F(ExchangeTest, AWriteThatGoesOutShortFails) {
+  keyboard->setWritesShort(true);
+  EXPECT_EQ(readInfo(), result::WriteFailed);
+  EXPECT_EQ(keyboard->writeAttempts(), 1u);
+  EXPECT_EQ(keyboard->packetCount(), 0u);
+}
+
 TEST_F(ExchangeTest, RefusalIgnoresWhatTheReplyHolds) {
   Report reply{};
   reply[packet::Status] = 0xFF;

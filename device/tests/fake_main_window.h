@@ -51,6 +51,13 @@ class FakeMainWindow final : public UiQueue, public PresencePort, public Default
     std::lock_guard lock(mutex_);
     frozen_ = true;
   }
+  void thaw() {
+    {
+      std::lock_guard lock(mutex_);
+      frozen_ = false;
+    }
+    wake_.notify_all();
+  }
   std::size_t queuedTasks() const {
     std::lock_guard lock(mutex_);
     return tasks_.size();

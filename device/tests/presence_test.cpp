@@ -331,6 +331,21 @@ TEST_F(PresenceTest, IconEventsAreAppliedInTurn) {
   EXPECT_EQ(window.count(UiCall::StartStateReloadTimer), 0);
 }
 
+TEST_F(PresenceTest, AShortReportIsReadAsWhatItHoldsNotWhatCameBefore) {
+  threads.start();
+  ASSERT_TRUE(window.waitForCount(UiCall::ConnectionIcon, 1));
+  ASSERT_TRUE(listenerReading());
+  keyboard->emitConsumerEvent(sim::event::AlternateIcon);  // 03 11 18
+  ASSERT_TRUE(window.waitFor([&] { return window.shownIcon() == kTrayIconAlternate; }));
+  // 03 10: with the high byte left over from the report before, it would
+  // read as the restore code 0x1810.
+  keyboard->emitConsumerReport({sim::kConsumerReportId, 0x10});
+  keyboard->emitConsumerEvent(sim::event::ProfileChanged);  // reports are handled in order
+  ASSERT_TRUE(window.waitForCount(UiCall::StartStateReloadTimer, 1));
+  EXPECT_EQ(window.count(UiCall::RestoreIcon), 0);
+  EXPECT_EQ(window.shownIcon(), kTrayIconAlternate);
+}
+
 TEST(TrayIconRequestsTest, RestoreShowsTheConnectionIconChosenMeanwhile) {
   FakeMainWindow window;
   PresenceState state;
@@ -416,6 +431,30 @@ TEST_F(PresenceTest, TheProgramMayEndAtAnyMoment) {
     ASSERT_EQ(done.wait_for(FakeMainWindow::kPatience), std::future_status::ready) << "round " << round;
     EXPECT_FALSE(link.connected());
   }
+}
+
+TEST(SendToUiTest, AStoppingThreadHasNothingRunOnTheUserInterface) {
+  FakeMainWindow window;
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_FALSE(SendToUi(window, [&] { window.OpenWindow(); }, stopped.get_token()));
+  EXPECT_EQ(window.queuedTasks(), 0u);
+
+  // Queued before the stop, run after it: the task does nothing.
+  window.freeze();
+  std::stop_source stop;
+  auto send = std::async(std::launch::async, [&] {
+    return SendToUi(window, [&] { window.OpenWindow(); }, stop.get_token());
+  });
+  ASSERT_TRUE(window.waitFor([&] { return window.queuedTasks() == 1; }));
+  stop.request_stop();
+  EXPECT_FALSE(send.get());
+  window.thaw();
+  ASSERT_TRUE(window.waitFor([&] { return window.queuedTasks() == 0; }));
+  // Another task queued behind it has run, so the first one has had its turn.
+  window.Post([&] { window.CloseDialogsAndHide(); });
+  ASSERT_TRUE(window.waitForCount(UiCall::CloseDialogsAndHide, 1));
+  EXPECT_EQ(window.count(UiCall::OpenWindow), 0);
 }
 
 // A backend that cannot list the interfaces, as when the device manager fails.

@@ -96,6 +96,57 @@ TEST(ReportDescriptor, RefusesMalformedDescriptors) {
   EXPECT_FALSE(parseReportDescriptor(open));
 }
 
+// Descriptors beyond what any device sends; each must be refused (that
+// interface is then skipped), not expanded.
+struct HostileCase {
+  const char* name;
+  Bytes descriptor;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileDescriptorTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileDescriptorTest, IsRefused) { EXPECT_FALSE(parseReportDescriptor(GetParam().descriptor)); }
+
+// A keyboard collection around one input item, with the given global items before it.
+Bytes keyboardWith(const Bytes& items, std::uint8_t main = 0x00) {
+  Bytes d = {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x15, 0x00, 0x25, 0x65};
+  for (std::uint8_t b : items) d.push_back(b);
+  for (std::uint8_t b : {std::uint8_t{0x81}, main, std::uint8_t{0xC0}}) d.push_back(b);
+  return d;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReportDescriptor, HostileDescriptorTest,
+    ::testing::Values(
+        // Report Count 2^30 of an array: gigabytes of usage slots, and a
+        // report length that wraps.
+        HostileCase{"count_2_30", keyboardWith({0x75, 0x08, 0x97, 0x00, 0x00, 0x00, 0x40})},
+        HostileCase{"count_above_12288", keyboardWith({0x75, 0x08, 0x96, 0x01, 0x30})},
+        HostileCase{"size_above_256_bits", keyboardWith({0x75, 0x01, 0x76, 0x01, 0x01, 0x95, 0x01})},
+        // 256 bits x 600 = 19200 bytes in one report.
+        HostileCase{"report_above_16384_bytes", keyboardWith({0x76, 0x00, 0x01, 0x96, 0x58, 0x02}, 0x02)},
+        HostileCase{"longer_than_4096_bytes", [] {
+                      Bytes d = kVendor;
+                      d.insert(d.end() - 1, 4096, 0x34);  // Physical Minimum without data: harmless
+                      return d;
+                    }()}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ReportDescriptor, TheFieldsOfAWholeKeyboardStayWithinTheLimits) {
+  // Six key slots and a 232-key bitmap on one page.
+  Bytes nkro = keyboardWith({0x75, 0x08, 0x95, 0x06});
+  const Bytes bitmap = {0x19, 0x00, 0x29, 0xE7, 0x25, 0x01, 0x75, 0x01, 0x95, 0xE8, 0x81, 0x02};
+  nkro.insert(nkro.end() - 1, bitmap.begin(), bitmap.end());
+  const auto parsed = parseReportDescriptor(nkro);
+  ASSERT_TRUE(parsed);
+  const auto items = makeInputDataList(parsed->collections.at(0));
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].maxUsageCount, 6u + 232u);
+  EXPECT_EQ(parsed->collections[0].inputReportLength, 1 + 6 + 29);
+}
+
 class UnpackTest : public ::testing::Test {
  protected:
   HidCollection collection(const Bytes& d, std::size_t i = 0) {
@@ -183,6 +234,21 @@ TEST_F(UnpackTest, SystemControlArrayWithMinimumOneMapsIndices) {
   const std::uint8_t none[] = {0x02, 0x00};  // below the logical minimum: null
   ASSERT_TRUE(unpackInputReport(c, items, none));
   EXPECT_EQ(items[0].firstUsage(), 0);
+}
+
+TEST_F(UnpackTest, ArrayWithTheLowestLogicalMinimumMapsIndicesWithoutOverflow) {
+  // Keyboard page, usages 0..10; 32-bit slot, Logical Minimum -2^31, Maximum 2^31-1.
+  const Bytes d = {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0x00, 0x29, 0x0A,
+                   0x17, 0x00, 0x00, 0x00, 0x80, 0x27, 0xFF, 0xFF, 0xFF, 0x7F,
+                   0x75, 0x20, 0x95, 0x02, 0x81, 0x00, 0xC0};
+  const HidCollection c = collection(d);
+  auto items = makeInputDataList(c);
+  ASSERT_EQ(items.size(), 1u);
+  // Slot 1: -2^31 + 3 is index 3; slot 2: 5 is index 2^31 + 5, past every usage.
+  const std::uint8_t report[] = {0x00, 0x03, 0x00, 0x00, 0x80, 0x05, 0x00, 0x00, 0x00};
+  ASSERT_TRUE(unpackInputReport(c, items, report));
+  EXPECT_EQ(items[0].usages[0], 3);
+  EXPECT_EQ(items[0].usages[1], 0);
 }
 
 }  // namespace

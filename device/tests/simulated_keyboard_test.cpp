@@ -89,6 +89,20 @@ TEST(SimulatedKeyboard, ShortStateKeepsTheDefaultsForTheRest) {
   EXPECT_EQ(keyboard.area(MemoryArea::Macro).size(), 256u);
 }
 
+TEST(SimulatedKeyboard, AChangeThatCannotBeSavedIsRefused) {
+  const std::string path = ::testing::TempDir() + "no_such_folder_for_sim_state/state.bin";
+  SimulatedKeyboard keyboard;
+  ASSERT_TRUE(keyboard.useStateFile(path));  // no file yet: defaults
+  const auto read = keyboard.receive(CommandPacket::make(DeviceCommand::ReadDeviceInfo, 44, 0).bytes);
+  EXPECT_EQ((*read)[packet::Status], kStatusAccepted);  // nothing to keep
+  EXPECT_FALSE(keyboard.stateSaveFailed());
+  const auto write = keyboard.receive(
+      CommandPacket::make(DeviceCommand::WriteKeyColors, 3, 0, std::vector<std::uint8_t>{1, 2, 3}).bytes);
+  ASSERT_TRUE(write);
+  EXPECT_EQ((*write)[packet::Status], kStatusRefused);
+  EXPECT_TRUE(keyboard.stateSaveFailed());
+}
+
 TEST(SimulatedKeyboard, UnreadableStateFileIsReported) {
   SimulatedKeyboard keyboard;
   EXPECT_FALSE(keyboard.useStateFile(::testing::TempDir()));  // a folder, not a file

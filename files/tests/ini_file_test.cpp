@@ -49,7 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"FirstOfTwoKeysWins", "[S]\nK=1\nK=2\n", "S", "K", "1"},
         LookupCase{"KeyBeforeAnySection", "K=v\n[S]\n", "S", "K", std::nullopt},
         LookupCase{"NoFinalNewline", "[S]\nK=v", "S", "K", "v"},
-        LookupCase{"Utf8Bom", "\xEF\xBB\xBF[S]\nK=v\n", "S", "K", "v"}),
+        LookupCase{"Utf8Bom", "\xEF\xBB\xBF[S]\nK=v\n", "S", "K", "v"},
+        LookupCase{"QuotedValueKeepsItsBlanks", "[S]\nK = \": \" \n", "S", "K", ": "},
+        LookupCase{"QuotesInsideAValueStay", "[S]\nK=say \"hi\"\n", "S", "K", "say \"hi\""},
+        LookupCase{"ALoneQuoteStays", "[S]\nK=\"\n", "S", "K", "\""},
+        LookupCase{"NamesAskedForWithBlanks", "[S]\nK=v\n", " S ", "\tK ", "v"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class IniFileTest : public ::testing::Test {
@@ -98,6 +102,68 @@ TEST_F(IniFileTest, WritingAValueKeepsEveryOtherLine) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+// Files read and written back without a change give their own bytes again,
+// whatever mix of line endings and encodings they hold.
+TEST(IniRoundTrip, UnchangedDocumentsKeepTheirBytes) {
+  const std::string files[] = {
+      "[S]\nK=v\n",
+      "[S]\r\nK=v",
+      "[S]\nK=v\r\n\r\n[T]\r\nx=1\n",
+      // The first line ends in a bare LF, a later one in CR CR LF.
+      std::string("\x01S\x01k\x03 v \x00\nk1S]=[\r\r\n; c\r\n[T]\r\nx = y\r\n", 36),
+      "\xEF\xBB\xBF[S]\r\nK=\": \"\n",
+      Utf16LeBytes(u"[S]\nK=\u952E\r\n"),
+      "",
+      "\n\r\n",
+  };
+  for (const std::string& bytes : files) {
+    IniDocument document;
+    document.Parse(bytes);
+    EXPECT_EQ(document.Serialize(), bytes);
+    IniDocument again;
+    again.Parse(document.Serialize());
+    EXPECT_EQ(again.Serialize(), bytes);
+  }
+}
+
+TEST(IniRoundTrip, ChangingOneValueKeepsTheOtherLinesEndings) {
+  IniDocument document;
+  document.Parse(std::string("a\nk1S]=[\r\r\n[T]\r\nx = y\r\n"));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(document.Set("T", "x", std::to_string(i)));
+    document.Parse(document.Serialize());
+  }
+  EXPECT_EQ(document.Serialize(), "a\nk1S]=[\r\r\n[T]\r\nx=2\r\n");
+}
+
+TEST(IniRoundTrip, NamesWithBlanksAreFoundAndSetInPlace) {
+  IniDocument document;
+  for (const char* value : {"1", "2"}) ASSERT_TRUE(document.Set(" S ", " K ", value));
+  EXPECT_EQ(document.Serialize(), "[S]\nK=2\n");
+  EXPECT_EQ(document.Find(" S ", " K "), "2");
+}
+
+TEST(IniRoundTrip, ValuesWithOuterBlanksOrQuotesReadBackAsSet) {
+  for (const std::string value : {"Macro ", " x", ": ", "\"quoted\"", "\"", "a \"b\""}) {
+    IniDocument document;
+    ASSERT_TRUE(document.Set("S", "K", value));
+    IniDocument read;
+    read.Parse(document.Serialize());
+    EXPECT_EQ(read.Find("S", "K"), value) << document.Serialize();
+  }
+}
+
+TEST_F(IniFileTest, LookupsSeeAFileChangedBehindTheirBack) {
+  WriteBytes(file_, "[S]\nK=one\n");
+  EXPECT_EQ(ReadIniString(file_, "S", "K", ""), "one");
+  WriteBytes(file_, "[S]\nK=three\n");  // another program
+  EXPECT_EQ(ReadIniString(file_, "S", "K", ""), "three");
+  ASSERT_TRUE(WriteIniString(file_, "S", "K", "two"));
+  EXPECT_EQ(ReadIniString(file_, "S", "K", ""), "two");
+  std::filesystem::remove(file_);
+  EXPECT_EQ(ReadIniString(file_, "S", "K", "gone"), "gone");
 }
 
 TEST_F(IniFileTest, RefusesWritesThatWouldChangeOtherEntries) {

@@ -208,6 +208,13 @@ TEST_F(ShippedFiles, LanguageFileHasEveryLookedUpTextWithItsArguments) {
   }
 }
 
+// Texts put in front of something else end in a blank, which only quotes keep.
+TEST_F(ShippedFiles, TextsThatArePrefixesKeepTheirTrailingBlank) {
+  EXPECT_EQ(language_.Find("TEXT", "KEY_PROMPT_SET"), ": ");
+  EXPECT_EQ(language_.Find("TEXT", "MACRO_NEW_PREFIX"), "Macro ");
+  EXPECT_EQ(language_.Find("TEXT", "PROFILE_TIP"), "Profile: ");
+}
+
 TEST_F(ShippedFiles, LanguageFileNamesEveryKey) {
   for (const char* key : kKeyNameTexts) {
     const auto text = language_.Find("TEXT", key);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -63,7 +65,7 @@ class StagingTest : public testing::AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    testing::WriteBytes(ProgramFile("Lang0409.ini"), "[TEXT]\nMACRO_NEW_PREFIX=Macro \n");
+    testing::WriteBytes(ProgramFile("Lang0409.ini"), "[TEXT]\nMACRO_NEW_PREFIX=\"Macro \"\n");
     activeProfile.reset();
     ASSERT_EQ(openKeyboardInterface(link.device(), kCommandInterface), FindResult::Opened);
     link.setConnected(true);
@@ -445,6 +447,82 @@ TEST_F(StagingTest, RestoreMakesTheFileTheConfigurationOfAllProfiles) {
   ASSERT_TRUE(StageKeyboardConfig(access, root_ / "read.fwc"));
   ASSERT_TRUE(LoadImage(workspace, root_ / "read.fwc"));
   ExpectReadBack(plan, macros);
+}
+
+// The keyboard unplugged at each exchange of a restore (and of an Apply) in turn, and
+// separately falling silent at each: every run ends within its timeouts, the
+// user is told once, the stage file is the old or the new one and never half
+// of either, and the configuration stays changed so that Apply can send again.
+TEST_F(StagingTest, ApplyAndRestoreSurviveTheKeyboardFailingAtAnyExchange) {
+  using Clock = std::chrono::steady_clock;
+  link.setTimeouts(50, 5);
+  PlanConfiguration();
+  ASSERT_TRUE(SaveImage(workspace, root_ / "saved.fwc"));
+  const Bytes restored = ReadAll(root_ / "saved.fwc");
+  CreateEmptyImage(workspace);
+  ASSERT_TRUE(CreateEmptyProfile(SlotPath(0)));
+  const Bytes old = ReadAll(SlotPath(0));
+  const std::size_t capacity = macroCapacityBytes(keyboard->deviceInfo());
+
+  const auto restore = [&](RecordingMessages& messages, FakeWindow& window) {
+    FakeDialogs dialogs;
+    dialogs.chosen = root_ / "saved.fwc";
+    return RestoreConfiguration(workspace, commands, capacity, {messages, window, dialogs});
+  };
+  // How many exchanges a whole restore takes.
+  std::size_t exchanges = 0;
+  {
+    RecordingMessages messages;
+    FakeWindow window{workspace};
+    ASSERT_TRUE(restore(messages, window));
+    exchanges = keyboard->packetCount();
+    ASSERT_GT(exchanges, 20u);
+  }
+
+  enum class Fault { Unplugged, Silent };
+  for (const Fault fault : {Fault::Unplugged, Fault::Silent}) {
+    for (std::size_t k = 1; k <= exchanges; ++k) {
+      SCOPED_TRACE((fault == Fault::Unplugged ? "unplugged at exchange " : "silent from exchange ") +
+                   std::to_string(k));
+      keyboard->plug();
+      ASSERT_EQ(openKeyboardInterface(link.device(), kCommandInterface), FindResult::Opened);
+      testing::WriteAll(SlotPath(0), old);
+      keyboard->clearLog();
+      if (fault == Fault::Unplugged) {
+        keyboard->unplugAtRequest(static_cast<int>(k));
+      } else {
+        keyboard->goSilentAtRequest(static_cast<int>(k));
+      }
+      RecordingMessages messages;
+      FakeWindow window{workspace};
+      const auto start = Clock::now();
+      EXPECT_FALSE(restore(messages, window));
+      // Every exchange gives up within 4 attempts of a write and a read.
+      EXPECT_LT(Clock::now() - start, exchanges * std::chrono::milliseconds(4 * (50 + 5)) + std::chrono::seconds(2));
+      EXPECT_EQ(messages.shown, std::vector<std::string>{"MAIN_NO_DEVICE_PROMPT"});
+      EXPECT_TRUE(workspace.ConfigurationChanged());
+      const Bytes stage = ReadAll(SlotPath(0));
+      EXPECT_TRUE(stage == old || stage == restored);
+
+      // Apply of what was restored, failing at the same exchange: it ends
+      // in time and fails, and leaves telling the user to its caller.
+      keyboard->plug();
+      ASSERT_EQ(openKeyboardInterface(link.device(), kCommandInterface), FindResult::Opened);
+      keyboard->clearLog();
+      if (fault == Fault::Unplugged) {
+        keyboard->unplugAtRequest(static_cast<int>(k));
+      } else {
+        keyboard->goSilentAtRequest(static_cast<int>(k));
+      }
+      RecordingMessages applyMessages;
+      const auto applyStart = Clock::now();
+      EXPECT_EQ(SendConfiguration(workspace, commands, capacity, applyMessages, true), 0);
+      EXPECT_TRUE(workspace.ConfigurationChanged());
+      EXPECT_LT(Clock::now() - applyStart,
+                exchanges * std::chrono::milliseconds(4 * (50 + 5)) + std::chrono::seconds(2));
+      EXPECT_TRUE(applyMessages.shown.empty());
+    }
+  }
 }
 
 TEST_F(StagingTest, RestoreOfABadFileChangesNothing) {

@@ -262,6 +262,26 @@ TEST_F(ProfileFileTest, HostileTextOffsetsNeverReadOutsideTheArea) {
   }
 }
 
+TEST_F(ProfileFileTest, ARecordWhoseTextWasDroppedDoesNotTakeAnotherTextOnTheNextSave) {
+  // Two LaunchProgram records share "abc" at offset 0; a TextBlock points
+  // past the 10-byte area and loads without a text.
+  Bytes bytes = WithStringArea(10);
+  SetRecord(bytes, 100, KeyActionType::LaunchProgram, 0);
+  SetRecord(bytes, 101, KeyActionType::LaunchProgram, 0);
+  SetRecord(bytes, 102, KeyActionType::TextBlock, 10);
+  WriteAll(File("alias.fwc"), bytes);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(LoadImage(workspace, File("alias.fwc")));
+    {
+      const LockedImage working = workspace.Working();
+      EXPECT_EQ(working->texts[100], u"ab");
+      EXPECT_EQ(working->texts[101], u"ab");
+      EXPECT_EQ(working->texts[102], std::nullopt) << "round " << round;
+    }
+    ASSERT_TRUE(SaveImage(workspace, File("alias.fwc")));
+  }
+}
+
 TEST_F(ProfileFileTest, BrokenFilesLeaveAnEmptyConfiguration) {
   const std::pair<const char*, std::function<void(Bytes&)>> cases[] = {
       {"shorter than the main block", [](Bytes& b) { b.resize(32831); }},

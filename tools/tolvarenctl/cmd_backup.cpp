@@ -2,6 +2,7 @@
 #include <iostream>
 #include <memory>
 
+#include "files/replace_file.h"
 #include "profiles/config_staging.h"
 #include "tools/tolvarenctl/ctl_command.h"
 #include "tools/tolvarenctl/ctl_texts.h"
@@ -17,6 +18,10 @@ constexpr char kUsage[] =
 int runBackup(std::span<char*> args, CommonOptions& common) {
   std::string file;
   if (const auto code = parseFileArgument(args, common, kUsage, file)) return *code;
+
+  // Saved through a symbolic link to its file; anything but a plain file is
+  // left alone rather than replaced by one.
+  if (!ReplaceableTarget(file)) return fail(kExitUsage, file + " is not a regular file; nothing was saved");
 
   KeyboardSession session;
   if (const auto code = session.open(common)) return *code;

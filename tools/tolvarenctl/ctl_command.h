@@ -72,6 +72,9 @@ int fail(int code, const std::string& message);
 // The keyboard's command interface opened into a connected link.
 class KeyboardSession {
  public:
+  // Says so on standard error when the simulated keyboard could not keep
+  // its state file (the command that caused it has failed).
+  ~KeyboardSession();
   // Opens the keyboard the options name; on failure the reason is on
   // standard error and the exit code is returned.
   std::optional<int> open(const CommonOptions& common);

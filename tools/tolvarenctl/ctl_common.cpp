@@ -88,6 +88,11 @@ std::string permissionAdvice() {
          "  SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"0c45\", ATTRS{idProduct}==\"5004\", TAG+=\"uaccess\")";
 }
 
+KeyboardSession::~KeyboardSession() {
+  if (keyboard_ && keyboard_->stateSaveFailed())
+    std::cerr << "tolvarenctl: the simulated keyboard's state file could not be written; the change was not kept\n";
+}
+
 std::optional<int> KeyboardSession::prepare(const CommonOptions& common) {
   if (!common.traceFile.empty() && !setHidTraceFile(common.traceFile))
     return fail(kExitUsage, "cannot open the trace file " + common.traceFile);

@@ -35,20 +35,20 @@ matrix() {  # Esc, A, G1 of bank B; the rest has no key
 out=$("$ctl" keymap --simulate="$dir/state")
 check "active profile by default" 'grep -qx "Profile 2" <<<"$out"'
 check "one line per key and G key" '[ "$(wc -l <<<"$out")" -eq $((1 + 104 + 1)) ]'
-check "macro assignment" 'grep -qx "Esc:Macro (Macro2)" <<<"$out"'
-check "modifier assignment" 'grep -qx "A:Key (Left Shift)" <<<"$out"'
-check "G key of bank B" 'grep -qx "Bank B G1:Media key (Mute)" <<<"$out"'
+check "macro assignment" 'grep -qx "Esc: Macro (Macro 2)" <<<"$out"'
+check "modifier assignment" 'grep -qx "A: Key (Left Shift)" <<<"$out"'
+check "G key of bank B" 'grep -qx "Bank B G1: Media key (Mute)" <<<"$out"'
 check "unassigned key" 'grep -qx "F1" <<<"$out"'
 
 out=$("$ctl" keymap --profile 1 --simulate="$dir/state")
 check "profile 1 is unassigned" 'grep -qx "Esc" <<<"$out" && grep -qx "A" <<<"$out" && grep -qx "Bank B G1" <<<"$out"'
 out=$("$ctl" keymap --profile=3 --simulate="$dir/state")
-check "disabled keys" 'grep -qx "Esc:" <<<"$out" && grep -qx "Bank B G1:" <<<"$out"'
+check "disabled keys" 'grep -qx "Esc: " <<<"$out" && grep -qx "Bank B G1: " <<<"$out"'
 
 out=$("$ctl" macros --simulate="$dir/state")
 check "first macro" 'grep -qx "Macro 1: Hi (cycles 2, 1 step)" <<<"$out"'
 check "its step" 'grep -qx "  ↓ Left Shift, 120 ms" <<<"$out"'
-check "unnamed macro" 'grep -qx "Macro 2: Macro2 (cycles 3, 0 steps)" <<<"$out"'
+check "unnamed macro" 'grep -qx "Macro 2: Macro 2 (cycles 3, 0 steps)" <<<"$out"'
 
 out=$("$ctl" macros --simulate)
 check "no macros" 'grep -qx "No macros" <<<"$out"'

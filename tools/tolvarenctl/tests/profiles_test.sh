@@ -31,6 +31,25 @@ check "profile 4 is bad usage" '[ $rc -eq 2 ]'
 check "profile 0 is bad usage" '[ $rc -eq 2 ]'
 set -e
 
+# --- a state file that cannot be written fails the command ---
+set +e
+err=$("$ctl" profile --simulate="$dir/no-such-folder/state" 2 2>&1 >/dev/null); rc=$?
+check "unsaved profile change fails" '[ $rc -eq 1 ]'
+check "and says why" 'grep -q "state file could not be written" <<<"$err"'
+set -e
+
+# --- backup onto what is not a plain file ---
+mkfifo "$dir/fifo"
+set +e
+err=$("$ctl" backup --simulate="$state" "$dir/fifo" 2>&1 >/dev/null); rc=$?
+set -e
+check "backup to a FIFO is refused" '[ $rc -eq 2 ] && grep -q "not a regular file" <<<"$err" && [ -p "$dir/fifo" ]'
+"$ctl" backup --simulate="$state" "$dir/target.fwc" >/dev/null
+ln -s target.fwc "$dir/link.fwc"
+"$ctl" backup --simulate="$state" "$dir/link.fwc" >/dev/null
+check "backup through a link keeps the link" '[ -L "$dir/link.fwc" ] && [ "$(readlink "$dir/link.fwc")" = target.fwc ]'
+rm "$dir/link.fwc" "$dir/target.fwc"
+
 # --- backup of the fresh keyboard ---
 "$ctl" backup --simulate="$state" "$dir/fresh.fwc" >/dev/null
 check "empty backup size" '[ "$(stat -c %s "$dir/fresh.fwc")" -eq 32832 ]'
