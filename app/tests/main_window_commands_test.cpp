@@ -299,13 +299,19 @@ class MainWindowCommandsTest : public QObject {
       const QWidget* key = program.dialog->Control(id);
       return key && key->isEnabled();
     };
-    QVERIFY(enabled(1010) && enabled(1013) && !enabled(1016) && !enabled(1021));
+    // D1..D6 only where the skin places them.
+    const auto extraKeys = [&](bool on) {
+      for (int id = kFirstExtraKeyId; id < kFirstExtraKeyId + kExtraKeyCount; ++id)
+        if (program.dialog->Control(id) && enabled(id) != on) return false;
+      return true;
+    };
+    QVERIFY(enabled(1010) && enabled(1013) && extraKeys(false));
     Click(*program.dialog, kIdFlip1);
     QVERIFY(ReadFlipSetting());
-    QVERIFY(!enabled(1010) && !enabled(1013) && enabled(1016) && enabled(1021));
+    QVERIFY(!enabled(1010) && !enabled(1013) && extraKeys(true));
     Click(*program.dialog, kIdFlip2);
     QVERIFY(!ReadFlipSetting());
-    QVERIFY(enabled(1010) && enabled(1013) && !enabled(1016) && !enabled(1021));
+    QVERIFY(enabled(1010) && enabled(1013) && extraKeys(false));
   }
 
   void enterAndEscapeNeitherApplyNorHide() {
