@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <mutex>
 
+#include "app/lighting_panel.h"
 #include "app/qt_ui_queue.h"
 #include "files/language.h"
 #include "files/paths.h"
@@ -18,6 +19,7 @@
 #include "ui/color_static.h"
 #include "ui/menu_resources.h"
 #include "ui/png_button.h"
+#include "keys/key_buttons.h"
 #include "ui/skin_catalog.h"
 
 namespace tolvaren {
@@ -69,8 +71,6 @@ CTolvarenDlg::CTolvarenDlg(Services services, QWidget* parent)
   connect(&busyTimer_, &QTimer::timeout, this, &CTolvarenDlg::OnBusyTimer);
   stateReloadTimer_.setSingleShot(true);
   connect(&stateReloadTimer_, &QTimer::timeout, this, &CTolvarenDlg::OnStateReloadTimer);
-  lightingPreviewTimer_.setSingleShot(true);
-  connect(&lightingPreviewTimer_, &QTimer::timeout, this, &CTolvarenDlg::OnLightingPreviewTimer);
   connect(&tray_, &CTrayIcon::command, this, &CTolvarenDlg::OnCommand);
   connect(&tray_, &CTrayIcon::trayAvailabilityChanged, this, &CTolvarenDlg::OnTrayAvailabilityChanged);
 }
@@ -112,7 +112,6 @@ bool CTolvarenDlg::Initialize() {
   // once the PROF handler has run on the event loop.
   QMetaObject::invokeMethod(this, &CTolvarenDlg::OnInit, Qt::QueuedConnection);
   OnLanguage(languageIndex_);
-  lightingPreviewTimer_.start(kLightingPreviewFirstMs);
   return true;
 }
 
@@ -133,6 +132,7 @@ void CTolvarenDlg::BuildControls() {
   onClick(kIdClose, [this] { ExitProcedure(); });
   onClick(kIdApply, [this] { Apply(); });
   ShowApplyState(workspace_.ConfigurationChanged());
+  BuildLightingPanel();
   // Shown only while a job runs; the progress of a long one beside it.
   if (QWidget* busy = controls_.Find(kIdBusyIndicator)) {
     busy->setVisible(activity_.busy);
@@ -159,6 +159,7 @@ void CTolvarenDlg::OnInit() {
 
 void CTolvarenDlg::OnLanguage(int languageIndex) {
   languageIndex_ = languageIndex;
+  if (lighting_) lighting_->SetLanguageIndex(languageIndex_);
   setWindowTitle(Text(text::kMainWindowTitle, languageIndex_));
   const std::pair<int, const TextKey*> tips[] = {
       {kIdMinimize, &text::kMinimizeButtonTip}, {kIdMenu, &text::kMenuButtonTip}, {kIdClose, &text::kCloseButtonTip}};
@@ -392,6 +393,7 @@ void CTolvarenDlg::ReloadAfterConnection() {
         if (exited_ || outcome.end == JobEnd::Cancelled) return;
         InstallCurrentProfile(workspace_, std::move(*read), *this, false);
       });
+  if (lighting_) lighting_->Reload(true);
 }
 
 void CTolvarenDlg::CloseDialogsAndHide() {
@@ -406,12 +408,7 @@ void CTolvarenDlg::StartStateReloadTimer() {
 }
 
 void CTolvarenDlg::OnStateReloadTimer() {
-  // The lighting state is reloaded here once the lighting panel exists.
-}
-
-void CTolvarenDlg::OnLightingPreviewTimer() {
-  // One step of the custom lighting preview runs here once the lighting panel exists.
-  lightingPreviewTimer_.start(kLightingPreviewMs);
+  if (lighting_) lighting_->Reload(false);
 }
 
 void CTolvarenDlg::RedrawKeyPicture() {
@@ -429,6 +426,8 @@ void CTolvarenDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CTolvarenDlg::setVisible(bool visible) {
+  // The lighting preview runs only while the window can be seen.
+  if (lighting_) lighting_->SetWindowShown(visible && !isMinimized());
   if (!visible || faces_.Prepared() || faceFiles_.normal.empty()) return CBaseDialog::setVisible(visible);
   // The state pictures decode on other threads while the base decodes the
   // background and the mask. Painting comes from the event loop, after this.
@@ -438,12 +437,40 @@ void CTolvarenDlg::setVisible(bool visible) {
   update();
 }
 
+void CTolvarenDlg::changeEvent(QEvent* event) {
+  CBaseDialog::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && lighting_) lighting_->SetWindowShown(isVisible() && !isMinimized());
+}
+
 void CTolvarenDlg::closeEvent(QCloseEvent* event) {
   // Closing the window from outside (the window manager) hides it; only the
   // exit procedure ends the program.
   if (exited_) return CBaseDialog::closeEvent(event);
   event->ignore();
   HideToTray();
+}
+
+// --- lighting panel wiring ---
+
+void CTolvarenDlg::BuildLightingPanel() {
+  keyTints_ = std::make_unique<SkinButtonTints>(controls_);
+  lighting_ = std::make_unique<LightingPanel>(
+      LightingPanel::Parts{controls_, pictures_, ::tolvaren::SkinFile(MainWindowSkin().iniFile), *jobs_, *keyTints_});
+  // Turning the panel on re-selects the keyboard's active profile through the
+  // profile switch, once the window has one; until then nothing refuses it.
+  lighting_->SetProfileReselect([] { return true; });
+  for (const KeyButton& key : KeyButtons()) {
+    if (auto* button = controls_.Get<CPngButton>(key.controlId))
+      connect(button, &QAbstractButton::clicked, this, [this, id = key.controlId] { OnKeyButtonClicked(id); });
+  }
+  for (int id : kGButtonControlIds) {
+    if (auto* button = controls_.Get<CPngButton>(id))
+      connect(button, &QAbstractButton::clicked, this, [this, id] { OnKeyButtonClicked(id); });
+  }
+}
+
+void CTolvarenDlg::OnKeyButtonClicked(int controlId) {
+  if (!lighting_->KeyClicked(controlId)) emit keyEditorRequested(controlId);
 }
 
 void CTolvarenDlg::FreeConfigurations() {
@@ -464,7 +491,6 @@ void CTolvarenDlg::ExitProcedure() {
   currentTrayIcon_ = 0;
   SetConfigurationChanged(false);
   stateReloadTimer_.stop();
-  lightingPreviewTimer_.stop();
   // The job under way is cut short, whatever the keyboard does; then the
   // device threads end. Requests queued before they stopped find the window
   // exited and do nothing.

@@ -34,6 +34,9 @@ class QMessageBox;
 
 namespace tolvaren {
 
+class LightingPanel;
+class SkinButtonTints;
+
 class QtUiQueue;
 
 // Private messages of the single-instance rule and the start-up, as the
@@ -46,8 +49,6 @@ inline constexpr int kBusyFrameMs = 50;
 inline constexpr int kBusyFrameCount = 10;
 // Jobs of more exchanges than this show their progress and name.
 inline constexpr std::size_t kLongJobExchanges = 50;
-inline constexpr int kLightingPreviewFirstMs = 100;
-inline constexpr int kLightingPreviewMs = 50;
 
 // Translates the tray menu: the items Open, About and Exit take the language
 // texts MENU_11, MENU_22 and MENU_33.
@@ -149,6 +150,9 @@ class CTolvarenDlg : public CBaseDialog,
   // The message boxes now open, by language key (tests, and the exit procedure).
   QList<QMessageBox*> OpenMessageBoxes() const;
 
+  // The lighting panel (its controls are the window's).
+  LightingPanel& Lighting() { return *lighting_; }
+
   // The picture of a tray icon (128, 141, 142).
   static QIcon TrayIconPicture(int iconId);
 
@@ -177,6 +181,9 @@ class CTolvarenDlg : public CBaseDialog,
   void exited();
   // The progress of a long job, as the window shows it (0..100).
   void jobProgressShown(int percent);
+  // A key button was clicked while the lighting panel did not take it: the
+  // key's editor opens.
+  void keyEditorRequested(int controlId);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -184,6 +191,7 @@ class CTolvarenDlg : public CBaseDialog,
   // The window's pictures are decoded the first time it is shown: a program
   // that stays in the tray never holds them.
   void setVisible(bool visible) override;
+  void changeEvent(QEvent* event) override;
 
  public slots:
   // OK and Cancel of a dialog would end it; the main window only hides.
@@ -198,7 +206,9 @@ class CTolvarenDlg : public CBaseDialog,
   void ShowAboutBox();
   void CloseChildDialogs();
   void OnStateReloadTimer();
-  void OnLightingPreviewTimer();
+  // --- lighting panel wiring ---
+  void BuildLightingPanel();
+  void OnKeyButtonClicked(int controlId);
   void OnTrayAvailabilityChanged(bool available);
   void OnBusyTimer();
   void ShowProgress();
@@ -227,9 +237,11 @@ class CTolvarenDlg : public CBaseDialog,
   QTimer busyTimer_;            // kTimerBusy
   QLabel* progress_ = nullptr;  // beside the busy indicator; a child of the window
   QTimer stateReloadTimer_;     // kTimerStateReload
-  QTimer lightingPreviewTimer_; // kTimerLightingPreview
   QPointer<QMessageBox> aboutBox_;
   std::function<void()> releaseInstance_;
+  // After the controls they work on and the job queue they send through.
+  std::unique_ptr<SkinButtonTints> keyTints_;
+  std::unique_ptr<LightingPanel> lighting_;
 };
 
 }  // namespace tolvaren
