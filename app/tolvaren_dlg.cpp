@@ -14,6 +14,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "app/lighting_panel.h"
 #include "app/qt_ui_queue.h"
 #include "config/lighting_model.h"
 #include "files/skin.h"
@@ -24,6 +25,7 @@
 #include "ui/color_static.h"
 #include "ui/menu_resources.h"
 #include "ui/png_button.h"
+#include "keys/key_buttons.h"
 #include "ui/skin_catalog.h"
 
 namespace tolvaren {
@@ -75,8 +77,6 @@ CTolvarenDlg::CTolvarenDlg(Services services, QWidget* parent)
   connect(&busyTimer_, &QTimer::timeout, this, &CTolvarenDlg::OnBusyTimer);
   stateReloadTimer_.setSingleShot(true);
   connect(&stateReloadTimer_, &QTimer::timeout, this, &CTolvarenDlg::OnStateReloadTimer);
-  lightingPreviewTimer_.setSingleShot(true);
-  connect(&lightingPreviewTimer_, &QTimer::timeout, this, &CTolvarenDlg::OnLightingPreviewTimer);
   connect(&tray_, &CTrayIcon::command, this, &CTolvarenDlg::OnCommand);
   connect(&tray_, &CTrayIcon::trayAvailabilityChanged, this, &CTolvarenDlg::OnTrayAvailabilityChanged);
 }
@@ -121,7 +121,6 @@ bool CTolvarenDlg::Initialize() {
   // Every key event of the window passes the window's filter first.
   qApp->installEventFilter(this);
   OnLanguage(languageIndex_);
-  lightingPreviewTimer_.start(kLightingPreviewFirstMs);
   return true;
 }
 
@@ -133,6 +132,7 @@ void CTolvarenDlg::BuildControls() {
 
   WireControls();
   ShowApplyState(workspace_.ConfigurationChanged());
+  BuildLightingPanel();
   // Shown only while a job runs; the progress of a long one beside it.
   if (QWidget* busy = controls_.Find(kIdBusyIndicator)) {
     busy->setVisible(activity_.busy);
@@ -152,6 +152,8 @@ void CTolvarenDlg::WireControls() {
   // what their commands do.
   picture_ = std::make_unique<KeyboardPicture>(controls_, workspace_, this);
   picture_->SetEditor(editor_);
+  // While the lighting panel is on, key clicks paint instead of editing.
+  picture_->SetPaintClick([this](int controlId) { return lighting_ && lighting_->KeyClicked(controlId); });
   bar_ = std::make_unique<ProfileBar>(controls_, SkinFile().toStdString(), faces_, this);
   connect(bar_.get(), &ProfileBar::profileChosen, this, &CTolvarenDlg::SelectProfileButton);
   connect(bar_.get(), &ProfileBar::reportRateChosen, this, &CTolvarenDlg::SetReportRate);
@@ -191,6 +193,7 @@ void CTolvarenDlg::OnInit() {
 
 void CTolvarenDlg::OnLanguage(int languageIndex) {
   languageIndex_ = languageIndex;
+  if (lighting_) lighting_->SetLanguageIndex(languageIndex_);
   setWindowTitle(Text(text::kMainWindowTitle, languageIndex_));
   const std::pair<int, const TextKey*> tips[] = {
       {kIdMinimize, &text::kMinimizeButtonTip}, {kIdMenu, &text::kMenuButtonTip}, {kIdClose, &text::kCloseButtonTip}};
@@ -433,6 +436,10 @@ void CTolvarenDlg::SelectProfileButton(int profile) {
   if (state_.activeProfile.get() == profile) return;
   if (!SwitchProfile(profile)) return;
   bar_->ShowActiveProfile(profile);
+  if (lighting_) {
+    lighting_->SetSwitch(false);
+    lighting_->Reload(true);
+  }
 }
 
 bool CTolvarenDlg::SwitchProfile(int slot) {
@@ -625,6 +632,7 @@ void CTolvarenDlg::ReloadAfterConnection() {
         InstallCurrentProfile(workspace_, std::move(*read), *this, false);
         ShowKeyboardState(state_.activeProfile.get());
       });
+  if (lighting_) lighting_->Reload(true);
 }
 
 void CTolvarenDlg::CloseDialogsAndHide() {
@@ -643,12 +651,7 @@ void CTolvarenDlg::StartStateReloadTimer() {
 }
 
 void CTolvarenDlg::OnStateReloadTimer() {
-  // The lighting state is reloaded here once the lighting panel exists.
-}
-
-void CTolvarenDlg::OnLightingPreviewTimer() {
-  // One step of the custom lighting preview runs here once the lighting panel exists.
-  lightingPreviewTimer_.start(kLightingPreviewMs);
+  if (lighting_) lighting_->Reload(false);
 }
 
 void CTolvarenDlg::RedrawKeyPicture() {
@@ -698,6 +701,8 @@ void CTolvarenDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CTolvarenDlg::setVisible(bool visible) {
+  // The lighting preview runs only while the window can be seen.
+  if (lighting_) lighting_->SetWindowShown(visible && !isMinimized());
   if (!visible || faces_.Prepared() || faceFiles_.normal.empty()) return CBaseDialog::setVisible(visible);
   // The state pictures decode on other threads while the base decodes the
   // background and the mask. Painting comes from the event loop, after this.
@@ -707,12 +712,30 @@ void CTolvarenDlg::setVisible(bool visible) {
   update();
 }
 
+void CTolvarenDlg::changeEvent(QEvent* event) {
+  CBaseDialog::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && lighting_) lighting_->SetWindowShown(isVisible() && !isMinimized());
+}
+
 void CTolvarenDlg::closeEvent(QCloseEvent* event) {
   // Closing the window from outside (the window manager) hides it; only the
   // exit procedure ends the program.
   if (exited_) return CBaseDialog::closeEvent(event);
   event->ignore();
   HideToTray();
+}
+
+// --- lighting panel wiring ---
+
+void CTolvarenDlg::BuildLightingPanel() {
+  keyTints_ = std::make_unique<SkinButtonTints>(controls_);
+  lighting_ = std::make_unique<LightingPanel>(
+      LightingPanel::Parts{controls_, pictures_, ::tolvaren::SkinFile(MainWindowSkin().iniFile), *jobs_, *keyTints_});
+  // Turning the panel on first re-selects the keyboard's active profile.
+  lighting_->SetProfileReselect([this] {
+    const int active = state_.activeProfile.get();
+    return SwitchProfile(active >= 0 ? active : 0);
+  });
 }
 
 void CTolvarenDlg::FreeConfigurations() {
@@ -733,7 +756,6 @@ void CTolvarenDlg::ExitProcedure() {
   currentTrayIcon_ = 0;
   SetConfigurationChanged(false);
   stateReloadTimer_.stop();
-  lightingPreviewTimer_.stop();
   // The job under way is cut short, whatever the keyboard does; then the
   // device threads end. Requests queued before they stopped find the window
   // exited and do nothing.

@@ -40,6 +40,9 @@ class QMessageBox;
 
 namespace tolvaren {
 
+class LightingPanel;
+class SkinButtonTints;
+
 class QtUiQueue;
 
 // Private messages of the single-instance rule and the start-up, as the
@@ -52,8 +55,6 @@ inline constexpr int kBusyFrameMs = 50;
 inline constexpr int kBusyFrameCount = 10;
 // Jobs of more exchanges than this show their progress and name.
 inline constexpr std::size_t kLongJobExchanges = 50;
-inline constexpr int kLightingPreviewFirstMs = 100;
-inline constexpr int kLightingPreviewMs = 50;
 
 // Translates the tray menu: the items Open, About and Exit take the language
 // texts MENU_11, MENU_22 and MENU_33.
@@ -199,6 +200,9 @@ class CTolvarenDlg : public CBaseDialog,
   // The message boxes now open, by language key (tests, and the exit procedure).
   QList<QMessageBox*> OpenMessageBoxes() const;
 
+  // The lighting panel (its controls are the window's).
+  LightingPanel& Lighting() { return *lighting_; }
+
   // The picture of a tray icon (128, 141, 142).
   static QIcon TrayIconPicture(int iconId);
 
@@ -237,6 +241,7 @@ class CTolvarenDlg : public CBaseDialog,
   // The window's pictures are decoded the first time it is shown: a program
   // that stays in the tray never holds them.
   void setVisible(bool visible) override;
+  void changeEvent(QEvent* event) override;
 
  public slots:
   // OK and Cancel of a dialog would end it; the main window only hides.
@@ -251,7 +256,8 @@ class CTolvarenDlg : public CBaseDialog,
   void ShowAboutBox();
   void CloseChildDialogs();
   void OnStateReloadTimer();
-  void OnLightingPreviewTimer();
+  // --- lighting panel wiring ---
+  void BuildLightingPanel();
   void OnTrayAvailabilityChanged(bool available);
   void OnBusyTimer();
   void ShowProgress();
@@ -294,9 +300,11 @@ class CTolvarenDlg : public CBaseDialog,
   QTimer busyTimer_;            // kTimerBusy
   QLabel* progress_ = nullptr;  // beside the busy indicator; a child of the window
   QTimer stateReloadTimer_;     // kTimerStateReload
-  QTimer lightingPreviewTimer_; // kTimerLightingPreview
   QPointer<QMessageBox> aboutBox_;
   std::function<void()> releaseInstance_;
+  // After the controls they work on and the job queue they send through.
+  std::unique_ptr<SkinButtonTints> keyTints_;
+  std::unique_ptr<LightingPanel> lighting_;
 };
 
 }  // namespace tolvaren

@@ -19,7 +19,13 @@ void ClearOfferedModes(DeviceInfoBlock& info) {
 }  // namespace
 
 LightingController::LightingController(DeviceCommands& commands, LightingView& view, int languageIndex)
-    : commands_(commands),
+    : commands_(&commands),
+      writer_(direct_.emplace(commands)),
+      view_(view),
+      languageIndex_(languageIndex) {}
+
+LightingController::LightingController(LightingDevice& device, LightingView& view, int languageIndex)
+    : writer_(device),
       view_(view),
       languageIndex_(languageIndex) {}
 
@@ -45,10 +51,20 @@ int LightingController::ReloadLighting() { return Reload(false); }
 int LightingController::ReloadAfterKeyboardChange() { return Reload(true); }
 
 int LightingController::Reload(bool afterKeyboardChange) {
+  if (!commands_) return -1;
+  DeviceState read = device_;
+  reloadDeviceState(*commands_, read);
+  return ApplyDeviceState(read, afterKeyboardChange);
+}
+
+int LightingController::ApplyDeviceState(const DeviceState& read, bool afterKeyboardChange) {
   view_.ClearModeList();
   modes_.count = 0;
-  ClearOfferedModes(device_.info);
-  reloadDeviceState(commands_, device_);
+  device_.info = read.info;
+  device_.infoRead = read.infoRead;
+  device_.lightingRead = read.lightingRead;
+  for (std::size_t p = 0; p < kProfileCount; ++p)
+    if (read.lightingRead[p]) device_.lighting[p] = read.lighting[p];
   if (!device_.infoRead) {
     ClearOfferedModes(device_.info);
     return -1;
@@ -70,8 +86,19 @@ void LightingController::BuildModeTable() {
     view_.AppendModeListItem(GetModeText(modes_.ModeAt(i), languageIndex_));
 }
 
-DeviceResult LightingController::WriteByte(std::size_t offset, std::uint8_t value) {
-  return writeParameter(commands_, Address(offset), std::span(&value, 1));
+DeviceResult LightingController::WriteByte(std::size_t offset, std::uint8_t value, std::string_view field) {
+  return writer_.Write(field, [address = Address(offset), value](DeviceCommands& commands) {
+    return writeParameter(commands, address, std::span(&value, 1));
+  });
+}
+
+DeviceResult LightingController::WriteBytes(std::size_t offset, std::uint8_t value, std::size_t offset2,
+                                            std::vector<std::uint8_t> bytes2) {
+  return writer_.Write({}, [first = Address(offset), value, second = Address(offset2),
+                            bytes2 = std::move(bytes2)](DeviceCommands& commands) {
+    const ParameterWrite writes[] = {{first, std::span(&value, 1)}, {second, bytes2}};
+    return writeParameters(commands, writes);
+  });
 }
 
 DeviceResult LightingController::SelectMode(int position) {
@@ -83,9 +110,7 @@ DeviceResult LightingController::SelectMode(int position) {
       break;  // shown in the list, but the keyboard is not told
     case ModeWrite::ModeAndMulticolour: {
       const std::uint8_t flag = state_.multicolour ? 1 : 0;
-      const ParameterWrite writes[] = {{Address(lighting_record::Mode), std::span(&modeByte, 1)},
-                                       {Address(lighting_record::Multicolour), std::span(&flag, 1)}};
-      r = writeParameters(commands_, writes);
+      r = WriteBytes(lighting_record::Mode, modeByte, lighting_record::Multicolour, {flag});
       break;
     }
     case ModeWrite::ModeOnly:
@@ -102,14 +127,14 @@ DeviceResult LightingController::SetBrightness(int level) {
   level = std::clamp(level, 0, kMaxLevel);
   if (level == state_.brightness) return result::Success;
   state_.brightness = level;
-  return WriteByte(lighting_record::Brightness, static_cast<std::uint8_t>(level));
+  return WriteByte(lighting_record::Brightness, static_cast<std::uint8_t>(level), lighting_field::kBrightness);
 }
 
 DeviceResult LightingController::SetSpeedSliderPosition(int position) {
   const int speed = kMaxLevel - std::clamp(position, 0, kMaxLevel);
   if (speed == state_.speed) return result::Success;
   state_.speed = speed;
-  return WriteByte(lighting_record::Speed, static_cast<std::uint8_t>(speed));
+  return WriteByte(lighting_record::Speed, static_cast<std::uint8_t>(speed), lighting_field::kSpeed);
 }
 
 DeviceResult LightingController::SetDirection(bool first) {
@@ -125,11 +150,8 @@ DeviceResult LightingController::SetMulticolour(bool on) {
 DeviceResult LightingController::SetColour(Rgb colour) {
   state_.multicolour = false;
   state_.colour = colour;
-  const std::uint8_t flag = 0;
-  const std::uint8_t rgb[] = {colour.red, colour.green, colour.blue};
-  const ParameterWrite writes[] = {{Address(lighting_record::Multicolour), std::span(&flag, 1)},
-                                   {Address(lighting_record::Colour), rgb}};
-  return writeParameters(commands_, writes);
+  return WriteBytes(lighting_record::Multicolour, 0, lighting_record::Colour,
+                    {colour.red, colour.green, colour.blue});
 }
 
 DeviceResult LightingController::SetFourColour(int choice) {
@@ -167,8 +189,10 @@ DeviceResult LightingController::ResetLighting() {
     view_.ShowUserMode(state_);
   }
 
-  const auto record = ResetRecordBytes();
-  return writeParameter(commands_, Address(0), record);
+  return writer_.Write({}, [address = Address(0)](DeviceCommands& commands) {
+    const auto record = ResetRecordBytes();
+    return writeParameter(commands, address, record);
+  });
 }
 
 // --- per-key colours ---
@@ -205,7 +229,9 @@ DeviceResult LightingController::LoadUserMode() {
 
 DeviceResult LightingController::UploadKeyColors() {
   const auto p = static_cast<unsigned>(state_.profile);
-  return uploadKeyColors(commands_, p, keyColors_.Slice(state_.profile));
+  std::array<std::uint8_t, KeyColorTable::kSliceSize> colours{};
+  std::ranges::copy(keyColors_.Slice(state_.profile), colours.begin());
+  return writer_.Write({}, [p, colours](DeviceCommands& commands) { return uploadKeyColors(commands, p, colours); });
 }
 
 DeviceResult LightingController::PaintKey(int controlId, int tool) {
@@ -215,9 +241,11 @@ DeviceResult LightingController::PaintKey(int controlId, int tool) {
   const KeyColourEntry entry{tool == 1 ? state_.baseColour : state_.freeColour, tool == 1};
 
   view_.TintKey(controlId, entry.colour);
-  const std::uint8_t rgb[] = {entry.colour.red, entry.colour.green, entry.colour.blue};
-  const DeviceResult r =
-      writeKeyColorsOf(commands_, static_cast<unsigned>(p), static_cast<unsigned>(button->position), rgb);
+  const DeviceResult r = writer_.Write(
+      {}, [p = static_cast<unsigned>(p), position = static_cast<unsigned>(button->position),
+           rgb = std::array{entry.colour.red, entry.colour.green, entry.colour.blue}](DeviceCommands& commands) {
+        return writeKeyColorsOf(commands, p, position, rgb);
+      });
   keyColors_.SetColour(p, button->position, entry.colour);
   keyColors_.SetMark(p, button->position, entry.followsBase);
   const KeyEntryWrite write{button->position, entry};

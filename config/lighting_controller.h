@@ -10,9 +10,11 @@
 // loses the change on disk only: the state in memory stays as the user set it.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/lighting_model.h"
 #include "config/lighting_view.h"
@@ -22,10 +24,32 @@
 
 namespace tolvaren {
 
+// Where the controller's writes to the keyboard go. The work carries the
+// bytes it sends (taken when the change is made). `field` is empty, or names
+// the one record field the work writes and nothing else: a queue may then
+// drop a queued write of that field that this one makes stale (a slider drag
+// sends only its last value). Returns the work's result when it ran at once,
+// success when it was queued.
+class LightingDevice {
+ public:
+  using Work = std::function<DeviceResult(DeviceCommands&)>;
+  virtual ~LightingDevice() = default;
+  virtual DeviceResult Write(std::string_view field, Work work) = 0;
+};
+
+// Record fields written on their own, for LightingDevice::Write.
+namespace lighting_field {
+inline constexpr std::string_view kBrightness = "lighting brightness";
+inline constexpr std::string_view kSpeed = "lighting speed";
+}  // namespace lighting_field
+
 class LightingController {
  public:
-  // Mode names come from the language file of languageIndex.
+  // Mode names come from the language file of languageIndex. Writes and
+  // reloads run at once on `commands`.
   LightingController(DeviceCommands& commands, LightingView& view, int languageIndex = 0);
+  // Writes go to `device`; the reads are made by the owner (see ApplyDeviceState).
+  LightingController(LightingDevice& device, LightingView& view, int languageIndex = 0);
 
   const LightingState& State() const { return state_; }
   const ModeTable& Modes() const { return modes_; }
@@ -56,6 +80,9 @@ class LightingController {
   // (uploading the per-key colours); the switch is set to exactly what
   // wskb.ini says.
   int ReloadAfterKeyboardChange();
+  // The second half of a reload whose reads were made elsewhere (a device
+  // job): `read` as reloadDeviceState left it. Returns as ReloadLighting.
+  int ApplyDeviceState(const DeviceState& read, bool afterKeyboardChange);
   // Fills the mode list and the ModeTable from the DeviceInfoBlock as last read.
   void BuildModeTable();
 
@@ -113,12 +140,26 @@ class LightingController {
   UserLightingFile& File(int profile);
 
  private:
+  class DirectDevice final : public LightingDevice {
+   public:
+    explicit DirectDevice(DeviceCommands& commands) : commands_(commands) {}
+    DeviceResult Write(std::string_view, Work work) override { return work(commands_); }
+
+   private:
+    DeviceCommands& commands_;
+  };
+
   int Reload(bool afterKeyboardChange);
   std::uint16_t Address(std::size_t offset) const { return RecordAddress(state_.profile, offset); }
-  DeviceResult WriteByte(std::size_t offset, std::uint8_t value);
+  DeviceResult WriteByte(std::size_t offset, std::uint8_t value, std::string_view field = {});
+  // One byte at `offset` and the bytes at `offset2`, in one transfer.
+  DeviceResult WriteBytes(std::size_t offset, std::uint8_t value, std::size_t offset2,
+                          std::vector<std::uint8_t> bytes2);
   void ShowUserModeNames();
 
-  DeviceCommands& commands_;
+  DeviceCommands* commands_ = nullptr;  // for reloads; null when the owner reads
+  std::optional<DirectDevice> direct_;
+  LightingDevice& writer_;
   LightingView& view_;
   int languageIndex_;
   DeviceState device_;

@@ -59,6 +59,8 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   // Shows one whole picture in every state (the lighting panel's switch,
   // direction and colour pictures).
   void SetPicture(const QImage* picture);
+  // The picture of the normal state (the one SetPicture set).
+  const QImage* NormalPicture() const { return faces_.normal; }
   void SetStateImages(const QImage* normal, const QImage* hover, const QImage* pressed,
                       const QImage* disabled, const QImage* extra, bool repaint);
   // While `enable` is set, `off` or `on` (choice != 0) replaces every state

@@ -1,0 +1,455 @@
+#include "app/lighting_panel.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "device/device_conversations.h"
+#include "files/language.h"
+#include "files/settings.h"
+#include "keys/key_buttons.h"
+#include "ui/bitmap_slider.h"
+#include "ui/control_ids.h"
+#include "ui/png_button.h"
+#include "ui/skin_catalog.h"
+#include "ui/skin_color_btn.h"
+#include "ui/skin_layout.h"
+#include "ui/skin_window.h"
+
+namespace tolvaren {
+namespace {
+
+// The preview's period, and the first step's delay after the switch goes on.
+constexpr int kPreviewStepMs = 50;
+
+// The colour sets: the set most modes use, and the one of modes 6 and 16.
+constexpr int kColourAControls[] = {kIdColourBLabel, kIdColourBButton, kIdMulticolourBLabel, kIdMulticolourB};
+constexpr int kColourBControls[] = {kIdColourALabel, kIdColourAButton, kIdMulticolourALabel, kIdMulticolourA};
+constexpr int kBrightnessControls[] = {kIdModeList, kIdBrightnessLabel, kIdBrightnessSlider};
+constexpr int kSpeedControls[] = {kIdSpeedLabel, kIdSpeedSlider};
+constexpr int kDirectionControls[] = {kIdDirectionLabel, kIdDirectionLeft, kIdDirectionRight};
+constexpr int kFourColourControls[] = {kIdRed, kIdYellow, kIdGreen, kIdBlue};
+constexpr int kPerKeyControls[] = {kIdUserColourLabel, kIdUserColourButton, kIdUserBaseColourLabel,
+                                   kIdUserBaseColourButton, kIdUserToolLabel, kIdUserTool1, kIdUserTool2,
+                                   kIdUserModeList};
+constexpr int kRgbBoxes[] = {kIdRed8, kIdGreen8, kIdBlue8};
+
+struct ModeGroup {
+  std::span<const int> controls;
+  std::array<bool, 21> modes;  // by mode number
+};
+
+constexpr std::array<bool, 21> Modes(std::initializer_list<int> list) {
+  std::array<bool, 21> m{};
+  for (int mode : list) m[static_cast<std::size_t>(mode)] = true;
+  return m;
+}
+
+const ModeGroup kGroups[] = {
+    {kBrightnessControls, Modes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20})},
+    {kSpeedControls, Modes({1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15})},
+    {kDirectionControls, Modes({1, 2, 3, 12, 18})},
+    {kColourAControls, Modes({1, 2, 3, 5, 7, 8, 9, 10, 13, 14, 15})},
+    {kColourBControls, Modes({6, 16})},
+    {kFourColourControls, Modes({17})},
+    {kPerKeyControls, Modes({20})},
+};
+
+bool ShowsInMode(const ModeGroup& group, int mode) {
+  return mode >= 0 && mode < static_cast<int>(group.modes.size()) && group.modes[static_cast<std::size_t>(mode)];
+}
+
+// The direction pictures of a mode: the first (value 255) and the second
+// (value 0), each unselected and selected, and the skin corners they sit at.
+struct DirectionLook {
+  const char* first[2];
+  const char* second[2];
+  const char* corners[3];  // label, first, second
+};
+
+DirectionLook DirectionLookOf(int mode) {
+  if (mode == 12)
+    return {{"upup.bmp", "updown.bmp"},
+            {"downup.bmp", "downdown.bmp"},
+            {"CONTROL_BLFXStatic3", "CONTROL_BLFXLStaPic3", "CONTROL_BLFXRStaPic3"}};
+  if (mode == 18)
+    return {{"kuosan.bmp", "kuosandown.bmp"},
+            {"julong.bmp", "julongdown.bmp"},
+            {"CONTROL_BLFXStatic", "CONTROL_BLFXLStaPic", "CONTROL_BLFXRStaPic"}};
+  const bool row2 = mode >= 1 && mode <= 3;
+  return {{"leftup.bmp", "leftdown.bmp"},
+          {"rightup.bmp", "rightdown.bmp"},
+          {row2 ? "CONTROL_BLFXStatic2" : "CONTROL_BLFXStatic", row2 ? "CONTROL_BLFXLStaPic2" : "CONTROL_BLFXLStaPic",
+           row2 ? "CONTROL_BLFXRStaPic2" : "CONTROL_BLFXRStaPic"}};
+}
+
+QColor ToQColor(Rgb c) { return QColor(c.red, c.green, c.blue); }
+Rgb ToRgb(QColor c) {
+  return {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+          static_cast<std::uint8_t>(c.blue())};
+}
+
+const char* BoxPicture(bool on) { return on ? "sjsdown.bmp" : "sjsup.bmp"; }
+
+}  // namespace
+
+LightingPanel::LightingPanel(Parts parts, QObject* parent)
+    : QObject(parent),
+      parts_(parts),
+      controller_(static_cast<LightingDevice&>(*this), static_cast<LightingView&>(*this)),
+      random_(static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch())) {
+  previewTimer_.setInterval(kPreviewStepMs);
+  connect(&previewTimer_, &QTimer::timeout, this, &LightingPanel::StepPreview);
+  if (auto* slider = parts_.controls.Get<CBitmapSlider>(kIdBrightnessSlider)) slider->SetRange(0, kMaxLevel);
+  if (auto* slider = parts_.controls.Get<CBitmapSlider>(kIdSpeedSlider)) slider->SetRange(0, kMaxLevel);
+  Connect();
+  Refresh();
+}
+
+DeviceResult LightingPanel::Write(std::string_view field, Work work) {
+  JobWork job = [work = std::move(work)](JobContext& context) { return work(context.Commands()); };
+  const std::string name = GetText(text::kLightingSwitchLabel, 0);
+  if (field.empty()) parts_.jobs.Submit(name, std::move(job));
+  else parts_.jobs.SubmitMerging(std::string(field), name, std::move(job));
+  return result::Success;
+}
+
+void LightingPanel::SetPicture(int id, const std::string& file) {
+  if (auto* picture = parts_.controls.Get<CPngButton>(id)) picture->SetPicture(parts_.pictures.Get(file));
+}
+
+void LightingPanel::Connect() {
+  const auto onClick = [this](int id, auto action) {
+    if (auto* button = qobject_cast<QAbstractButton*>(parts_.controls.Find(id)))
+      connect(button, &QAbstractButton::clicked, this, action);
+  };
+  onClick(kIdLightingSwitch, [this] { OnSwitchClicked(); });
+  onClick(kIdDirectionLeft, [this] {
+    controller_.SetDirection(true);
+    ShowDirection();
+  });
+  onClick(kIdDirectionRight, [this] {
+    controller_.SetDirection(false);
+    ShowDirection();
+  });
+  onClick(kIdMulticolourB, [this] { OnMulticolourClicked(false); });
+  onClick(kIdMulticolourA, [this] { OnMulticolourClicked(true); });
+  for (int i = 0; i < 4; ++i) {
+    onClick(kFourColourControls[i], [this, i] {
+      controller_.SetFourColour(i);
+      ShowFourColour();
+    });
+  }
+  onClick(kIdUserTool1, [this] {
+    controller_.ChangeTool(0);
+    ShowTool();
+  });
+  onClick(kIdUserTool2, [this] {
+    controller_.ChangeTool(1);
+    ShowTool();
+  });
+  for (int id : {kIdBrightnessSlider, kIdSpeedSlider}) {
+    if (auto* slider = parts_.controls.Get<CBitmapSlider>(id))
+      connect(slider, &CBitmapSlider::SliderPos, this, &LightingPanel::OnSliderPos);
+  }
+  for (int id : {kIdColourBButton, kIdColourAButton, kIdUserColourButton, kIdUserBaseColourButton}) {
+    if (auto* button = parts_.controls.Get<CSkinColorBtn>(id))
+      connect(button, &CSkinColorBtn::ColorChanged, this, &LightingPanel::OnColourChosen);
+  }
+  if (auto* list = parts_.controls.Get<QComboBox>(kIdModeList)) {
+    connect(list, &QComboBox::currentIndexChanged, this, [this](int position) {
+      if (!updating_) OnModeChosen(position);
+    });
+  }
+  if (auto* list = parts_.controls.Get<QComboBox>(kIdUserModeList)) {
+    connect(list, &QComboBox::currentIndexChanged, this, [this](int index) {
+      if (updating_ || index < 0) return;
+      controller_.SelectUserMode(index);
+    });
+    if (QLineEdit* edit = list->lineEdit()) {
+      connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        controller_.RenameUserMode(controller_.State().userMode, text.toStdString());
+      });
+    }
+  }
+  // The number boxes take 0..255: more is replaced by 255 at once.
+  for (int id : kRgbBoxes) {
+    if (auto* box = parts_.controls.Get<QLineEdit>(id)) {
+      connect(box, &QLineEdit::textChanged, box, [box](const QString& text) {
+        bool number = false;
+        if (text.toInt(&number) >= 256 && number) box->setText(QStringLiteral("255"));
+      });
+    }
+  }
+}
+
+// --- user actions ---
+
+void LightingPanel::OnSwitchClicked() { SetSwitch(!controller_.State().panelSwitch); }
+
+void LightingPanel::SetSwitch(bool on) {
+  if (on == controller_.State().panelSwitch) return;
+  if (on && reselect_ && !reselect_()) return;
+  controller_.SetPanelSwitch(on);
+  WriteLightingSwitchSetting(on);
+  ClearAllTints();
+  if (on && controller_.State().mode == kPerKeyMode) controller_.ShowKeyColors();
+  if (auto* base = parts_.controls.Get<CSkinColorBtn>(kIdUserBaseColourButton))
+    base->SetColor(ToQColor(controller_.State().baseColour));
+  SetPicture(kIdLightingSwitch, on ? "dengdown.bmp" : "dengup.bmp");
+  ShowModeControls();
+  UpdatePreviewTimer();
+}
+
+void LightingPanel::OnModeChosen(int position) {
+  ClearAllTints();
+  controller_.SelectMode(position);  // restarts the preview, tints mode 20
+  ShowModeControls();
+}
+
+void LightingPanel::OnSliderPos(int controlId, int position) {
+  auto* slider = parts_.controls.Get<CBitmapSlider>(controlId);
+  if (controlId == kIdBrightnessSlider) {
+    controller_.SetBrightness(position);
+    if (slider) slider->SetPicture(*parts_.pictures.Get(BrightnessSliderPicture(position)));
+  } else {
+    controller_.SetSpeedSliderPosition(position);
+    if (slider) slider->SetPicture(*parts_.pictures.Get(SpeedSliderPicture(position)));
+  }
+}
+
+void LightingPanel::OnColourChosen(int controlId, QColor colour) {
+  if (!colour.isValid()) return;
+  const Rgb rgb = ToRgb(colour);
+  switch (controlId) {
+    case kIdColourBButton:
+    case kIdColourAButton: {
+      if (controlId == kIdColourAButton) controller_.SetSecondMulticolour(false);
+      controller_.SetColour(rgb);
+      for (int id : {kIdColourBButton, kIdColourAButton})
+        if (auto* button = parts_.controls.Get<CSkinColorBtn>(id)) button->SetColor(colour);
+      ShowMulticolour();
+      break;
+    }
+    case kIdUserColourButton: controller_.ChangeFreeColor(rgb); break;
+    case kIdUserBaseColourButton: controller_.ChangeBaseColor(rgb); break;
+    default: break;
+  }
+}
+
+void LightingPanel::OnMulticolourClicked(bool secondBox) {
+  const LightingState& state = controller_.State();
+  if (secondBox) controller_.SetSecondMulticolour(!state.secondMulticolour);
+  controller_.SetMulticolour(!state.multicolour);
+  ShowMulticolour();
+}
+
+bool LightingPanel::KeyClicked(int controlId) {
+  if (!controller_.State().panelSwitch) return false;
+  const bool gKey = std::ranges::find(kGButtonControlIds, controlId) != kGButtonControlIds.end();
+  if (!gKey) controller_.PaintKey(controlId, controller_.State().tool);
+  return true;
+}
+
+// --- reload and refresh ---
+
+void LightingPanel::Reload(bool afterKeyboardChange) {
+  auto read = std::make_shared<DeviceState>();
+  parts_.jobs.SubmitMerging(
+      "lighting reload", GetText(text::kLightingSwitchLabel, 0),
+      [read](JobContext& job) { return reloadDeviceState(job.Commands(), *read); },
+      [this, read, afterKeyboardChange](const JobOutcome& outcome) {
+        if (outcome.end == JobEnd::Cancelled) return;
+        controller_.ApplyDeviceState(*read, afterKeyboardChange);
+        if (!afterKeyboardChange && controller_.SupportsUserModes() && controller_.RecordRead(controller_.State().profile))
+          controller_.FillUserModeList();
+        controller_.BuildModeTable();
+        Refresh();
+      });
+}
+
+void LightingPanel::Refresh() {
+  const LightingState& state = controller_.State();
+  ShowLightingValues(state);
+  ShowUserMode(state);
+  updating_ = true;
+  if (auto* list = parts_.controls.Get<QComboBox>(kIdModeList)) {
+    const int position = controller_.Modes().PositionOf(state.mode);
+    if (position >= 0) list->setCurrentIndex(position);
+  }
+  updating_ = false;
+  SetPicture(kIdLightingSwitch, state.panelSwitch ? "dengdown.bmp" : "dengup.bmp");
+  ClearAllTints();
+  if (state.panelSwitch && state.mode == kPerKeyMode) controller_.ShowKeyColors();
+  ShowModeControls();
+  UpdatePreviewTimer();
+}
+
+void LightingPanel::ShowModeControls() {
+  const LightingState& state = controller_.State();
+  for (const ModeGroup& group : kGroups) {
+    const bool shown = state.panelSwitch && ShowsInMode(group, state.mode);
+    for (int id : group.controls)
+      if (QWidget* control = parts_.controls.Find(id)) control->setVisible(shown);
+  }
+  // The mode list stays while the switch is on, whatever mode it holds.
+  if (QWidget* list = parts_.controls.Find(kIdModeList)) list->setVisible(state.panelSwitch);
+  for (int id : kRgbBoxes)
+    if (QWidget* box = parts_.controls.Find(id)) box->setVisible(state.panelSwitch);
+  ShowDirection();
+}
+
+void LightingPanel::ShowDirection() {
+  const LightingState& state = controller_.State();
+  const DirectionLook look = DirectionLookOf(state.mode);
+  const bool first = state.direction == kDirectionFirst;
+  SetPicture(kIdDirectionLeft, look.first[first ? 1 : 0]);
+  SetPicture(kIdDirectionRight, look.second[first ? 0 : 1]);
+  for (int i = 0; i < 3; ++i) {
+    if (QWidget* control = parts_.controls.Find(kDirectionControls[i]))
+      PlaceWidgetAt(*control, parts_.skinIni, look.corners[i]);
+  }
+}
+
+void LightingPanel::ShowMulticolour() {
+  const LightingState& state = controller_.State();
+  SetPicture(kIdMulticolourB, BoxPicture(state.multicolour));
+  SetPicture(kIdMulticolourA, BoxPicture(state.multicolour));
+}
+
+void LightingPanel::ShowFourColour() {
+  // A stored choice above blue shows as red.
+  const int stored = controller_.State().fourColour;
+  const int choice = stored > kMaxFourColour ? 0 : stored;
+  const char* pictures[4][2] = {
+      {"hong.bmp", "hongok.bmp"}, {"huang.bmp", "huangok.bmp"}, {"lv.bmp", "lvok.bmp"}, {"lan.bmp", "lanok.bmp"}};
+  for (int i = 0; i < 4; ++i) SetPicture(kFourColourControls[i], pictures[i][i == choice ? 1 : 0]);
+}
+
+void LightingPanel::ShowTool() {
+  const bool second = controller_.State().tool == 1;
+  SetPicture(kIdUserTool1, second ? "user1up.bmp" : "user1down.bmp");
+  SetPicture(kIdUserTool2, second ? "user2down.bmp" : "user2up.bmp");
+}
+
+// --- LightingView ---
+
+void LightingPanel::ClearModeList() {
+  updating_ = true;
+  if (auto* list = parts_.controls.Get<QComboBox>(kIdModeList)) list->clear();
+  updating_ = false;
+}
+
+void LightingPanel::AppendModeListItem(std::string_view name) {
+  updating_ = true;
+  if (auto* list = parts_.controls.Get<QComboBox>(kIdModeList))
+    list->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  updating_ = false;
+}
+
+void LightingPanel::SelectModeListItem(int position) {
+  updating_ = true;
+  if (auto* list = parts_.controls.Get<QComboBox>(kIdModeList)) list->setCurrentIndex(position);
+  updating_ = false;
+}
+
+void LightingPanel::ShowUserModeNames(std::span<const std::string> names) {
+  auto* list = parts_.controls.Get<QComboBox>(kIdUserModeList);
+  if (!list) return;
+  updating_ = true;
+  list->clear();
+  for (const std::string& name : names) list->addItem(QString::fromStdString(name));
+  list->setCurrentIndex(controller_.State().userMode);
+  updating_ = false;
+}
+
+void LightingPanel::ReplaceUserModeName(int index, std::string_view name) {
+  auto* list = parts_.controls.Get<QComboBox>(kIdUserModeList);
+  if (!list || index < 0 || index >= list->count()) return;
+  updating_ = true;
+  // The edit field keeps the text being typed (and its cursor).
+  const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  list->setItemText(index, text);
+  updating_ = false;
+}
+
+void LightingPanel::TintKey(int controlId, Rgb colour) { parts_.keys.SetKeyTint(controlId, colour); }
+
+void LightingPanel::ShowLightingValues(const LightingState& state) {
+  if (auto* slider = parts_.controls.Get<CBitmapSlider>(kIdBrightnessSlider)) {
+    slider->SetPos(state.brightness);
+    slider->SetPicture(*parts_.pictures.Get(BrightnessSliderPicture(state.brightness)));
+  }
+  if (auto* slider = parts_.controls.Get<CBitmapSlider>(kIdSpeedSlider)) {
+    const int position = kMaxLevel - state.speed;
+    slider->SetPos(position);
+    slider->SetPicture(*parts_.pictures.Get(SpeedSliderPicture(std::clamp(position, 0, kMaxLevel))));
+  }
+  for (int id : {kIdColourBButton, kIdColourAButton})
+    if (auto* button = parts_.controls.Get<CSkinColorBtn>(id)) button->SetColor(ToQColor(state.colour));
+  SetPicture(kIdMulticolourB, BoxPicture(state.multicolour));
+  SetPicture(kIdMulticolourA, BoxPicture(state.secondMulticolour));
+  ShowFourColour();
+  ShowDirection();
+}
+
+void LightingPanel::ShowUserMode(const LightingState& state) {
+  updating_ = true;
+  if (auto* list = parts_.controls.Get<QComboBox>(kIdUserModeList)) list->setCurrentIndex(state.userMode);
+  updating_ = false;
+  if (auto* button = parts_.controls.Get<CSkinColorBtn>(kIdUserBaseColourButton))
+    button->SetColor(ToQColor(state.baseColour));
+  if (auto* button = parts_.controls.Get<CSkinColorBtn>(kIdUserColourButton))
+    button->SetColor(ToQColor(state.freeColour));
+  ShowTool();
+}
+
+void LightingPanel::RestartPreview() {
+  ClearAllTints();
+  ::tolvaren::RestartPreview(preview_);
+  const LightingState& state = controller_.State();
+  if (state.panelSwitch && state.mode == kPerKeyMode) controller_.ShowKeyColors();
+}
+
+// --- the preview ---
+
+void LightingPanel::ClearAllTints() {
+  // Painted keys of the per-key mode are not in the preview's tints: all go.
+  for (std::size_t i = 0; i < kPreviewKeyCount; ++i) parts_.keys.SetKeyTint(PreviewKeyControlId(i), std::nullopt);
+  preview_.tints = {};
+}
+
+void LightingPanel::SetWindowShown(bool shown) {
+  windowShown_ = shown;
+  UpdatePreviewTimer();
+}
+
+void LightingPanel::UpdatePreviewTimer() {
+  const bool run = windowShown_ && controller_.State().panelSwitch;
+  if (run && !previewTimer_.isActive()) previewTimer_.start();
+  else if (!run) previewTimer_.stop();
+}
+
+void LightingPanel::StepPreview() {
+  const PreviewTints before = preview_.tints;
+  ::tolvaren::StepPreview(preview_, controller_.State(), random_);
+  const auto changed = ChangedKeys(before, preview_.tints);
+  for (std::size_t i = 0; i < kPreviewKeyCount; ++i)
+    if (changed[i]) parts_.keys.SetKeyTint(PreviewKeyControlId(i), preview_.tints[i]);
+}
+
+}  // namespace tolvaren
+
+namespace tolvaren {
+
+void SkinButtonTints::SetKeyTint(int controlId, std::optional<Rgb> colour) {
+  auto* button = controls_.Get<CPngButton>(controlId);
+  if (!button) return;
+  const QColor tint = colour ? ToQColor(*colour) : QColor();
+  if (button->Tint() != tint) button->SetTint(tint, kKeyTintStrength);
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,122 @@
+// The lighting panel of the main window: the switch, the mode list, the
+// sliders, direction, colour and per-key controls placed from the skin, and
+// the live preview on the key buttons. Every change goes to the keyboard at
+// once, as a job of the window's device job queue.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "config/lighting_controller.h"
+#include "config/lighting_preview.h"
+#include "device/device_job_queue.h"
+
+class QWidget;
+
+namespace tolvaren {
+
+class SkinControls;
+class SkinPictures;
+
+// How the panel reaches the key buttons of the keyboard picture.
+class KeyTintPort {
+ public:
+  virtual ~KeyTintPort() = default;
+  // No colour: the button's own look.
+  virtual void SetKeyTint(int controlId, std::optional<Rgb> colour) = 0;
+};
+
+// The key buttons of the window's skin, tinted at the preview's strength.
+class SkinButtonTints final : public KeyTintPort {
+ public:
+  static constexpr int kKeyTintStrength = 50;
+  explicit SkinButtonTints(SkinControls& controls) : controls_(controls) {}
+  void SetKeyTint(int controlId, std::optional<Rgb> colour) override;
+
+ private:
+  SkinControls& controls_;
+};
+
+class LightingPanel final : public QObject, public LightingView, private LightingDevice {
+  Q_OBJECT
+
+ public:
+  struct Parts {
+    SkinControls& controls;
+    SkinPictures& pictures;
+    std::filesystem::path skinIni;  // where the alternative direction corners are read
+    DeviceJobQueue& jobs;
+    KeyTintPort& keys;
+  };
+  explicit LightingPanel(Parts parts, QObject* parent = nullptr);
+
+  // Re-selects the keyboard's active profile before the switch goes on
+  // (dealing with open editors and unsent changes); false keeps it off.
+  void SetProfileReselect(std::function<bool()> reselect) { reselect_ = std::move(reselect); }
+  void SetLanguageIndex(int index) { controller_.SetLanguageIndex(index); }
+
+  // Reads the lighting on the job queue, then refreshes the panel.
+  // `afterKeyboardChange`: the profile changed on the keyboard (see
+  // LightingController::ReloadAfterKeyboardChange).
+  void Reload(bool afterKeyboardChange);
+  // Shows what the controller holds.
+  void Refresh();
+
+  // A key button was clicked: true when the panel took the click (the
+  // switch is on; it paints in the per-key mode, G keys never).
+  bool KeyClicked(int controlId);
+  // The window was shown or hidden (or minimised): the preview runs only
+  // while it can be seen.
+  void SetWindowShown(bool shown);
+  // The switch, as the profile buttons turn it.
+  void SetSwitch(bool on);
+
+  bool PreviewRunning() const { return previewTimer_.isActive(); }
+  const LightingController& Controller() const { return controller_; }
+
+  // --- LightingView ---
+  void ClearModeList() override;
+  void AppendModeListItem(std::string_view name) override;
+  void SelectModeListItem(int position) override;
+  void ShowUserModeNames(std::span<const std::string> names) override;
+  void ReplaceUserModeName(int index, std::string_view name) override;
+  void TintKey(int controlId, Rgb colour) override;
+  void ShowLightingValues(const LightingState& state) override;
+  void ShowUserMode(const LightingState& state) override;
+  void RestartPreview() override;
+
+ private:
+  // --- LightingDevice: writes become jobs ---
+  DeviceResult Write(std::string_view field, Work work) override;
+
+  void Connect();
+  void OnSwitchClicked();
+  void OnModeChosen(int position);
+  void OnSliderPos(int controlId, int position);
+  void OnColourChosen(int controlId, QColor colour);
+  void OnMulticolourClicked(bool secondBox);
+  void ShowModeControls();
+  void ShowDirection();
+  void ShowMulticolour();
+  void ShowFourColour();
+  void ShowTool();
+  void ClearAllTints();
+  void StepPreview();
+  void UpdatePreviewTimer();
+  void SetPicture(int id, const std::string& file);
+
+  Parts parts_;
+  LightingController controller_;
+  PreviewState preview_;
+  SeededPreviewRandom random_;
+  QTimer previewTimer_;  // kTimerLightingPreview
+  std::function<bool()> reselect_;
+  bool windowShown_ = false;
+  bool updating_ = false;  // the panel itself is setting its controls
+};
+
+}  // namespace tolvaren

@@ -1,0 +1,278 @@
+// The lighting panel of the main window, driven through its controls
+// against the simulated keyboard; what it sends is checked in the keyboard's
+// memory, what it shows on the controls.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <vector>
+
+#include "app/lighting_panel.h"
+#include "app/tests/program_fixture.h"
+#include "app/tolvaren_dlg.h"
+#include "config/user_lighting_file.h"
+#include "files/paths.h"
+#include "files/settings.h"
+#include "keys/key_buttons.h"
+#include "ui/bitmap_slider.h"
+#include "ui/control_ids.h"
+#include "ui/png_button.h"
+#include "ui/skin_catalog.h"
+#include "ui/skin_color_btn.h"
+#include "ui/skin_layout.h"
+
+using namespace tolvaren;
+using tolvaren::testing::kPatienceMs;
+using tolvaren::testing::Program;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every control of the panel that some mode shows.
+const std::vector<int> kPanelControls = {
+    kIdModeList, kIdBrightnessLabel, kIdBrightnessSlider, kIdSpeedLabel, kIdSpeedSlider, kIdDirectionLabel,
+    kIdDirectionLeft, kIdDirectionRight, kIdColourBLabel, kIdColourBButton, kIdMulticolourBLabel, kIdMulticolourB,
+    kIdColourALabel, kIdColourAButton, kIdMulticolourALabel, kIdMulticolourA, kIdRed, kIdYellow, kIdGreen, kIdBlue,
+    kIdUserColourLabel, kIdUserColourButton, kIdUserBaseColourLabel, kIdUserBaseColourButton, kIdUserToolLabel,
+    kIdUserTool1, kIdUserTool2, kIdUserModeList};
+
+std::uint8_t RecordByte(sim::SimulatedKeyboard& keyboard, std::size_t offset) {
+  return keyboard.area(sim::MemoryArea::ProfileParams)[RecordAddress(0, offset)];
+}
+
+fs::path SkinIni() { return SkinFile(MainWindowSkin().iniFile); }
+
+}  // namespace
+
+class LightingPanelTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    // Each case starts with no settings and no user lighting files.
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    saved_ = GetAppPaths();
+    AppPaths paths = saved_;
+    paths.userDataDir = fs::path(folder_->path().toStdString()) / "data" / kProductFolderName;
+    paths.configDir = fs::path(folder_->path().toStdString()) / "config";
+    SetAppPaths(paths);
+    program_ = std::make_unique<Program>(true, true);
+    QVERIFY(program_->StartConnected(std::chrono::milliseconds(1)));
+    dialog().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog()));
+  }
+  void cleanup() {
+    program_.reset();
+    SetAppPaths(saved_);
+  }
+
+  void modeChangeWritesTheModeAndShowsItsControlsOnly_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<std::vector<int>>("shown");
+    const std::vector<int> base = {kIdModeList, kIdBrightnessLabel, kIdBrightnessSlider};
+    const auto with = [&](std::vector<int> more) {
+      more.insert(more.end(), base.begin(), base.end());
+      return more;
+    };
+    const std::vector<int> speed = {kIdSpeedLabel, kIdSpeedSlider};
+    const std::vector<int> direction = {kIdDirectionLabel, kIdDirectionLeft, kIdDirectionRight};
+    const std::vector<int> setA = {kIdColourBLabel, kIdColourBButton, kIdMulticolourBLabel, kIdMulticolourB};
+    const std::vector<int> setB = {kIdColourALabel, kIdColourAButton, kIdMulticolourALabel, kIdMulticolourA};
+    const auto join = [](std::initializer_list<std::vector<int>> parts) {
+      std::vector<int> all;
+      for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+      return all;
+    };
+    QTest::newRow("wave") << 2 << with(join({speed, direction, setA}));
+    QTest::newRow("rings") << 6 << with(setB);
+    QTest::newRow("up and down") << 12 << with(join({speed, direction}));
+    QTest::newRow("four colours") << 17 << with({kIdRed, kIdYellow, kIdGreen, kIdBlue});
+    QTest::newRow("outward") << 18 << with(direction);
+    QTest::newRow("per key") << 20
+                             << with({kIdUserColourLabel, kIdUserColourButton, kIdUserBaseColourLabel,
+                                      kIdUserBaseColourButton, kIdUserToolLabel, kIdUserTool1, kIdUserTool2,
+                                      kIdUserModeList});
+  }
+  void modeChangeWritesTheModeAndShowsItsControlsOnly() {
+    QFETCH(int, mode);
+    QFETCH(std::vector<int>, shown);
+    SwitchOn();
+    ChooseMode(mode);
+    QCOMPARE(RecordByte(keyboard(), lighting_record::Mode), mode);
+    for (int id : kPanelControls) {
+      const bool expected = std::find(shown.begin(), shown.end(), id) != shown.end();
+      QVERIFY2(Ctl(id).isVisible() == expected, qPrintable(QStringLiteral("control %1").arg(id)));
+    }
+  }
+
+  void brightnessSliderWritesByteOne() {
+    SwitchOn();
+    auto* slider = qobject_cast<CBitmapSlider*>(dialog().Control(kIdBrightnessSlider));
+    QVERIFY(slider && slider->isVisible());
+    QCOMPARE(slider->Pos(), 4);  // the factory brightness
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Left);  // reported once the key handler has returned
+    QVERIFY(QTest::qWaitFor([&] { return RecordByte(keyboard(), lighting_record::Brightness) == 3; }, kPatienceMs));
+    QCOMPARE(slider->Pos(), 3);
+  }
+
+  void upDownModePlacesTheDirectionAtTheThirdCorners() {
+    SwitchOn();
+    ChooseMode(12);
+    const std::pair<int, const char*> corners[] = {{kIdDirectionLabel, "CONTROL_BLFXStatic3"},
+                                                   {kIdDirectionLeft, "CONTROL_BLFXLStaPic3"},
+                                                   {kIdDirectionRight, "CONTROL_BLFXRStaPic3"}};
+    for (const auto& [id, key] : corners) {
+      QWidget probe;
+      PlaceWidgetAt(probe, SkinIni(), key);
+      QCOMPARE(Ctl(id).pos(), probe.pos());
+    }
+    QTest::mouseClick(dialog().Control(kIdDirectionLeft), Qt::LeftButton);
+    QVERIFY(JobsDone());
+    QCOMPARE(RecordByte(keyboard(), lighting_record::Direction), kDirectionFirst);
+    QVERIFY(ShowsPicture(kIdDirectionLeft, "updown.bmp"));
+    QVERIFY(ShowsPicture(kIdDirectionRight, "downup.bmp"));
+  }
+
+  void colourChoiceWritesTheColourAndBothSwatchesShowIt() {
+    SwitchOn();
+    ChooseMode(1);
+    QCOMPARE(RecordByte(keyboard(), lighting_record::Multicolour), 1);  // the factory multicolour
+    auto* button = qobject_cast<CSkinColorBtn*>(dialog().Control(kIdColourBButton));
+    const QColor chosen(10, 200, 30);
+    emit button->ColorChanged(kIdColourBButton, chosen);
+    QVERIFY(JobsDone());
+    QCOMPARE(RecordByte(keyboard(), lighting_record::Multicolour), 0);
+    QCOMPARE(RecordByte(keyboard(), lighting_record::Colour), 10);
+    QCOMPARE(RecordByte(keyboard(), lighting_record::Colour + 1), 200);
+    QCOMPARE(RecordByte(keyboard(), lighting_record::Colour + 2), 30);
+    for (int id : {kIdColourBButton, kIdColourAButton})
+      QCOMPARE(qobject_cast<CSkinColorBtn*>(dialog().Control(id))->Color(), chosen);
+    QVERIFY(ShowsPicture(kIdMulticolourB, "sjsup.bmp"));
+  }
+
+  void renamingUserModeThreeToNothingWritesAnEmptyName() {
+    SwitchOn();
+    ChooseMode(20);
+    auto* list = qobject_cast<QComboBox*>(dialog().Control(kIdUserModeList));
+    QVERIFY(list && list->count() == kUserModeCount);
+    list->setCurrentIndex(3);
+    QVERIFY(JobsDone());
+    const QString second = list->itemText(2);
+    list->lineEdit()->selectAll();
+    QTest::keyClick(list->lineEdit(), Qt::Key_Backspace);
+    UserLightingFile file = UserLightingFile::OfProfile(0);
+    file.Load();
+    QCOMPARE(file.PresentMode(), 3);
+    QCOMPARE(file.ModeName(3), std::string());
+    QCOMPARE(QString::fromStdString(file.ModeName(2)), second);  // the others keep theirs
+    QCOMPARE(list->itemText(3), QString());
+  }
+
+  void paintingAKeyWithToolZeroUploadsItsColour() {
+    SwitchOn();
+    ChooseMode(20);
+    QTest::mouseClick(dialog().Control(kIdUserTool1), Qt::LeftButton);
+    const QColor free(250, 5, 128);
+    auto* freeButton = qobject_cast<CSkinColorBtn*>(dialog().Control(kIdUserColourButton));
+    emit freeButton->ColorChanged(kIdUserColourButton, free);
+    const KeyButton& key = KeyButtons()[20];
+    auto* button = qobject_cast<CPngButton*>(dialog().Control(key.controlId));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(JobsDone());
+    const auto colours = keyboard().area(sim::MemoryArea::KeyColors);
+    const auto at = static_cast<std::size_t>(key.position) * 3;
+    QCOMPARE(colours[at], 250);
+    QCOMPARE(colours[at + 1], 5);
+    QCOMPARE(colours[at + 2], 128);
+    QCOMPARE(button->Tint(), free);
+    // A G key is never painted.
+    auto* gKey = qobject_cast<CPngButton*>(dialog().Control(kGButtonControlIds[0]));
+    QTest::mouseClick(gKey, Qt::LeftButton);
+    QVERIFY(JobsDone());
+    QVERIFY(gKey->Tint() != free);
+  }
+
+  void switchOffHidesThePanelAndKeysGoToTheEditor() {
+    SwitchOn();
+    ChooseMode(20);
+    QTest::mouseClick(dialog().Control(kIdLightingSwitch), Qt::LeftButton);
+    QVERIFY(!dialog().Lighting().Controller().State().panelSwitch);
+    QVERIFY(!ReadLightingSwitchSetting());
+    for (int id : kPanelControls) QVERIFY2(Ctl(id).isHidden(), qPrintable(QString::number(id)));
+    const auto before = keyboard().area(sim::MemoryArea::KeyColors);
+    // The key editor is asked instead.
+    struct EditorRequests final : CompositeEditorPort {
+      std::vector<int> buttons;
+      void OpenCompositeEditor(int, int buttonId, bool) override { buttons.push_back(buttonId); }
+      bool CompositeEditorOpen() const override { return false; }
+    } editor;
+    dialog().SetCompositeEditor(&editor);
+    const int id = KeyButtons()[20].controlId;
+    QTest::mouseClick(dialog().Control(id), Qt::LeftButton);
+    dialog().SetCompositeEditor(nullptr);
+    QCOMPARE(editor.buttons, std::vector<int>{id});
+    QVERIFY(JobsDone());
+    QCOMPARE(keyboard().area(sim::MemoryArea::KeyColors), before);
+  }
+
+  void previewRunsOnlyWhileTheWindowIsSeen() {
+    SwitchOn();
+    ChooseMode(1);
+    LightingPanel& panel = dialog().Lighting();
+    QVERIFY(panel.PreviewRunning());
+    auto* key = qobject_cast<CPngButton*>(dialog().Control(KeyButtons()[20].controlId));
+    QVERIFY(QTest::qWaitFor([&] { return key->Tint().isValid(); }, kPatienceMs));
+    dialog().HideToTray();
+    QVERIFY(!panel.PreviewRunning());
+    dialog().showMinimized();
+    QVERIFY(!panel.PreviewRunning());
+    dialog().showNormal();
+    QVERIFY(QTest::qWaitFor([&] { return panel.PreviewRunning(); }, kPatienceMs));
+  }
+
+ private:
+  CTolvarenDlg& dialog() { return *program_->dialog; }
+  QWidget& Ctl(int id) {
+    QWidget* control = dialog().Control(id);
+    if (!control) qFatal("the skin places no control %d", id);
+    return *control;
+  }
+  sim::SimulatedKeyboard& keyboard() { return *program_->keyboard; }
+  bool JobsDone() {
+    return QTest::qWaitFor([&] { return !dialog().Jobs().Busy() && !dialog().BusyIndicatorShown(); }, kPatienceMs);
+  }
+  void SwitchOn() {
+    QVERIFY(!dialog().Lighting().Controller().State().panelSwitch);
+    QVERIFY(Ctl(kIdModeList).isHidden());
+    QTest::mouseClick(dialog().Control(kIdLightingSwitch), Qt::LeftButton);
+    QVERIFY(dialog().Lighting().Controller().State().panelSwitch);
+    QVERIFY(ReadLightingSwitchSetting());
+    QVERIFY(ShowsPicture(kIdLightingSwitch, "dengdown.bmp"));
+  }
+  void ChooseMode(int mode) {
+    auto* list = qobject_cast<QComboBox*>(dialog().Control(kIdModeList));
+    const int position = dialog().Lighting().Controller().Modes().PositionOf(mode);
+    QVERIFY2(position >= 0, "the keyboard offers the mode");
+    if (list->currentIndex() == position) list->setCurrentIndex(-1);
+    list->setCurrentIndex(position);
+    QVERIFY(JobsDone());
+  }
+  bool ShowsPicture(int id, const char* file) {
+    auto* picture = qobject_cast<CPngButton*>(dialog().Control(id));
+    const QImage expected(QString::fromStdString((SkinIni().parent_path() / file).string()));
+    return picture && picture->NormalPicture() && !expected.isNull() &&
+           picture->NormalPicture()->convertToFormat(QImage::Format_RGB32) ==
+               expected.convertToFormat(QImage::Format_RGB32);
+  }
+
+  std::unique_ptr<QTemporaryDir> folder_;
+  AppPaths saved_;
+  std::unique_ptr<Program> program_;
+};
+
+QTEST_MAIN(LightingPanelTest)
+#include "lighting_panel_test.moc"
