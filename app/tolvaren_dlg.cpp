@@ -15,6 +15,7 @@
 #include "files/language.h"
 #include "files/paths.h"
 #include "files/settings.h"
+#include "profiles/factory_copy.h"
 #include "ui/color_static.h"
 #include "ui/menu_resources.h"
 #include "ui/png_button.h"
@@ -385,6 +386,9 @@ void CTolvarenDlg::ReloadAfterConnection() {
       "connection reload", GetText(text::kReloadJobName, languageIndex_),
       [read, &activeProfile = state_.activeProfile](JobContext& job) {
         *read = ReadCurrentProfile(KeyboardAccess{job.Commands(), activeProfile});
+        // Safety net: what a keyboard held when first met is kept, before
+        // anything is written to it.
+        if (*read) KeepFactoryCopy(**read);
         return *read ? result::Success : result::NoReply;
       },
       [this, read](const JobOutcome& outcome) {
