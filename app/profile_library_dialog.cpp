@@ -47,10 +47,10 @@ std::optional<std::filesystem::path> QtProfileLibraryFiles::ChooseProfileFile(co
 }
 
 CTolvaren_DlgProfile::CTolvaren_DlgProfile(QWidget* parent, Hooks hooks, ProfileLibraryFilePort* files)
-    : CBaseDialog(kProfileDialogId, parent, ToQt(SkinFile(ProfileWindowSkin().iniFile)), ToQt(SkinFile(""))),
+    : CBaseDialog(kProfileDialogId, parent, ToQt(::tolvaren::SkinFile(ProfileWindowSkin().iniFile)), ToQt(::tolvaren::SkinFile(""))),
       hooks_(std::move(hooks)),
       files_(files),
-      pictures_(SkinFile(ProfileWindowSkin().iniFile)) {
+      pictures_(::tolvaren::SkinFile(ProfileWindowSkin().iniFile)) {
   if (!files_) {
     ownFiles_ = std::make_unique<QtProfileLibraryFiles>(this);
     files_ = ownFiles_.get();

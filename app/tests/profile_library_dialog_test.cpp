@@ -18,6 +18,7 @@
 #include "device/sim/simulated_keyboard.h"
 #include "files/paths.h"
 #include "files/settings.h"
+#include "files/tests/temp_dir.h"
 #include "profiles/factory_copy.h"
 #include "profiles/profile_file.h"
 #include "ui/control_ids.h"
@@ -71,13 +72,16 @@ class ProfileLibraryDialogTest : public QObject {
 
  private slots:
   void init() {
-    QVERIFY(folder_.isValid());
+    // Every case with its own settings and user data.
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
     saved_ = GetAppPaths();
     AppPaths paths = saved_;
-    paths.userDataDir = fs::path(folder_.path().toStdString()) / "data" / kProductFolderName;
-    paths.configDir = fs::path(folder_.path().toStdString()) / "config";
+    paths.userDataDir = fs::path(folder_->path().toStdString()) / "data" / kProductFolderName;
+    paths.configDir = fs::path(folder_->path().toStdString()) / "config";
     SetAppPaths(paths);
     CTrayIcon::OverrideTrayAvailable(true);
+    dialog_ = nullptr;
   }
   void cleanup() {
     SetAppPaths(saved_);
@@ -117,7 +121,7 @@ class ProfileLibraryDialogTest : public QObject {
 
     // A checked row of a file (index 3 and up) leaves the keyboard as it is.
     ClickCheckBox(3);
-    QSignalSpy closed(dialog_.get(), &QDialog::accepted);
+    QSignalSpy closed(dialog_, &QDialog::accepted);
     Click(kIdOk);
     QCOMPARE(closed.size(), 1);
     QVERIFY(!dialog_->IsOpen());
@@ -225,13 +229,13 @@ class ProfileLibraryDialogTest : public QObject {
       }
       window->ReloadAfterConnection();
     };
-    dialog_ = std::make_unique<CTolvaren_DlgProfile>(window, hooks, &files_);
+    dialog_ = new CTolvaren_DlgProfile(window, hooks, &files_);
     QVERIFY(dialog_->Initialize());
     dialog_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog_));
   }
 
-  fs::path Folder() const { return fs::path(folder_.path().toStdString()); }
+  fs::path Folder() const { return fs::path(folder_->path().toStdString()); }
   QTreeWidget* List() const { return dialog_->List(); }
   QWidget* Button(int id) const { return dialog_->Control(id); }
   void Click(int id) {
@@ -256,10 +260,10 @@ class ProfileLibraryDialogTest : public QObject {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
   }
 
-  QTemporaryDir folder_;
+  std::unique_ptr<QTemporaryDir> folder_;
   AppPaths saved_;
   ChosenFiles files_;
-  std::unique_ptr<CTolvaren_DlgProfile> dialog_;
+  CTolvaren_DlgProfile* dialog_ = nullptr;  // the main window owns it
   int applied_ = 0;
 };
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -131,7 +129,9 @@ TEST_F(ProfileLibraryTest, DeleteSelectsTheNeighbourRow) {
     EXPECT_EQ(library.Selected(), c.selectedAfter);
     EXPECT_EQ(library.Rows()[*library.Selected()].file, next);
     EXPECT_EQ(library.Checked(), c.checkedAfter);
-    if (c.checkedAfter) EXPECT_EQ(library.Rows()[*c.checkedAfter].file, checkedFile);
+    if (c.checkedAfter) {
+      EXPECT_EQ(library.Rows()[*c.checkedAfter].file, checkedFile);
+    }
     EXPECT_TRUE(library.Dirty());
   }
   library.Fill(0);
@@ -176,17 +176,18 @@ TEST_F(ProfileLibraryTest, FactoryCopyIsWrittenOnceAndNeverReplaced) {
   // Nothing but the copy is left in the folder.
   int files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(UserDataFolder())) ++files;
-  EXPECT_EQ(files, 4);  // three lighting files and the copy
+  EXPECT_EQ(files, 1);  // the copy, no scratch file
 }
 
-TEST_F(ProfileLibraryTest, FactoryCopyThatCannotBeWrittenLeavesNothing) {
-  fs::permissions(UserDataFolder(), fs::perms::owner_read | fs::perms::owner_exec);
+TEST_F(ProfileLibraryTest, FactoryCopyWithoutAUserDataFolderFails) {
+  // A file where the folder's parent should be: the folder cannot be made.
+  testing::WriteBytes(root_ / "blocked", "x");
+  AppPaths paths = paths_;
+  paths.userDataDir = root_ / "blocked" / kProductFolderName;
+  SetAppPaths(paths);
   ConfigImage image;
   ResetKeyTable(image.keys);
-  const FactoryCopy result = KeepFactoryCopy(image);
-  fs::permissions(UserDataFolder(), fs::perms::owner_all);
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anyway";
-  EXPECT_EQ(result, FactoryCopy::Failed);
+  EXPECT_EQ(KeepFactoryCopy(image), FactoryCopy::Failed);
   EXPECT_FALSE(fs::exists(FactoryCopyPath()));
 }
 
