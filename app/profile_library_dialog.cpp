@@ -127,8 +127,15 @@ void CTolvaren_DlgProfile::OnItemChanged(QTreeWidgetItem* item, int column) {
   const auto row = static_cast<std::size_t>(List()->indexOfTopLevelItem(item));
   if (item->checkState(kCheckColumn) == Qt::Checked) library_.Check(row);
   else library_.Uncheck(row);
-  // Single check: the other rows follow the library.
-  ShowRows();
+  // Single check: the other rows follow the library. (The items stay: this
+  // runs inside the list's own notification.)
+  showing_ = true;
+  for (int r = 0; r < List()->topLevelItemCount(); ++r) {
+    const bool checked = library_.Checked() == static_cast<std::size_t>(r);
+    List()->topLevelItem(r)->setCheckState(kCheckColumn, checked ? Qt::Checked : Qt::Unchecked);
+  }
+  showing_ = false;
+  ShowPending();
 }
 
 void CTolvaren_DlgProfile::OnSelectionChanged() {
