@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "app/lighting_panel.h"
+#include "app/profile_library_dialog.h"
 #include "app/qt_ui_queue.h"
 #include "config/lighting_model.h"
 #include "files/skin.h"
@@ -22,6 +23,7 @@
 #include "files/language.h"
 #include "files/paths.h"
 #include "files/settings.h"
+#include "profiles/factory_copy.h"
 #include "ui/color_static.h"
 #include "ui/menu_resources.h"
 #include "ui/png_button.h"
@@ -152,6 +154,7 @@ void CTolvarenDlg::WireControls() {
   // what their commands do.
   picture_ = std::make_unique<KeyboardPicture>(controls_, workspace_, this);
   picture_->SetEditor(editor_);
+  BuildProfileLibrary();
   // While the lighting panel is on, key clicks paint instead of editing.
   picture_->SetPaintClick([this](int controlId) { return lighting_ && lighting_->KeyClicked(controlId); });
   bar_ = std::make_unique<ProfileBar>(controls_, SkinFile().toStdString(), faces_, this);
@@ -473,6 +476,20 @@ bool CTolvarenDlg::SwitchProfile(int slot) {
   return true;
 }
 
+void CTolvarenDlg::BuildProfileLibrary() {
+  CTolvaren_DlgProfile::Hooks hooks;
+  hooks.activeProfile = [this] { return state_.activeProfile.get(); };
+  hooks.applied = [this](const ProfileLibraryApply& outcome) {
+    if (exited_) return;
+    // Only rows 0..2 are onboard profiles; a checked file row stays on the PC.
+    if (outcome.activeProfile) SubmitActiveProfile(*outcome.activeProfile);
+    ReloadAfterConnection();
+    RefreshProfileButton();
+  };
+  ownLibrary_ = std::make_unique<ProfileLibraryLauncher>(*this, std::move(hooks));
+  if (!library_) library_ = ownLibrary_.get();
+}
+
 void CTolvarenDlg::SubmitActiveProfile(int slot) {
   Jobs().Submit(
       GetText(text::kSwitchJobName, languageIndex_),
@@ -615,6 +632,9 @@ void CTolvarenDlg::ReloadAfterConnection() {
       "connection reload", GetText(text::kReloadJobName, languageIndex_),
       [read, rates, &activeProfile = state_.activeProfile](JobContext& job) {
         *read = ReadCurrentProfile(KeyboardAccess{job.Commands(), activeProfile});
+        // Safety net: what a keyboard held when first met is kept, before
+        // anything is written to it.
+        if (*read) KeepFactoryCopy(**read);
         // The report rate of each profile's lighting record.
         for (int p = 0; p < kOnboardProfileCount; ++p) {
           // A read fills a whole payload, whatever length it asks for.

@@ -258,6 +258,7 @@ class CTolvarenDlg : public CBaseDialog,
   void OnStateReloadTimer();
   // --- lighting panel wiring ---
   void BuildLightingPanel();
+  void BuildProfileLibrary();
   void OnTrayAvailabilityChanged(bool available);
   void OnBusyTimer();
   void ShowProgress();
@@ -284,6 +285,7 @@ class CTolvarenDlg : public CBaseDialog,
   std::unique_ptr<KeyboardPicture> picture_;
   CompositeEditorPort* editor_ = nullptr;
   ProfileLibraryPort* library_ = nullptr;
+  std::unique_ptr<ProfileLibraryPort> ownLibrary_;  // the dialog of button 1005
   std::unique_ptr<ProfileBar> bar_;
   std::unique_ptr<CommandRow> commands_;
   int lightingProfile_ = 0;
