@@ -18,6 +18,7 @@
 #include "files/paths.h"
 #include "files/text_keys.h"
 #include "keys/key_table.h"
+#include "profiles/config_staging.h"
 #include "ui/color_static.h"
 #include "ui/control_ids.h"
 #include "ui/png_button.h"
@@ -494,7 +495,7 @@ void Tolvaren_DlgComposite::Apply() {
     record.value = value;
   }
   workspace_.MarkChanged();
-  if (captions_) captions_->RefreshKeyCaptions();
+  if (captions_) captions_->RedrawKeyPicture();
   SetDirty(false);
 }
 

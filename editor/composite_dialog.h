@@ -24,6 +24,7 @@ namespace tolvaren {
 
 class Workspace;
 class CPngButton;
+class KeyPicturePort;
 
 // Where the editor goes beside the clicked key button. `button` is the
 // button's rectangle and `screen` the available screen, both in screen
@@ -53,14 +54,6 @@ class MacroPagePort {
   virtual bool Recording() const = 0;
 };
 
-// The main window's keyboard picture as the editor needs it.
-class KeyCaptionsPort {
- public:
-  virtual ~KeyCaptionsPort() = default;
-  // Rebuilds every key and G button's text and look from the working configuration.
-  virtual void RefreshKeyCaptions() = 0;
-};
-
 struct CompositeEditorRequest {
   int editedKey = 0;       // key slot 0..273
   int activeProfile = 0;   // the onboard profile whose page is edited
@@ -79,7 +72,8 @@ class Tolvaren_DlgComposite : public CBaseDialog {
 
   // Must be called before Init() for the macro page to be the real one.
   void SetMacroPage(MacroPagePort* page) { macroPage_ = page; }
-  void SetKeyCaptions(KeyCaptionsPort* captions) { captions_ = captions; }
+  // The main window's key picture, redrawn after each Apply.
+  void SetKeyPicture(KeyPicturePort* captions) { captions_ = captions; }
 
   // Builds the window, reads the key's record and places the window; false
   // when the skin cannot be read.
@@ -140,7 +134,7 @@ class Tolvaren_DlgComposite : public CBaseDialog {
   Workspace& workspace_;
   CompositeEditorRequest request_;
   MacroPagePort* macroPage_ = nullptr;
-  KeyCaptionsPort* captions_ = nullptr;
+  KeyPicturePort* captions_ = nullptr;
   class BasicMacroChoice;
   std::unique_ptr<BasicMacroChoice> basicMacros_;
 
