@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <cstdio>
 
+#include "app/composite_editor.h"
 #include "app/single_instance.h"
 #include "app/tolvaren_dlg.h"
 #include "device/sim/simulated_keyboard.h"
@@ -56,6 +57,8 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   QObject::connect(instance_.get(), &SingleInstance::openRequested, dialog_.get(), &CTolvarenDlg::OpenCommand);
   QObject::connect(instance_.get(), &SingleInstance::killRequested, dialog_.get(), &CTolvarenDlg::ExitProcedure);
   dialog_->SetInstanceRelease([this] { instance_->Release(); });
+  editor_ = std::make_unique<CompositeEditor>(*dialog_);
+  dialog_->SetCompositeEditor(editor_.get());
   QObject::connect(dialog_.get(), &CTolvarenDlg::exited, qApp, [] { QCoreApplication::exit(0); });
   if (!dialog_->Initialize()) return StartResult::Failed;
   return StartResult::Running;

@@ -14,6 +14,7 @@
 
 namespace tolvaren {
 
+class CompositeEditor;
 class CTolvarenDlg;
 class SingleInstance;
 namespace sim {
@@ -58,6 +59,8 @@ class CTolvarenApp {
   PresenceState state_;
   std::unique_ptr<SingleInstance> instance_;
   std::unique_ptr<CTolvarenDlg> dialog_;
+  // Key clicks of the window open the key editor through it.
+  std::unique_ptr<CompositeEditor> editor_;
 };
 
 }  // namespace tolvaren
