@@ -108,7 +108,10 @@ MacroPage::MacroPage(const Controls& controls, Workspace& workspace, MacroPagePr
   }
   if (c_.macroList != nullptr) {
     c_.macroList->setInsertPolicy(QComboBox::NoInsert);
-    c_.macroList->installEventFilter(this);
+    // Typed names are taken as they stand: no completion from the other
+    // names, and Enter renames instead of choosing the entry that matches.
+    c_.macroList->setCompleter(nullptr);
+    if (QLineEdit* field = c_.macroList->lineEdit()) field->installEventFilter(this);
     // The meter sits just below the macro list.
     meter_ = new QLabel(c_.macroList->parentWidget());
     const QRect list = c_.macroList->geometry();
@@ -169,9 +172,6 @@ void MacroPage::Connect() {
   if (c_.cycles != nullptr) connect(c_.cycles, &QLineEdit::textEdited, this, &MacroPage::OnCyclesEdited);
   if (c_.macroList != nullptr) {
     connect(c_.macroList, &QComboBox::currentIndexChanged, this, &MacroPage::OnMacroChosen);
-    if (QLineEdit* field = c_.macroList->lineEdit()) {
-      connect(field, &QLineEdit::editingFinished, this, &MacroPage::OnRenameFinished);
-    }
   }
   if (c_.steps != nullptr) {
     connect(c_.steps, &QTreeWidget::itemClicked, this, &MacroPage::OnStepClicked);
@@ -255,7 +255,16 @@ bool MacroPage::eventFilter(QObject* watched, QEvent* event) {
     }
     if (type == QEvent::FocusOut) StopRecording();  // the grab ends with the focus
   }
-  if (watched == c_.macroList && type == QEvent::FocusOut) OnRenameFinished();
+  if (c_.macroList != nullptr && watched == c_.macroList->lineEdit()) {
+    if (type == QEvent::FocusOut) OnRenameFinished();
+    if (type == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        OnRenameFinished();
+        return true;
+      }
+    }
+  }
   return QObject::eventFilter(watched, event);
 }
 
