@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cwctype>
 
-#include "config/key_map_page.h"
 #include "keys/key_table.h"
 
 namespace tolvaren {
@@ -13,11 +12,6 @@ namespace {
 
 char16_t FoldCase(char16_t c) {
   return static_cast<char16_t>(std::towlower(static_cast<std::wint_t>(c)));
-}
-
-bool IsMediaKey(KeyCode key) {
-  const auto& media = MediaTable();
-  return std::any_of(media.begin(), media.end(), [key](const MediaEntry& e) { return e.code == key; });
 }
 
 }  // namespace
@@ -260,33 +254,24 @@ MacroRecorder::MacroRecorder(MacroListEditor& editor, MonotonicClock clock)
 
 void MacroRecorder::Start() {
   recording_ = true;
-  held_.clear();
   lastEventTime_ = clock_();
 }
 
-void MacroRecorder::Stop() {
-  recording_ = false;
-  held_.clear();
-}
+void MacroRecorder::Stop() { recording_ = false; }
 
-bool MacroRecorder::KeyEvent(KeyCode key, bool pressed, bool autoRepeat) {
-  if (!recording_ || key == key::kNone || IsMediaKey(key)) return false;
-  if (pressed && (autoRepeat || held_.contains(key))) return true;
+bool MacroRecorder::KeyEvent(KeyCode key, bool pressed, bool autoRepeat, bool releaseOnly) {
+  if (!recording_ || key == key::kNone) return false;
+  if (autoRepeat) return true;
   const std::uint64_t now = clock_();
   // A pause too long for any step is kept as the longest the keyboard plays.
   const auto givenPause = static_cast<std::uint32_t>(std::min<std::uint64_t>(now - lastEventTime_, kMaxDeviceDelayMs));
   lastEventTime_ = now;
-  if (pressed) {
-    held_.insert(key);
-    Record(key, MacroKeyState::Press, givenPause);
-    return true;
-  }
-  if (held_.erase(key) == 0 && IsReleaseOnlyKey(key)) {
+  if (!pressed && releaseOnly && IsReleaseOnlyKey(key)) {
     Record(key, MacroKeyState::Press, givenPause);
     Record(key, MacroKeyState::Release, kLonePressLeadMs);
     return true;
   }
-  Record(key, MacroKeyState::Release, givenPause);
+  Record(key, pressed ? MacroKeyState::Press : MacroKeyState::Release, givenPause);
   return true;
 }
 

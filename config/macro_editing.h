@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -126,12 +125,13 @@ class MacroRecorder {
   void SetRecordPauses(bool on) { recordPauses_ = on; }
   bool RecordPauses() const { return recordPauses_; }
 
-  // A key event; true when the recorder took it (it must not reach anything
-  // else). Not recording, no key and the media keys are left alone. A press
-  // of a key already down is an auto-repeat: taken, not recorded. A release
-  // of Print Screen (or another key that may come without its press) whose
-  // press was not seen records a press 2 ms before it.
-  bool KeyEvent(KeyCode key, bool pressed, bool autoRepeat = false);
+  // A key event, as the key capture tells it: `autoRepeat` for a press of
+  // a key already down (or a repeat's release), `releaseOnly` for a release
+  // whose press was not seen. True when the recorder took it (it must not
+  // reach anything else): not recording and no key are left alone; repeats
+  // are taken but not recorded. A lone release of Print Screen (or another
+  // key that comes without its press) records a press 2 ms before it.
+  bool KeyEvent(KeyCode key, bool pressed, bool autoRepeat = false, bool releaseOnly = false);
 
  private:
   void Record(KeyCode key, MacroKeyState state, std::uint32_t givenPause);
@@ -141,7 +141,6 @@ class MacroRecorder {
   bool recording_ = false;
   bool recordPauses_ = false;
   std::uint64_t lastEventTime_ = 0;
-  std::set<KeyCode> held_;
 };
 
 // The memory meter: the macro area's bytes with and without names against

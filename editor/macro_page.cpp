@@ -1,6 +1,7 @@
 #include "editor/macro_page.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -20,7 +21,6 @@
 #include "files/settings.h"
 #include "files/text_format.h"
 #include "files/text_keys.h"
-#include "keys/evdev_keys.h"
 #include "keys/key_table.h"
 #include "ui/control_ids.h"
 #include "ui/skin_window.h"
@@ -38,12 +38,6 @@ QString ReleaseText() { return QStringLiteral("  \u2191"); }
 std::u16string ToU16(const QString& text) { return text.toStdU16String(); }
 QString FromU16(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// X11 reports evdev codes moved up by 8 as native scan codes.
-KeyCode CodeOfKeyEvent(const QKeyEvent& event) {
-  const quint32 native = event.nativeScanCode();
-  return native > 8 ? CodeOfEvdevKey(native - 8) : key::kNone;
 }
 
 // The keys a step can be given: the codes of the editors' key list, in list order.
@@ -104,7 +98,6 @@ MacroPage::MacroPage(const Controls& controls, Workspace& workspace, MacroPagePr
     c_.steps->setColumnWidth(kStateColumn, 60);
     c_.steps->setColumnWidth(kPauseColumn, 70);
     c_.steps->setSelectionMode(QAbstractItemView::SingleSelection);
-    c_.steps->installEventFilter(this);
   }
   if (c_.macroList != nullptr) {
     c_.macroList->setInsertPolicy(QComboBox::NoInsert);
@@ -127,6 +120,8 @@ MacroPage::MacroPage(const Controls& controls, Workspace& workspace, MacroPagePr
     recorder_.SetRecordPauses(on);
   }
   if (c_.record != nullptr) c_.record->setText(Text(text::kMacroStartRecording));
+  // Releases typed elsewhere are never seen: forget what was held.
+  grab_.SetFocusLostHandler([this] { held_.Clear(); });
   Connect();
 }
 
@@ -210,7 +205,8 @@ std::optional<MacroPage::MacroChoice> MacroPage::SelectedMacro() const {
 void MacroPage::StopRecording() {
   if (!recorder_.Recording()) return;
   recorder_.Stop();
-  if (c_.steps != nullptr) c_.steps->releaseKeyboard();
+  grab_.Stop();
+  qApp->removeEventFilter(this);
   if (c_.record != nullptr) {
     c_.record->setText(Text(text::kMacroStartRecording));
     c_.record->setDown(false);
@@ -226,34 +222,42 @@ void MacroPage::OnRecordToggled() {
   if (editor_.Selected() == nullptr) return;
   CloseCellEditor();
   recorder_.Start();
+  held_.Clear();
   if (c_.record != nullptr) {
     c_.record->setText(Text(text::kMacroStopRecording));
     c_.record->setDown(true);
   }
-  // Every key, the Super keys included, comes to the step list while recording.
+  // Every key typed into the window, the Super keys included, is recorded,
+  // whichever of its controls has the focus.
   if (c_.steps != nullptr) {
     c_.steps->setFocus();
-    c_.steps->grabKeyboard();
+    grab_.Start(c_.steps->window());
   }
+  qApp->installEventFilter(this);
   UpdateEnabling();
 }
 
 bool MacroPage::RecordKey(QKeyEvent& event) {
-  const bool pressed = event.type() == QEvent::KeyPress;
-  if (!recorder_.KeyEvent(CodeOfKeyEvent(event), pressed, event.isAutoRepeat())) return false;
-  ShowSteps();
-  AfterEdit();
-  return true;
+  const std::optional<KeyStroke> stroke = held_.Take(event);
+  if (!stroke || DecideCapture(*stroke) == CaptureDecision::kPassOn) return false;
+  const std::uint16_t before = editor_.Selected() != nullptr ? editor_.Selected()->count : 0;
+  recorder_.KeyEvent(stroke->code, stroke->press, stroke->autoRepeat, stroke->releaseOnly);
+  if (editor_.Selected() != nullptr && editor_.Selected()->count != before) {
+    ShowSteps();
+    AfterEdit();
+  }
+  return true;  // nothing else acts on a key while recording
 }
 
 bool MacroPage::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if (watched == c_.steps && recorder_.Recording()) {
-    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-      RecordKey(static_cast<QKeyEvent&>(*event));
-      return true;  // nothing else acts on a key while recording
+  if (recorder_.Recording() && (type == QEvent::KeyPress || type == QEvent::KeyRelease) && c_.steps != nullptr) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // The key event reaches the filter once per object on its way; take it
+    // at its first stop inside the page's window.
+    if (widget != nullptr && widget->window() == c_.steps->window()) {
+      return RecordKey(static_cast<QKeyEvent&>(*event));
     }
-    if (type == QEvent::FocusOut) StopRecording();  // the grab ends with the focus
   }
   if (c_.macroList != nullptr && watched == c_.macroList->lineEdit()) {
     if (type == QEvent::FocusOut) OnRenameFinished();

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "config/macro_editing.h"
+#include "editor/key_capture.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -140,6 +141,8 @@ class MacroPage : public QObject {
   Options options_;
   MacroListEditor editor_;
   MacroRecorder recorder_;
+  HeldKeys held_;
+  KeyboardGrab grab_;
   QLabel* meter_ = nullptr;
   QWidget* cellEditor_ = nullptr;
   bool rebuilding_ = false;

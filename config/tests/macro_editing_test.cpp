@@ -35,9 +35,9 @@ struct RecorderFixture : ::testing::Test {
     editor.Add();
     recorder.SetRecordPauses(true);
   }
-  void At(std::uint64_t ms, KeyCode key, bool pressed, bool autoRepeat = false) {
+  void At(std::uint64_t ms, KeyCode key, bool pressed, bool autoRepeat = false, bool releaseOnly = false) {
     now = ms;
-    recorder.KeyEvent(key, pressed, autoRepeat);
+    recorder.KeyEvent(key, pressed, autoRepeat, releaseOnly);
   }
   std::uint64_t now = 1000;
   MacroListEditor editor{u"Macro"};
@@ -82,9 +82,9 @@ TEST_F(RecorderFixture, InsertsAfterTheSelectedStepAndMovesItsPause) {
 TEST_F(RecorderFixture, RepeatsAreTakenButNotRecorded) {
   recorder.Start();
   At(1000, kA, true);
-  EXPECT_TRUE(recorder.KeyEvent(kA, true, true));  // flagged as a repeat
   now = 1500;
-  EXPECT_TRUE(recorder.KeyEvent(kA, true));  // a second press of a held key
+  EXPECT_TRUE(recorder.KeyEvent(kA, true, true));
+  EXPECT_TRUE(recorder.KeyEvent(kA, false, true));  // the release half of a repeat
   At(1600, kA, false);
   EXPECT_EQ(StepsOf(editor), (std::vector{Step(kA, kDown, 600), Step(kA, kUp, 0)}));
 }
@@ -92,20 +92,19 @@ TEST_F(RecorderFixture, RepeatsAreTakenButNotRecorded) {
 TEST_F(RecorderFixture, LoneReleaseGetsItsPress) {
   recorder.Start();
   At(1000, kA, true);
-  At(1300, key::kPrintScreen, false);
+  At(1300, key::kPrintScreen, false, false, true);
   EXPECT_EQ(StepsOf(editor), (std::vector{Step(kA, kDown, 300), Step(key::kPrintScreen, kDown, 2),
                                           Step(key::kPrintScreen, kUp, 0)}));
-  // With its press seen, the release is recorded as it comes.
-  At(1400, key::kPrintScreen, true);
-  At(1450, key::kPrintScreen, false);
-  EXPECT_EQ(editor.Selected()->count, 5);
+  // Other keys' lone releases (pressed before the recording began) stay alone.
+  At(1400, kB, false, false, true);
+  EXPECT_EQ(StepsOf(editor).back(), Step(kB, kUp, 0));
+  EXPECT_EQ(editor.Selected()->count, 4);
 }
 
 TEST_F(RecorderFixture, LeavesAloneWhatItDoesNotRecord) {
   EXPECT_FALSE(recorder.KeyEvent(kA, true));  // not recording
   recorder.Start();
   EXPECT_FALSE(recorder.KeyEvent(key::kNone, true));
-  EXPECT_FALSE(recorder.KeyEvent(0x120, true));  // mute, a media key
   recorder.Stop();
   EXPECT_FALSE(recorder.KeyEvent(kB, true));
   EXPECT_EQ(editor.Selected()->count, 0);
