@@ -98,6 +98,7 @@ MacroPage::MacroPage(const Controls& controls, Workspace& workspace, MacroPagePr
     c_.steps->setColumnWidth(kStateColumn, 60);
     c_.steps->setColumnWidth(kPauseColumn, 70);
     c_.steps->setSelectionMode(QAbstractItemView::SingleSelection);
+    c_.steps->viewport()->installEventFilter(this);
   }
   if (c_.macroList != nullptr) {
     c_.macroList->setInsertPolicy(QComboBox::NoInsert);
@@ -259,6 +260,9 @@ bool MacroPage::eventFilter(QObject* watched, QEvent* event) {
       return RecordKey(static_cast<QKeyEvent&>(*event));
     }
   }
+  if (c_.steps != nullptr && watched == c_.steps->viewport() && type == QEvent::MouseButtonPress) {
+    stepAtPress_ = editor_.SelectedStep();
+  }
   if (c_.macroList != nullptr && watched == c_.macroList->lineEdit()) {
     if (type == QEvent::FocusOut) OnRenameFinished();
     if (type == QEvent::KeyPress) {
@@ -408,10 +412,7 @@ void MacroPage::OnCyclesEdited(const QString& text) {
 void MacroPage::OnStepClicked(QTreeWidgetItem* item, int column) {
   if (item == nullptr || (recorder_.Recording() && column != kPauseColumn)) return;
   const int row = c_.steps->indexOfTopLevelItem(item);
-  if (row != editor_.SelectedStep()) {
-    editor_.SelectStep(row);
-    return;  // a click selects; a click on the selected row edits its cell
-  }
+  if (row != stepAtPress_) return;  // a click selects; a click on the selected row edits its cell
   switch (column) {
     case kKeyColumn: EditStepKey(row); break;
     case kStateColumn: EditStepState(row); break;

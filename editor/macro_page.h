@@ -146,6 +146,9 @@ class MacroPage : public QObject {
   QLabel* meter_ = nullptr;
   QWidget* cellEditor_ = nullptr;
   bool rebuilding_ = false;
+  // The selected step when the mouse went down on the step list: a click
+  // edits a cell only on the row that was already selected.
+  int stepAtPress_ = -1;
 };
 
 }  // namespace tolvaren

@@ -1,6 +1,7 @@
 // The macro page on its own controls and a workspace: key events carry the
 // native scan codes X11 gives them, the clock is the test's.
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -197,8 +198,12 @@ class MacroPageTest : public QObject {
     p.Key(QEvent::KeyRelease, kScanA, 20);
     QTest::mouseClick(p.c.record, Qt::LeftButton);
     QTreeWidgetItem* first = p.c.steps->topLevelItem(0);
-    p.c.steps->setCurrentItem(first);
-    emit p.c.steps->itemClicked(first, 2);
+    const QPoint pauseCell(p.c.steps->header()->sectionViewportPosition(2) + 5,
+                           p.c.steps->visualItemRect(first).center().y());
+    QTest::mouseClick(p.c.steps->viewport(), Qt::LeftButton, {}, pauseCell);
+    QCOMPARE(p.page->Editor().SelectedStep(), 0);
+    QVERIFY(!p.c.steps->itemWidget(first, 2));  // the first click selects
+    QTest::mouseClick(p.c.steps->viewport(), Qt::LeftButton, {}, pauseCell);
     auto* field = qobject_cast<QLineEdit*>(p.c.steps->itemWidget(first, 2));
     QVERIFY(field);
     field->setText("50000");
