@@ -3,15 +3,21 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "app/qt_ui_queue.h"
+#include "config/lighting_model.h"
+#include "files/skin.h"
+#include "keys/key_buttons.h"
 #include "files/language.h"
 #include "files/paths.h"
 #include "files/settings.h"
@@ -77,6 +83,7 @@ CTolvarenDlg::CTolvarenDlg(Services services, QWidget* parent)
 
 CTolvarenDlg::~CTolvarenDlg() {
   // The threads call into this window: they end before any of it goes.
+  if (qApp) qApp->removeEventFilter(this);
   jobs_->Stop();
   threads_->stop();
   workspace_.SetChangedObserver({});
@@ -111,6 +118,8 @@ bool CTolvarenDlg::Initialize() {
   // connection's OPEN always comes after it, since the monitor posts OPEN only
   // once the PROF handler has run on the event loop.
   QMetaObject::invokeMethod(this, &CTolvarenDlg::OnInit, Qt::QueuedConnection);
+  // Every key event of the window passes the window's filter first.
+  qApp->installEventFilter(this);
   OnLanguage(languageIndex_);
   lightingPreviewTimer_.start(kLightingPreviewFirstMs);
   return true;
@@ -122,16 +131,7 @@ void CTolvarenDlg::BuildControls() {
   for (std::size_t i = 0; i < std::size(names); ++i) *names[i] = SkinIni().GetString("SCREEN", kMainStateKeys[i], "");
   controls_.Build(*this, MainWindowSkin(), faces_, pictures_);
 
-  // The buttons of the window's own life; the rest come with their features.
-  const auto onClick = [this](int id, auto action) {
-    if (auto* button = controls_.Get<CPngButton>(id)) connect(button, &QAbstractButton::clicked, this, action);
-  };
-  onClick(kIdOk, [this] { HideToTray(); });
-  onClick(kIdCancel, [this] { HideToTray(); });
-  onClick(kIdHelp, [] { HelpCommand(); });
-  onClick(kIdMinimize, [this] { showMinimized(); });
-  onClick(kIdClose, [this] { ExitProcedure(); });
-  onClick(kIdApply, [this] { Apply(); });
+  WireControls();
   ShowApplyState(workspace_.ConfigurationChanged());
   // Shown only while a job runs; the progress of a long one beside it.
   if (QWidget* busy = controls_.Find(kIdBusyIndicator)) {
@@ -145,6 +145,38 @@ void CTolvarenDlg::BuildControls() {
     progress_->setGeometry(busy->geometry().right() + 4, busy->geometry().top(), 48, busy->height());
     progress_->hide();
   }
+}
+
+void CTolvarenDlg::WireControls() {
+  // Each group of controls is its own piece; the window connects them to
+  // what their commands do.
+  picture_ = std::make_unique<KeyboardPicture>(controls_, workspace_, this);
+  picture_->SetEditor(editor_);
+  bar_ = std::make_unique<ProfileBar>(controls_, SkinFile().toStdString(), faces_, this);
+  connect(bar_.get(), &ProfileBar::profileChosen, this, &CTolvarenDlg::SelectProfileButton);
+  connect(bar_.get(), &ProfileBar::reportRateChosen, this, &CTolvarenDlg::SetReportRate);
+  connect(bar_.get(), &ProfileBar::flipToggled, this, &CTolvarenDlg::ToggleFlip);
+
+  const std::string site = SkinIni().GetString(kSkinScreenSection, "Link", std::string(kDefaultLinkAddress));
+  const WebLinks links{QUrl(QString::fromStdString(site)),
+                       QUrl(QString::fromStdString(SkinIni().GetString(kSkinScreenSection, "FacebookLink", site))),
+                       QUrl(QString::fromStdString(SkinIni().GetString(kSkinScreenSection, "TwitterLink", site)))};
+  commands_ = std::make_unique<CommandRow>(controls_, links, this);
+  connect(commands_.get(), &CommandRow::okClicked, this, &CTolvarenDlg::OkCommand);
+  connect(commands_.get(), &CommandRow::cancelClicked, this, &CTolvarenDlg::HideToTray);
+  connect(commands_.get(), &CommandRow::applyClicked, this, &CTolvarenDlg::Apply);
+  connect(commands_.get(), &CommandRow::defaultClicked, this, &CTolvarenDlg::DefaultCommand);
+  connect(commands_.get(), &CommandRow::helpClicked, this, &CTolvarenDlg::HelpCommand);
+  connect(commands_.get(), &CommandRow::minimizeClicked, this, [this] { showMinimized(); });
+  connect(commands_.get(), &CommandRow::closeClicked, this, &CTolvarenDlg::ExitProcedure);
+  connect(commands_.get(), &CommandRow::menuCommand, this, &CTolvarenDlg::OnCommand);
+  if (auto* macroButton = controls_.Get<CPngButton>(kIdMacroButton))
+    connect(macroButton, &QAbstractButton::clicked, this, [this] { picture_->EditMacroKey(); });
+  if (auto* profileButton = controls_.Get<CPngButton>(kIdProfileButton))
+    connect(profileButton, &QAbstractButton::clicked, this, [this] {
+      if (library_) library_->RunProfileLibrary();
+    });
+  ShowFlipSetting();
 }
 
 void CTolvarenDlg::OnInit() {
@@ -180,6 +212,9 @@ void CTolvarenDlg::OnLanguage(int languageIndex) {
                            ColorFromRef(0x7F7F7F), ColorFromRef(0xFF6400), kTextCentered);
     }
   }
+  if (commands_) commands_->Translate(languageIndex_);
+  if (profileButtonRefreshed_) RefreshProfileButton();
+  RedrawKeyPicture();
 }
 
 void CTolvarenDlg::OnCommand(int id) {
@@ -187,6 +222,8 @@ void CTolvarenDlg::OnCommand(int id) {
     case kCmdOpen: OpenCommand(); break;
     case kCmdAbout: ShowAboutBox(); break;
     case kCmdExit: ExitProcedure(); break;
+    case kCmdRestore: RestoreCommand(); break;
+    case kCmdBackup: BackupCommand(); break;
     default: break;
   }
 }
@@ -215,12 +252,22 @@ void CTolvarenDlg::OnTrayAvailabilityChanged(bool available) {
 }
 
 void CTolvarenDlg::HelpCommand() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(HelpPagePath().string())));
+  const QString page = QString::fromStdString(HelpPagePath().string());
+  if (QDesktopServices::openUrl(QUrl::fromLocalFile(page))) return;
+  // No program took the page: say where it is.
+  QString message = Text(text::kHelpPageNotOpened, languageIndex_);
+  message.replace(QStringLiteral("%s"), page);
+  auto* box = new QMessageBox(QMessageBox::Information, QString(), message, QMessageBox::Ok, this);
+  box->setProperty(kTextKeyProperty, QString::fromUtf8(text::kHelpPageNotOpened.key.data(),
+                                                       qsizetype(text::kHelpPageNotOpened.key.size())));
+  box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
 }
 
 void CTolvarenDlg::ShowApplyState(bool changed) {
   // Apply is enabled exactly while there is something to send.
-  if (QWidget* apply = controls_.Find(kIdApply)) apply->setEnabled(!exited_ && changed);
+  if (commands_) commands_->ShowApplyEnabled(!exited_ && changed);
 }
 
 bool CTolvarenDlg::BusyIndicatorShown() const {
@@ -317,6 +364,171 @@ bool CTolvarenDlg::RestoreFile(const std::filesystem::path& path) {
   return true;
 }
 
+void CTolvarenDlg::OkCommand() {
+  Apply();
+  HideToTray();
+}
+
+bool CTolvarenDlg::AskYesNo(const TextKey& question) {
+  QMessageBox box(QMessageBox::Question, QString(), Text(question, languageIndex_),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setDefaultButton(QMessageBox::No);
+  box.setProperty(kTextKeyProperty, QString::fromUtf8(question.key.data(), qsizetype(question.key.size())));
+  return box.exec() == QMessageBox::Yes;
+}
+
+void CTolvarenDlg::DefaultCommand() {
+  if (!exited_ && AskYesNo(text::kRestoreDefaultsConfirm)) RestoreDefaultKeys();
+}
+
+void CTolvarenDlg::RestoreDefaultKeys() {
+  if (exited_) return;
+  {
+    const LockedImage working = workspace_.Working();
+    const int page = ActivePage();
+    for (int g = 0; g < int(kGButtonControlIds.size()); ++g) working->Record(page, kFirstGKeySlot + g) = KeyAction{};
+    for (const KeyButton& key : KeyButtons()) {
+      if (const std::optional<int> slot = key.code ? KeySlotOfCode(key.code) : std::nullopt)
+        working->Record(page, *slot) = KeyAction{};
+    }
+    RedrawKeyPicture();
+  }
+  workspace_.MarkChanged();
+  Apply();
+}
+
+namespace {
+const QString kProfileFileFilter = QStringLiteral("(*.fwc) (*.fwc);;(*.*) (*)");
+}  // namespace
+
+void CTolvarenDlg::RestoreCommand() {
+  const QString chosen = QFileDialog::getOpenFileName(
+      this, QString(), QString::fromStdString((UserDataFolder() / "*.fwc").string()), kProfileFileFilter);
+  if (!chosen.isEmpty()) RestoreFile(chosen.toStdString());
+}
+
+void CTolvarenDlg::BackupCommand() {
+  QFileDialog dialog(this, QString(), QString::fromStdString(UserDataFolder().string()), kProfileFileFilter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("fwc"));
+  // The overwrite prompt is the dialog's own (QFileDialog asks unless told not to).
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  BackupFile(dialog.selectedFiles().first().toStdString());
+}
+
+bool CTolvarenDlg::BackupFile(const std::filesystem::path& path) {
+  // A file write, no keyboard: it runs here.
+  const LockedImage working = workspace_.Working();
+  return SaveImage(workspace_, path);
+}
+
+void CTolvarenDlg::SelectProfileButton(int profile) {
+  if (exited_ || profile < 0 || profile >= kOnboardProfileCount) return;
+  lightingProfile_ = profile;
+  bar_->ShowReportRate(reportRates_[std::size_t(profile)]);
+  // An unread active profile counts as different from every button.
+  if (state_.activeProfile.get() == profile) return;
+  if (!SwitchProfile(profile)) return;
+  bar_->ShowActiveProfile(profile);
+}
+
+bool CTolvarenDlg::SwitchProfile(int slot) {
+  if (exited_) return false;
+  if (slot >= SlotCount()) slot = 0;
+  if (editor_ && editor_->CompositeEditorOpen()) {
+    ShowTextBox(text::kCloseKeyEditorBeforeSwitch.key);
+    return false;
+  }
+  // One switch prompt at a time in the whole program.
+  static std::atomic<bool> promptShowing{false};
+  const bool libraryDirty = library_ && library_->ProfileLibraryDirty();
+  if (libraryDirty || ConfigurationChanged()) {
+    if (!promptShowing.exchange(true)) {
+      if (AskYesNo(text::kApplyBeforeSwitchConfirm)) {
+        Apply();  // queued before the switch, so it reaches the keyboard first
+      } else {
+        SetConfigurationChanged(false);
+        if (const int active = state_.activeProfile.get(); active >= 0) {
+          const LockedImage working = workspace_.Working();
+          FreeImage(workspace_);
+          LoadImage(workspace_, SlotPath(active));
+        }
+      }
+      promptShowing = false;
+    }
+  } else if (library_ && library_->ProfileLibraryOpen()) {
+    library_->ShowSwitchedProfile(slot);
+  }
+  SubmitActiveProfile(slot);
+  return true;
+}
+
+void CTolvarenDlg::SubmitActiveProfile(int slot) {
+  Jobs().Submit(
+      GetText(text::kSwitchJobName, languageIndex_),
+      [slot, &cache = state_.activeProfile](JobContext& job) {
+        return SetActiveProfile(KeyboardAccess{job.Commands(), cache}, slot) ? result::Success : result::NoReply;
+      },
+      [this](const JobOutcome&) {
+        if (exited_) return;
+        ShowProfilePage();
+        RefreshProfileButton();
+      });
+}
+
+void CTolvarenDlg::ShowProfilePage() {
+  const LockedImage working = workspace_.Working();
+  RedrawKeyPicture();
+}
+
+void CTolvarenDlg::RefreshProfileButton() {
+  auto* button = controls_.Get<CPngButton>(kIdProfileButton);
+  if (!button) return;
+  // The caption names the keyboard's active profile.
+  const int active = state_.activeProfile.get();
+  const TextKey* names[] = {&text::kProfile1, &text::kProfile2, &text::kProfile3};
+  const QString caption = active >= 0 && active < kOnboardProfileCount
+                              ? Text(*names[active], languageIndex_)
+                              : Text(text::kDefaultProfileName, languageIndex_);
+  button->setText(caption);
+  button->SetTooltip(Text(text::kProfileButtonTip, languageIndex_) + caption, true);
+  profileButtonRefreshed_ = true;
+}
+
+void CTolvarenDlg::SetReportRate(int rate) {
+  if (exited_ || rate < 0 || rate > kMaxReportRate) return;
+  bar_->ShowReportRate(rate);
+  reportRates_[std::size_t(lightingProfile_)] = rate;
+  const std::uint16_t address = RecordAddress(lightingProfile_, lighting_record::ReportRate);
+  // Refused writes are not reported: the buttons show what was asked.
+  Jobs().Submit(GetText(text::kReportRateJobName, languageIndex_), [rate, address](JobContext& job) {
+    DeviceCommands& commands = job.Commands();
+    const auto value = static_cast<std::uint8_t>(rate);
+    commands.beginTransfer();
+    const DeviceResult written = commands.writeParams(&value, 1, address);
+    commands.endTransfer();
+    return written;
+  });
+}
+
+void CTolvarenDlg::ToggleFlip() {
+  WriteFlipSetting(!ReadFlipSetting());
+  ShowFlipSetting();
+}
+
+void CTolvarenDlg::ShowFlipSetting() {
+  const bool flipped = ReadFlipSetting();
+  if (picture_) picture_->ApplyFlip(flipped);
+  if (bar_) bar_->ShowFlip(flipped);
+}
+
+void CTolvarenDlg::ShowKeyboardState(int activeProfile) {
+  if (!bar_) return;
+  bar_->ShowActiveProfile(activeProfile);
+  if (activeProfile >= 0 && activeProfile < kOnboardProfileCount) lightingProfile_ = activeProfile;
+  bar_->ShowReportRate(reportRates_[std::size_t(lightingProfile_)]);
+}
+
 void CTolvarenDlg::OnBusyTimer() {
   busyFrame_ = (busyFrame_ + 1) % kBusyFrameCount;
   if (auto* busy = controls_.Get<CPngButton>(kIdBusyIndicator)) busy->SetPicture(pictures_.Get(BusyFramePicture(busyFrame_)));
@@ -353,10 +565,17 @@ void CTolvarenDlg::ShowAboutBox() {
     aboutBox_->raise();
     return;
   }
+  // Two lines of text and the maker's web address as a link the browser opens.
+  const QUrl site = commands_ ? commands_->Links().site : QUrl(QString::fromUtf8(kDefaultLinkAddress.data()));
+  const QString link = QStringLiteral("<a href=\"%1\">%2</a>")
+                           .arg(site.toString(QUrl::FullyEncoded).toHtmlEscaped(), site.toDisplayString().toHtmlEscaped());
   auto* box = new QMessageBox(QMessageBox::NoIcon, Text(text::kAboutTitle, languageIndex_),
-                              Text(text::kAboutDescription, languageIndex_) + QStringLiteral("\n\n") +
-                                  Text(text::kAboutCopyright, languageIndex_),
+                              Text(text::kAboutDescription, languageIndex_).toHtmlEscaped() + QStringLiteral("<br><br>") +
+                                  Text(text::kAboutCopyright, languageIndex_).toHtmlEscaped() +
+                                  QStringLiteral("<br><br>") + link,
                               QMessageBox::Ok, this);
+  box->setTextFormat(Qt::RichText);
+  box->setTextInteractionFlags(Qt::TextBrowserInteraction);
   if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->setText(Text(text::kAboutOk, languageIndex_));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->show();
@@ -380,17 +599,28 @@ void CTolvarenDlg::ReloadAfterConnection() {
   // queue, and makes it the working configuration when it is in; the
   // lighting is reloaded here once the lighting panel exists.
   auto read = std::make_shared<std::unique_ptr<ConfigImage>>();
+  auto rates = std::make_shared<std::array<int, kOnboardProfileCount>>(reportRates_);
   // A reload still waiting for its turn gives way to this one.
   Jobs().SubmitMerging(
       "connection reload", GetText(text::kReloadJobName, languageIndex_),
-      [read, &activeProfile = state_.activeProfile](JobContext& job) {
+      [read, rates, &activeProfile = state_.activeProfile](JobContext& job) {
         *read = ReadCurrentProfile(KeyboardAccess{job.Commands(), activeProfile});
+        // The report rate of each profile's lighting record.
+        for (int p = 0; p < kOnboardProfileCount; ++p) {
+          // A read fills a whole payload, whatever length it asks for.
+          std::array<std::uint8_t, kPayloadSize> reply{};
+          if (job.Commands().readParams(reply.data(), 1, RecordAddress(p, lighting_record::ReportRate)) ==
+              result::Success)
+            (*rates)[std::size_t(p)] = std::min<int>(reply[0], kMaxReportRate);
+        }
         return *read ? result::Success : result::NoReply;
       },
-      [this, read](const JobOutcome& outcome) {
+      [this, read, rates](const JobOutcome& outcome) {
         // A reload cut short (the keyboard went away, the exit) changes nothing.
         if (exited_ || outcome.end == JobEnd::Cancelled) return;
+        reportRates_ = *rates;
         InstallCurrentProfile(workspace_, std::move(*read), *this, false);
+        ShowKeyboardState(state_.activeProfile.get());
       });
 }
 
@@ -398,6 +628,10 @@ void CTolvarenDlg::CloseDialogsAndHide() {
   // What was on its way to the keyboard that went away is dropped.
   Jobs().CancelAll();
   CloseChildDialogs();
+  // Away from whatever the dialogs left focused.
+  for (const int id : {kIdModeList, kIdReportRate1}) {
+    if (QWidget* control = controls_.Find(id)) control->setFocus();
+  }
   HideToTray();
 }
 
@@ -415,7 +649,39 @@ void CTolvarenDlg::OnLightingPreviewTimer() {
 }
 
 void CTolvarenDlg::RedrawKeyPicture() {
-  // The key buttons are drawn from the WorkingImage once the key picture exists.
+  if (!picture_) return;
+  picture_->Redraw(ActivePage(), languageIndex_);
+  ShowFlipSetting();
+}
+
+int CTolvarenDlg::ActivePage() const {
+  const int active = state_.activeProfile.get();
+  return active >= 0 && active < kOnboardProfileCount ? active : 0;
+}
+
+void CTolvarenDlg::SetCompositeEditor(CompositeEditorPort* editor) {
+  editor_ = editor;
+  if (picture_) picture_->SetEditor(editor);
+}
+
+bool CTolvarenDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != this) return false;
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape: return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: return focusWidget() && focusWidget() == controls_.Find(kIdModeList);
+    case Qt::Key_F1:
+      if (event->type() == QEvent::KeyPress) HelpCommand();
+      return true;
+    default: return false;
+  }
 }
 
 void CTolvarenDlg::keyPressEvent(QKeyEvent* event) {

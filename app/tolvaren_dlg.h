@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QPointer>
 #include <QTimer>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,6 +23,11 @@
 #include "device/presence_state.h"
 #include "device/presence_threads.h"
 #include "files/text_keys.h"
+#include "app/command_row.h"
+#include "app/composite_editor_port.h"
+#include "app/keyboard_picture.h"
+#include "app/profile_bar.h"
+#include "app/profile_library_port.h"
 #include "profiles/config_staging.h"
 #include "ui/base_dialog.h"
 #include "ui/control_ids.h"
@@ -84,8 +90,8 @@ class CTolvarenDlg : public CBaseDialog,
   // Hides the window, closes the dialogs, removes the tray icon, stops the
   // threads and frees the configurations; then `exited` ends the program.
   void ExitProcedure();
-  // Opens Help/index.html.
-  static void HelpCommand();
+  // Opens Help/index.html; without a program to show it, says where it is.
+  void HelpCommand();
   // UM_LANG: the texts of the language index.
   void OnLanguage(int languageIndex);
 
@@ -135,6 +141,42 @@ class CTolvarenDlg : public CBaseDialog,
   // reported, unless the keyboard did not keep it. False when the file was refused.
   bool RestoreFile(const std::filesystem::path& path);
 
+  // OK: Apply, then hide.
+  void OkCommand();
+  // Default (1138): asks "MAIN_PROMPT_DEFAULT" (No the default); on Yes
+  // RestoreDefaultKeys.
+  void DefaultCommand();
+  // Clears the 113 key and G-key records of the active profile's page, then
+  // applies.
+  void RestoreDefaultKeys();
+  // Menu 144: restore and backup through a file dialog.
+  void RestoreCommand();
+  void BackupCommand();
+  // Writes the working configuration to path; false when it was not written.
+  bool BackupFile(const std::filesystem::path& path);
+
+  // A profile button (0..2): the lighting profile becomes p, and the keyboard
+  // switches to p unless it is already there.
+  void SelectProfileButton(int profile);
+  // Makes onboard profile slot the keyboard's active one after settling
+  // unsent changes (asked first); refused while the key editor is open.
+  // False when refused.
+  bool SwitchProfile(int slot);
+  // Redraws the key picture from the active profile's page.
+  void ShowProfilePage();
+  // The profile button's caption and tooltip.
+  void RefreshProfileButton();
+  // A report-rate button (0..3): written to the lighting profile's record.
+  void SetReportRate(int rate);
+  // The flip setting toggled and shown.
+  void ToggleFlip();
+  // The lighting profile: the one whose lighting the panel shows and whose
+  // report rate the buttons set.
+  int LightingProfile() const { return lightingProfile_; }
+  void SetProfileLibrary(ProfileLibraryPort* library) { library_ = library; }
+  ProfileBar& Bar() { return *bar_; }
+  CommandRow& Commands() { return *commands_; }
+
   // The busy indicator (control 1177) is shown.
   bool BusyIndicatorShown() const;
   // The progress beside it ("42 %"), shown for long jobs only.
@@ -144,6 +186,14 @@ class CTolvarenDlg : public CBaseDialog,
   int CurrentTrayIcon() const { return currentTrayIcon_; }
   bool DeviceThreadsRunning() const { return threads_->monitor().running() || threads_->listener().running(); }
   CTrayIcon& TrayIcon() { return tray_; }
+  // The keyboard picture: key buttons, G keys, Fn (the lighting panel tints
+  // them and takes their clicks through it).
+  KeyboardPicture& KeyPicture() { return *picture_; }
+  // Where key clicks open the key editor (none: they do nothing).
+  void SetCompositeEditor(CompositeEditorPort* editor);
+  // The page the key picture shows: the keyboard's active profile, 0 while unknown.
+  int ActivePage() const;
+
   // The skinned control of an id, nullptr when the window has none.
   QWidget* Control(int id) const { return controls_.Find(id); }
   // The message boxes now open, by language key (tests, and the exit procedure).
@@ -179,6 +229,9 @@ class CTolvarenDlg : public CBaseDialog,
   void jobProgressShown(int percent);
 
  protected:
+  // Enter and Escape reach no control of the window; the arrows do not reach
+  // the lighting mode list; F1 is help.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   // The window's pictures are decoded the first time it is shown: a program
@@ -203,6 +256,11 @@ class CTolvarenDlg : public CBaseDialog,
   void OnBusyTimer();
   void ShowProgress();
   void ShowApplyState(bool changed);
+  void WireControls();
+  bool AskYesNo(const TextKey& question);
+  void SubmitActiveProfile(int slot);
+  void ShowFlipSetting();
+  void ShowKeyboardState(int activeProfile);
   void FreeConfigurations();
 
   DeviceLink& link_;
@@ -217,6 +275,15 @@ class CTolvarenDlg : public CBaseDialog,
   StateFiles faceFiles_;
   StateImages faces_;  // loaded on first show; the buttons point at these members
   SkinControls controls_;
+  std::unique_ptr<KeyboardPicture> picture_;
+  CompositeEditorPort* editor_ = nullptr;
+  ProfileLibraryPort* library_ = nullptr;
+  std::unique_ptr<ProfileBar> bar_;
+  std::unique_ptr<CommandRow> commands_;
+  int lightingProfile_ = 0;
+  // The report rate of each lighting profile, as last read or set.
+  std::array<int, kOnboardProfileCount> reportRates_{};
+  bool profileButtonRefreshed_ = false;
   CTrayIcon tray_;
   int currentTrayIcon_ = 0;
   int languageIndex_ = 0;

@@ -49,7 +49,8 @@ std::optional<KeyStroke> HeldKeys::Take(KeyCode code, bool press, bool reportedR
 CaptureDecision DecideCapture(const KeyStroke& stroke) {
   if (stroke.code == key::kNone || IsMediaKeyCode(stroke.code)) return CaptureDecision::kPassOn;
   if (stroke.press && !stroke.autoRepeat) return CaptureDecision::kCapture;
-  if (!stroke.press && stroke.releaseOnly && stroke.code == key::kPrintScreen) return CaptureDecision::kCapture;
+  if (!stroke.press && stroke.releaseOnly && stroke.code == key::kPrintScreen)
+    return CaptureDecision::kCapture;
   return CaptureDecision::kSwallow;
 }
 

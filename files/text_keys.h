@@ -85,9 +85,12 @@ struct TextKey {
   X(kCloseButtonTip, Text, "MAIN_CLOSE_PROMPT", "") \
   X(kKeyLayoutNotReported, Text, "MAIN_DEFAULT_MATRIX_PROMPT", "") \
   X(kHelpButtonTip, Text, "MAIN_HELP_PROMPT", "") \
+  X(kHelpPageNotOpened, Text, "MAIN_HELP_NOT_OPENED", "s") \
   X(kReloadJobName, Text, "MAIN_JOB_RELOAD", "") \
   X(kRestoreJobName, Text, "MAIN_JOB_RESTORE", "") \
   X(kSendJobName, Text, "MAIN_JOB_SEND", "") \
+  X(kSwitchJobName, Text, "MAIN_JOB_SWITCH", "") \
+  X(kReportRateJobName, Text, "MAIN_JOB_REPORT_RATE", "") \
   X(kMenuButtonTip, Text, "MAIN_MENU_PROMPT", "") \
   X(kMinimizeButtonTip, Text, "MAIN_MINIMIZE_PROMPT", "") \
   X(kNoKeyboardConnected, Text, "MAIN_NO_DEVICE_PROMPT", "") \

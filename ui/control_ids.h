@@ -115,6 +115,7 @@ inline constexpr int kIdMacroPage = 1029;
 inline constexpr int kIdMediaPage = 1030;
 inline constexpr int kIdFunctionPage = 1031;
 inline constexpr int kIdClearKey = 1032;
+inline constexpr int kIdKeyEditorApply = 1015;
 inline constexpr int kIdEditorMask = 1033;
 inline constexpr int kIdMacroCycles = 1125;
 inline constexpr int kIdMacroList = 1126;

@@ -14,6 +14,8 @@
 #include "config/workspace.h"
 #include "profiles/config_staging.h"
 #include "device/sim/simulated_keyboard.h"
+#include "files/paths.h"
+#include "ui/tray_icon.h"
 
 namespace tolvaren::testing {
 
@@ -48,6 +50,28 @@ struct Program {
     for (QMessageBox* box : dialog->OpenMessageBoxes()) keys << box->property("tolvarenTextKey").toString();
     return keys;
   }
+};
+
+// A test's own user data and configuration folders (under `folder`) and a
+// notification area, for as long as it lives.
+class ScopedProgramFolders {
+ public:
+  explicit ScopedProgramFolders(const std::filesystem::path& folder) : saved_(GetAppPaths()) {
+    AppPaths paths = saved_;
+    paths.userDataDir = folder / "data" / kProductFolderName;
+    paths.configDir = folder / "config";
+    SetAppPaths(paths);
+    CTrayIcon::OverrideTrayAvailable(true);
+  }
+  ~ScopedProgramFolders() {
+    SetAppPaths(saved_);
+    CTrayIcon::OverrideTrayAvailable(std::nullopt);
+  }
+  ScopedProgramFolders(const ScopedProgramFolders&) = delete;
+  ScopedProgramFolders& operator=(const ScopedProgramFolders&) = delete;
+
+ private:
+  AppPaths saved_;
 };
 
 // A configuration that fills the keyboard: assignments on every key of the

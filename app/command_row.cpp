@@ -1,0 +1,60 @@
+#include "app/command_row.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QMenu>
+
+#include "files/language.h"
+#include "files/text_keys.h"
+#include "ui/menu_resources.h"
+#include "ui/png_button.h"
+#include "ui/skin_window.h"
+
+namespace tolvaren {
+
+bool OpenWebLink(const QUrl& address) {
+  const QString scheme = address.scheme().toLower();
+  if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return false;
+  return QDesktopServices::openUrl(address);
+}
+
+CommandRow::CommandRow(const SkinControls& controls, WebLinks links, QObject* parent)
+    : QObject(parent), controls_(controls), links_(std::move(links)), menu_(LoadMenu(kButtonMenuId)) {
+  const auto onClick = [this](int id, auto action) {
+    if (auto* button = controls_.Get<CPngButton>(id)) connect(button, &QAbstractButton::clicked, this, action);
+  };
+  onClick(kIdOk, [this] { emit okClicked(); });
+  onClick(kIdCancel, [this] { emit cancelClicked(); });
+  onClick(kIdApply, [this] { emit applyClicked(); });
+  onClick(kIdDefault, [this] { emit defaultClicked(); });
+  onClick(kIdHelp, [this] { emit helpClicked(); });
+  onClick(kIdMinimize, [this] { emit minimizeClicked(); });
+  onClick(kIdClose, [this] { emit closeClicked(); });
+  onClick(kIdWebsiteLink, [this] { OpenWebLink(links_.site); });
+  onClick(kIdNetworkLink, [this] { OpenWebLink(links_.site); });
+  onClick(kIdFacebookLink, [this] { OpenWebLink(links_.facebook); });
+  onClick(kIdTwitterLink, [this] { OpenWebLink(links_.twitter); });
+  onClick(kIdMenu, [this] {
+    if (QAction* chosen = ButtonMenu().exec(QCursor::pos())) emit menuCommand(MenuItemCommand(chosen));
+  });
+}
+
+CommandRow::~CommandRow() = default;
+
+QMenu& CommandRow::ButtonMenu() {
+  const std::pair<int, const TextKey*> items[] = {{kCmdRestore, &text::kMenuRestoreFromFile},
+                                                  {kCmdBackup, &text::kMenuBackUpToFile}};
+  for (const auto& [command, key] : items) {
+    if (QAction* item = FindMenuItem(*menu_, command))
+      item->setText(QString::fromStdString(GetText(*key, languageIndex_)));
+  }
+  return *menu_;
+}
+
+void CommandRow::Translate(int languageIndex) { languageIndex_ = languageIndex; }
+
+void CommandRow::ShowApplyEnabled(bool enabled) {
+  if (QWidget* apply = controls_.Find(kIdApply)) apply->setEnabled(enabled);
+}
+
+}  // namespace tolvaren

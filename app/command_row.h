@@ -1,0 +1,60 @@
+// The command row of the main window: OK, Cancel, Apply, Default, the menu
+// button with its popup (restore, backup), help, minimise, close and the web
+// links. It reports what the user chose; the main window does it. The web
+// links it opens itself.
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+#include <memory>
+
+class QMenu;
+
+namespace tolvaren {
+
+class SkinControls;
+
+struct WebLinks {
+  QUrl site;      // 1121 and 1219
+  QUrl facebook;  // 1220
+  QUrl twitter;   // 1221
+};
+
+// Opens a web address in the desktop's browser; only http and https
+// addresses are opened (a skin file cannot make the program run a file).
+bool OpenWebLink(const QUrl& address);
+
+class CommandRow : public QObject {
+  Q_OBJECT
+
+ public:
+  CommandRow(const SkinControls& controls, WebLinks links, QObject* parent = nullptr);
+  ~CommandRow() override;
+
+  // Texts and tooltips in the language of languageIndex.
+  void Translate(int languageIndex);
+  // Apply is enabled exactly while there is something to send.
+  void ShowApplyEnabled(bool enabled);
+  // Menu 144 translated, as the menu button shows it (tests pick from it).
+  QMenu& ButtonMenu();
+  const WebLinks& Links() const { return links_; }
+
+ signals:
+  void okClicked();
+  void cancelClicked();
+  void applyClicked();
+  void defaultClicked();
+  void helpClicked();
+  void minimizeClicked();
+  void closeClicked();
+  // A command of menu 144 (restore or backup).
+  void menuCommand(int command);
+
+ private:
+  const SkinControls& controls_;
+  WebLinks links_;
+  std::unique_ptr<QMenu> menu_;
+  int languageIndex_ = 0;
+};
+
+}  // namespace tolvaren

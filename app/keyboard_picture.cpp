@@ -1,0 +1,95 @@
+#include "app/keyboard_picture.h"
+
+#include <algorithm>
+
+#include "app/composite_editor_port.h"
+#include "config/describe_key_action.h"
+#include "config/key_action.h"
+#include "config/workspace.h"
+#include "keys/key_buttons.h"
+#include "ui/png_button.h"
+#include "ui/skin_window.h"
+
+namespace tolvaren {
+namespace {
+
+int GIndexOfButton(int controlId) {
+  const auto* found = std::find(kGButtonControlIds.begin(), kGButtonControlIds.end(), controlId);
+  return found == kGButtonControlIds.end() ? -1 : static_cast<int>(found - kGButtonControlIds.begin());
+}
+
+}  // namespace
+
+std::optional<int> EditedKeySlot(int controlId) {
+  // The main window always edits G-key bank A.
+  if (const int g = GIndexOfButton(controlId); g >= 0) return kFirstGKeySlot + g;
+  const KeyCode code = CodeOfKeyButton(controlId);
+  if (code == 0) return std::nullopt;
+  return KeySlotOfCode(code);
+}
+
+KeyboardPicture::KeyboardPicture(const SkinControls& controls, Workspace& workspace, QObject* parent)
+    : QObject(parent), controls_(controls), workspace_(workspace) {
+  for (const KeyButton& key : KeyButtons()) ids_.push_back(key.controlId);
+  for (int i = 0; i < kExtraKeyCount; ++i) ids_.push_back(kFirstExtraKeyId + i);
+  ids_.insert(ids_.end(), kGButtonControlIds.begin(), kGButtonControlIds.end());
+  for (const int id : ids_) {
+    if (CPngButton* button = Button(id)) connect(button, &QAbstractButton::clicked, this, [this, id] { Click(id); });
+  }
+}
+
+CPngButton* KeyboardPicture::Button(int controlId) const {
+  if (std::find(ids_.begin(), ids_.end(), controlId) == ids_.end()) return nullptr;
+  return controls_.Get<CPngButton>(controlId);
+}
+
+void KeyboardPicture::SetTint(int controlId, std::optional<QColor> colour) {
+  if (CPngButton* button = Button(controlId)) button->SetTint(colour.value_or(QColor()));
+}
+
+void KeyboardPicture::Click(int controlId) {
+  // G keys are never painted; every other key goes to the lighting panel
+  // first while it paints.
+  const bool gKey = GIndexOfButton(controlId) >= 0;
+  if (!gKey && paintClick_ && paintClick_(controlId)) return;
+  if (const std::optional<int> slot = EditedKeySlot(controlId))
+    OpenEditor(controlId, *slot, controlId == kMacroGButtonId);
+}
+
+void KeyboardPicture::EditMacroKey() { OpenEditor(kMacroGButtonId, *EditedKeySlot(kMacroGButtonId), true); }
+
+void KeyboardPicture::OpenEditor(int controlId, int slot, bool macroOnly) {
+  if (!editor_) return;
+  CPngButton* button = Button(controlId);
+  if (button) button->setDown(true);
+  editor_->OpenCompositeEditor(slot, controlId, macroOnly);
+  // The picture may have gone with the window while the editor ran.
+  if ((button = Button(controlId))) button->setDown(false);
+}
+
+void KeyboardPicture::Redraw(int page, int languageIndex) {
+  const LangLookup lookup = LangTextsOf(languageIndex);
+  const LockedImage working = workspace_.Working();
+  for (const int id : ids_) {
+    CPngButton* button = Button(id);
+    const std::optional<int> slot = EditedKeySlot(id);
+    if (!button || !slot) continue;
+    const KeyCode code = GIndexOfButton(id) >= 0 ? CodeOfKeySlot(*slot) : CodeOfKeyButton(id);
+    const KeyDescription description = DescribeKeyAction(workspace_, code, working->Record(page, *slot), lookup);
+    const QString text = QString::fromStdString(description.text);
+    button->setText(text);
+    button->SetTooltip(text, true);
+    button->SetExtraState(description.assigned, true);
+  }
+}
+
+void KeyboardPicture::ApplyFlip(bool flipped) {
+  for (const int id : kFlipGovernedFKeys) {
+    if (CPngButton* button = Button(id)) button->setEnabled(!flipped);
+  }
+  for (int i = 0; i < kExtraKeyCount; ++i) {
+    if (CPngButton* button = Button(kFirstExtraKeyId + i)) button->setEnabled(flipped);
+  }
+}
+
+}  // namespace tolvaren

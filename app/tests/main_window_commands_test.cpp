@@ -1,0 +1,351 @@
+// The main window's commands against the simulated keyboard: Apply, Default,
+// restore and backup, the profile and report-rate buttons, the reload after a
+// connection, the flip setting and the keys the window swallows. Each case
+// checks what the keyboard holds afterwards.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include "app/tests/program_fixture.h"
+#include "app/tolvaren_dlg.h"
+#include "config/key_map_page.h"
+#include "config/lighting_model.h"
+#include "config/macro.h"
+#include "files/language.h"
+#include "files/paths.h"
+#include "files/settings.h"
+#include "files/text_keys.h"
+#include "keys/key_buttons.h"
+#include "profiles/profile_file.h"
+#include "ui/png_button.h"
+
+using namespace tolvaren;
+using tolvaren::testing::kPatienceMs;
+using tolvaren::testing::Program;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr KeyCode kKeyA = 0x1E;
+constexpr KeyCode kKeyB = 0x30;
+
+KeyMapPage KeyboardPage(sim::SimulatedKeyboard& keyboard, int page) {
+  const auto maps = keyboard.area(sim::MemoryArea::KeyMaps);
+  KeyMapPage out{};
+  std::copy_n(maps.begin() + page * static_cast<std::ptrdiff_t>(kKeyMapPageSize), kKeyMapPageSize, out.begin());
+  return out;
+}
+
+KeyMapPage EncodedWorkingPage(CTolvarenDlg& dialog, int page) {
+  const LockedImage working = dialog.Configuration().Working();
+  return EncodeKeyMapPage(working->keys, working->macros, page, CurrentDefaultMatrix());
+}
+
+void SetKeyboardPage(sim::SimulatedKeyboard& keyboard, int page, const KeyMapPage& bytes) {
+  std::vector<std::uint8_t> maps = keyboard.area(sim::MemoryArea::KeyMaps);
+  std::copy(bytes.begin(), bytes.end(), maps.begin() + page * static_cast<std::ptrdiff_t>(kKeyMapPageSize));
+  keyboard.setArea(sim::MemoryArea::KeyMaps, maps);
+}
+
+void SetKeyboardByte(sim::SimulatedKeyboard& keyboard, sim::MemoryArea area, std::size_t offset, std::uint8_t value) {
+  std::vector<std::uint8_t> bytes = keyboard.area(area);
+  bytes.at(offset) = value;
+  keyboard.setArea(area, bytes);
+}
+
+int KeyboardActiveProfile(sim::SimulatedKeyboard& keyboard) {
+  return keyboard.area(sim::MemoryArea::DeviceInfo).at(device_info::ActiveProfile);
+}
+
+// Key a of `page` in the working configuration sends `sends`; the edit is marked.
+void Assign(CTolvarenDlg& dialog, int page, KeyCode key, KeyCode sends) {
+  {
+    const LockedImage working = dialog.Configuration().Working();
+    KeyAction& record = working->Record(page, *KeySlotOfCode(key));
+    record.SetType(KeyActionType::Key);
+    record.value = sends;
+  }
+  dialog.Configuration().MarkChanged();
+}
+
+int ButtonOfCode(KeyCode code) {
+  for (const KeyButton& key : KeyButtons())
+    if (key.code == code) return key.controlId;
+  return 0;
+}
+
+void Click(CTolvarenDlg& dialog, int id) {
+  auto* button = qobject_cast<QAbstractButton*>(dialog.Control(id));
+  QVERIFY2(button, qPrintable(QString::number(id)));
+  QVERIFY2(button->isEnabled(), qPrintable(QString::number(id)));
+  button->click();
+}
+
+// Answers the next Yes/No question the window asks; `asked` gets its text key.
+void AnswerNextQuestion(QMessageBox::StandardButton answer, QString* asked = nullptr) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer, asked] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->button(answer)) return;
+    if (asked) *asked = box->property("tolvarenTextKey").toString();
+    timer->stop();
+    timer->deleteLater();
+    box->button(answer)->click();
+  });
+  timer->start();
+}
+
+}  // namespace
+
+class MainWindowCommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    QVERIFY(folder_.isValid());
+    folders_.emplace(folder_.path().toStdString());
+  }
+  void cleanup() { folders_.reset(); }
+
+  void applySendsTheActiveProfileAndTheMacros() {
+    Program program(false, true);
+    SetKeyboardByte(*program.keyboard, sim::MemoryArea::DeviceInfo, device_info::ActiveProfile, 1);
+    QVERIFY(Connected(program));
+    const KeyMapPage page0 = KeyboardPage(*program.keyboard, 0);
+    {
+      const LockedImage working = program.dialog->Configuration().Working();
+      MacroRecord macro = NewMacroRecord(u"Hello", 1);
+      macro.isNew = 0;
+      macro.actions[macro.count++] = {10, 0x1E, 0};
+      working->macros.push_back(macro);
+    }
+    Assign(*program.dialog, 1, kKeyA, kKeyB);
+    QVERIFY(ApplyEnabled(program));
+    Click(*program.dialog, kIdApply);
+    QVERIFY(JobsDone(program));
+    QCOMPARE(KeyboardPage(*program.keyboard, 1), EncodedWorkingPage(*program.dialog, 1));
+    QVERIFY(KeyboardPage(*program.keyboard, 1) != page0);
+    QCOMPARE(KeyboardPage(*program.keyboard, 0), page0);
+    std::vector<std::uint8_t> area;
+    {
+      const LockedImage working = program.dialog->Configuration().Working();
+      area.resize(MacroAreaSizes(working->macros).full);
+      QVERIFY(BuildMacroArea(working->macros, area, true));
+    }
+    const auto held = program.keyboard->area(sim::MemoryArea::Macro);
+    QVERIFY(std::equal(area.begin(), area.end(), held.begin()));
+    QVERIFY(!ApplyEnabled(program));
+
+    // A keyboard that does not answer the send: Apply stays enabled for another try.
+    Assign(*program.dialog, 1, kKeyA, 0x2E);
+    program.keyboard->staySilentFor(DeviceLink::kMaxAttempts);
+    Click(*program.dialog, kIdApply);
+    QVERIFY(JobsDone(program));
+    QVERIFY(ApplyEnabled(program));
+    QVERIFY(KeyboardPage(*program.keyboard, 1) != EncodedWorkingPage(*program.dialog, 1));
+  }
+
+  void defaultWithYesClearsTheKeysOfTheActiveProfile() {
+    Program program(false, true);
+    QVERIFY(Connected(program));
+    const KeyMapPage fresh = KeyboardPage(*program.keyboard, 0);
+    Assign(*program.dialog, 0, kKeyA, kKeyB);
+    {
+      const LockedImage working = program.dialog->Configuration().Working();
+      KeyAction& g1 = working->Record(0, kFirstGKeySlot);
+      g1.SetType(KeyActionType::Key);
+      g1.value = kKeyB;
+    }
+    program.dialog->Apply();
+    QVERIFY(JobsDone(program));
+    QVERIFY(KeyboardPage(*program.keyboard, 0) != fresh);
+
+    // No changes nothing.
+    QString asked;
+    AnswerNextQuestion(QMessageBox::No, &asked);
+    Click(*program.dialog, kIdDefault);
+    QCOMPARE(asked, QStringLiteral("MAIN_PROMPT_DEFAULT"));
+    QVERIFY(JobsDone(program));
+    QVERIFY(KeyboardPage(*program.keyboard, 0) != fresh);
+    // Yes sends the page with its 113 records cleared.
+    AnswerNextQuestion(QMessageBox::Yes);
+    Click(*program.dialog, kIdDefault);
+    QVERIFY(JobsDone(program));
+    QCOMPARE(KeyboardPage(*program.keyboard, 0), fresh);
+    QVERIFY(!ApplyEnabled(program));
+    {
+      const LockedImage working = program.dialog->Configuration().Working();
+      QVERIFY(working->Record(0, kFirstGKeySlot).Type() == KeyActionType::Default);
+      QVERIFY(working->Record(0, *KeySlotOfCode(kKeyA)).Type() == KeyActionType::Default);
+    }
+  }
+
+  void restoreAndBackup() {
+    Program program(false, true);
+    QVERIFY(Connected(program));
+    // Backup writes the working configuration.
+    Assign(*program.dialog, 0, kKeyA, kKeyB);
+    const fs::path backup = fs::path(folder_.path().toStdString()) / "backup.fwc";
+    QVERIFY(program.dialog->BackupFile(backup));
+    auto loaded = std::make_unique<ConfigImage>();
+    QCOMPARE(LoadProfileFile(backup, *loaded), ProfileLoad::Ok);
+    QVERIFY(loaded->Record(0, *KeySlotOfCode(kKeyA)).Type() == KeyActionType::Key);
+
+    // An invalid file: told, and nothing reaches the keyboard.
+    const fs::path junk = fs::path(folder_.path().toStdString()) / "junk.fwc";
+    std::ofstream(junk) << std::string(40000, 'x');
+    const auto before = program.keyboard->area(sim::MemoryArea::KeyMaps);
+    const std::size_t packets = program.keyboard->packetCount();
+    QVERIFY(!program.dialog->RestoreFile(junk));
+    QVERIFY(program.Boxes().contains(QStringLiteral("MAIN_PROMPT_INPORT")));
+    QTest::qWait(100);
+    QCOMPARE(program.keyboard->packetCount(), packets);
+    QCOMPARE(program.keyboard->area(sim::MemoryArea::KeyMaps), before);
+
+    // The backup restored: on all three profiles.
+    QVERIFY(program.dialog->RestoreFile(backup));
+    QVERIFY(JobsDone(program));
+    for (int p = 0; p < kOnboardProfileCount; ++p)
+      QCOMPARE(KeyboardPage(*program.keyboard, p),
+               EncodeKeyMapPage(loaded->keys, loaded->macros, p, CurrentDefaultMatrix()));
+  }
+
+  void profileButtonSwitchesTheKeyboard() {
+    Program program(false, true);
+    QVERIFY(Connected(program));
+    QCOMPARE(program.dialog->Bar().PressedProfile(), 0);
+    Click(*program.dialog, kIdOnboardProfile2);
+    QVERIFY(JobsDone(program));
+    QCOMPARE(KeyboardActiveProfile(*program.keyboard), 1);
+    QCOMPARE(program.dialog->Bar().PressedProfile(), 1);
+    QVERIFY(program.Boxes().isEmpty());
+
+    // With unsent changes it asks first; No drops them and switches.
+    const KeyMapPage held = KeyboardPage(*program.keyboard, 1);
+    Assign(*program.dialog, 1, kKeyA, kKeyB);
+    QString asked;
+    AnswerNextQuestion(QMessageBox::No, &asked);
+    Click(*program.dialog, kIdOnboardProfile3);
+    QCOMPARE(asked, QStringLiteral("PROFILE_SELECT_PROMPT"));
+    QVERIFY(JobsDone(program));
+    QCOMPARE(KeyboardActiveProfile(*program.keyboard), 2);
+    QCOMPARE(KeyboardPage(*program.keyboard, 1), held);
+    QVERIFY(!ApplyEnabled(program));
+    {
+      const LockedImage working = program.dialog->Configuration().Working();
+      QVERIFY(working->Record(1, *KeySlotOfCode(kKeyA)).Type() == KeyActionType::Default);
+    }
+    // Yes sends them before the switch.
+    Assign(*program.dialog, 2, kKeyA, kKeyB);
+    AnswerNextQuestion(QMessageBox::Yes);
+    Click(*program.dialog, kIdOnboardProfile1);
+    QVERIFY(JobsDone(program));
+    QCOMPARE(KeyboardActiveProfile(*program.keyboard), 0);
+    QCOMPARE(KeyboardPage(*program.keyboard, 2), EncodedWorkingPage(*program.dialog, 2));
+  }
+
+  void reportRateGoesToTheLightingProfilesRecord() {
+    Program program(false, true);
+    QVERIFY(Connected(program));
+    const struct {
+      int profileButton;
+      std::size_t offset;
+    } cases[] = {{kIdOnboardProfile1, 15}, {kIdOnboardProfile2, 57}, {kIdOnboardProfile3, 99}};
+    for (const auto& c : cases) {
+      Click(*program.dialog, c.profileButton);
+      QVERIFY(JobsDone(program));
+      Click(*program.dialog, kIdReportRate4);
+      QVERIFY(JobsDone(program));
+      QCOMPARE(int(program.keyboard->area(sim::MemoryArea::ProfileParams).at(c.offset)), 3);
+      QCOMPARE(program.dialog->Bar().PressedReportRate(), 3);
+    }
+  }
+
+  void connectionShowsTheKeyboardsProfileAndReportRate() {
+    Program program(false, true);
+    SetKeyboardByte(*program.keyboard, sim::MemoryArea::DeviceInfo, device_info::ActiveProfile, 2);
+    SetKeyboardByte(*program.keyboard, sim::MemoryArea::ProfileParams, RecordAddress(2, lighting_record::ReportRate), 2);
+    {
+      auto image = std::make_unique<ConfigImage>();
+      ResetKeyTable(image->keys);
+      KeyAction& record = image->Record(2, *KeySlotOfCode(kKeyA));
+      record.SetType(KeyActionType::Key);
+      record.value = kKeyB;
+      SetKeyboardPage(*program.keyboard, 2, EncodeKeyMapPage(image->keys, image->macros, 2, CurrentDefaultMatrix()));
+    }
+    QVERIFY(Connected(program));
+    QCOMPARE(program.dialog->Bar().PressedProfile(), 2);
+    QCOMPARE(program.dialog->Bar().PressedReportRate(), 2);
+    QCOMPARE(program.dialog->LightingProfile(), 2);
+    const auto* a = qobject_cast<CPngButton*>(program.dialog->Control(ButtonOfCode(kKeyA)));
+    QVERIFY(a);
+    QVERIFY(a->text().contains(QString::fromStdString(GetText(text::kKeyDescriptionSeparator, 0))));
+    QVERIFY(a->ExtraState());
+  }
+
+  void flipTwiceRestoresTheFunctionKeys() {
+    Program program(false, true);
+    QVERIFY(Connected(program));
+    const auto enabled = [&](int id) {
+      const QWidget* key = program.dialog->Control(id);
+      return key && key->isEnabled();
+    };
+    QVERIFY(enabled(1010) && enabled(1013) && !enabled(1016) && !enabled(1021));
+    Click(*program.dialog, kIdFlip1);
+    QVERIFY(ReadFlipSetting());
+    QVERIFY(!enabled(1010) && !enabled(1013) && enabled(1016) && enabled(1021));
+    Click(*program.dialog, kIdFlip2);
+    QVERIFY(!ReadFlipSetting());
+    QVERIFY(enabled(1010) && enabled(1013) && !enabled(1016) && !enabled(1021));
+  }
+
+  void enterAndEscapeNeitherApplyNorHide() {
+    Program program(false, true);
+    QVERIFY(Connected(program));
+    QTRY_VERIFY(program.dialog->isVisible());
+    Assign(*program.dialog, 0, kKeyA, kKeyB);
+    const std::size_t packets = program.keyboard->packetCount();
+    QWidget* ok = program.dialog->Control(kIdOk);
+    QVERIFY(ok);
+    ok->setFocus();
+    for (QWidget* target : {static_cast<QWidget*>(program.dialog.get()), ok}) {
+      for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(target, key);
+    }
+    QTest::qWait(100);
+    QVERIFY(program.dialog->isVisible());
+    QCOMPARE(program.keyboard->packetCount(), packets);
+    QVERIFY(ApplyEnabled(program));
+    // OK does both.
+    Click(*program.dialog, kIdOk);
+    QVERIFY(JobsDone(program));
+    QVERIFY(!program.dialog->isVisible());
+    QCOMPARE(KeyboardPage(*program.keyboard, 0), EncodedWorkingPage(*program.dialog, 0));
+  }
+
+ private:
+  static bool Connected(Program& program) { return program.StartConnected(std::chrono::milliseconds(0)); }
+  static bool JobsDone(Program& program) {
+    return QTest::qWaitFor(
+        [&] { return !program.dialog->Jobs().Busy() && !program.dialog->BusyIndicatorShown(); }, kPatienceMs);
+  }
+  static bool ApplyEnabled(Program& program) {
+    QTest::qWait(0);
+    const QWidget* apply = program.dialog->Control(kIdApply);
+    return apply && apply->isEnabled();
+  }
+
+  QTemporaryDir folder_;
+  std::optional<testing::ScopedProgramFolders> folders_;
+};
+
+QTEST_MAIN(MainWindowCommandsTest)
+#include "main_window_commands_test.moc"
