@@ -203,6 +203,13 @@ std::optional<MacroPage::MacroChoice> MacroPage::SelectedMacro() const {
   return MacroChoice{macro->id, macro->cycles};
 }
 
+void MacroPage::SelectMacroId(std::uint32_t id) {
+  if (editor_.Count() == 0) return;
+  editor_.Select(MacroPosition(editor_.Macros(), id));
+  RefillMacroList();
+  ShowSelected();
+}
+
 void MacroPage::StopRecording() {
   if (!recorder_.Recording()) return;
   recorder_.Stop();
@@ -493,5 +500,34 @@ void MacroPage::EditStepPause(int row) {
     AfterEdit();
   });
 }
+
+MacroPageHook::MacroPageHook(Tolvaren_DlgComposite& dialog, Workspace& workspace, MacroPage::Options options)
+    : dialog_(dialog), workspace_(workspace), options_(std::move(options)), prompts_(&dialog) {}
+
+MacroPageHook::~MacroPageHook() = default;
+
+void MacroPageHook::Load(std::uint32_t selectMacroId) {
+  page_ = std::make_unique<MacroPage>(MacroPage::FromSkin(dialog_.Controls()), workspace_, prompts_, options_);
+  QObject::connect(page_.get(), &MacroPage::Edited, &dialog_, [this] { dialog_.MacroPageEdited(); });
+  page_->LoadMacroPage();
+  page_->SelectMacroId(selectMacroId);
+}
+
+void MacroPageHook::Store() {
+  if (page_) page_->StoreMacroList();
+}
+
+void MacroPageHook::StopRecording() {
+  if (page_) page_->StopRecording();
+}
+
+std::optional<MacroPagePort::Selection> MacroPageHook::SelectedMacro() const {
+  if (!page_) return std::nullopt;
+  const std::optional<MacroPage::MacroChoice> choice = page_->SelectedMacro();
+  if (!choice) return std::nullopt;
+  return Selection{choice->id, static_cast<std::uint16_t>(choice->cycles)};
+}
+
+bool MacroPageHook::Recording() const { return page_ && page_->Recording(); }
 
 }  // namespace tolvaren

@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "config/macro_editing.h"
+#include "editor/composite_dialog.h"
 #include "editor/key_capture.h"
 
 class QAbstractButton;
@@ -96,6 +98,8 @@ class MacroPage : public QObject {
   };
   // The selected macro and the cycle count, for a PlayMacro record.
   std::optional<MacroChoice> SelectedMacro() const;
+  // Selects the macro with the id (the first one when none has it).
+  void SelectMacroId(std::uint32_t id);
   void StopRecording();
   bool Recording() const { return recorder_.Recording(); }
 
@@ -149,6 +153,29 @@ class MacroPage : public QObject {
   // The selected step when the mouse went down on the step list: a click
   // edits a cell only on the row that was already selected.
   int stepAtPress_ = -1;
+};
+
+// Plugs the macro page into the key editor: the page is made on the
+// controls the dialog built when the dialog loads it, and its edits make the
+// dialog's Apply live.
+class MacroPageHook : public MacroPagePort {
+ public:
+  MacroPageHook(Tolvaren_DlgComposite& dialog, Workspace& workspace, MacroPage::Options options);
+  ~MacroPageHook() override;
+
+  void Load(std::uint32_t selectMacroId) override;
+  void Store() override;
+  void StopRecording() override;
+  std::optional<Selection> SelectedMacro() const override;
+  bool Recording() const override;
+  MacroPage* Page() const { return page_.get(); }
+
+ private:
+  Tolvaren_DlgComposite& dialog_;
+  Workspace& workspace_;
+  MacroPage::Options options_;
+  MessageBoxPrompts prompts_;
+  std::unique_ptr<MacroPage> page_;
 };
 
 }  // namespace tolvaren
