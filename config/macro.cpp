@@ -99,6 +99,12 @@ MacroAreaSize MacroAreaSizes(const MacroList& macros) {
   return size;
 }
 
+MacroAreaFit FitMacroArea(const MacroAreaSize& sizes, std::size_t capacity) {
+  const std::size_t room = std::min(capacity, kMaxMacroAreaSize);
+  if (room >= sizes.full) return MacroAreaFit::WithNames;
+  return room >= sizes.bare ? MacroAreaFit::WithoutNames : MacroAreaFit::DoesNotFit;
+}
+
 std::array<std::uint8_t, 4> EncodeMacroAction(const MacroAction& action) {
   const PageEntry entry = EntryOfMacroKey(action.key);
   // Pauses beyond what the 12-bit field holds are clamped, not wrapped.

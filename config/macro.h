@@ -81,6 +81,11 @@ struct MacroAreaSize {
 };
 MacroAreaSize MacroAreaSizes(const MacroList& macros);
 
+// How a macro area goes into the keyboard's macro memory (bytes): whole,
+// without its names, or not at all. Never more than an area can be.
+enum class MacroAreaFit { WithNames, WithoutNames, DoesNotFit };
+MacroAreaFit FitMacroArea(const MacroAreaSize& sizes, std::size_t capacity);
+
 // The 4-byte encoding of one step: control word (delay / 10 clamped to 12
 // bits, entry kind, bit 15 for a press), then the entry's two bytes.
 std::array<std::uint8_t, 4> EncodeMacroAction(const MacroAction& action);

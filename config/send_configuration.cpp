@@ -36,9 +36,9 @@ std::optional<Snapshot> TakeSnapshot(Workspace& workspace, std::size_t macroCapa
     PackTexts(*working);
   }
   const MacroAreaSize sizes = MacroAreaSizes(sent->macros);
-  const std::size_t room = std::min(macroCapacity, kMaxMacroAreaSize);
-  if (room < sizes.bare) return std::nullopt;
-  snapshot.withNames = room >= sizes.full;
+  const MacroAreaFit fit = FitMacroArea(sizes, macroCapacity);
+  if (fit == MacroAreaFit::DoesNotFit) return std::nullopt;
+  snapshot.withNames = fit == MacroAreaFit::WithNames;
   snapshot.area.resize(snapshot.withNames ? sizes.full : sizes.bare);
   snapshot.built = BuildMacroArea(sent->macros, snapshot.area, snapshot.withNames);
   const KeyMapPage matrix = CurrentDefaultMatrix();

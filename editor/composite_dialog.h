@@ -90,6 +90,8 @@ class Tolvaren_DlgComposite : public CBaseDialog {
   // Stores the edit without closing (the Apply button; OK's first step).
   void Apply();
   bool Dirty() const { return dirty_; }
+  // The macro page tells of the user's edits here (Apply becomes live).
+  void MacroPageEdited() { SetDirty(true); }
 
   // The controls, for the macro page and for tests.
   const SkinControls& Controls() const { return controls_; }
