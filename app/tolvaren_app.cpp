@@ -9,6 +9,8 @@
 #include "app/single_instance.h"
 #include "app/tolvaren_dlg.h"
 #include "device/sim/simulated_keyboard.h"
+#include "editor/macro_page.h"
+#include "files/language.h"
 
 namespace tolvaren {
 
@@ -58,6 +60,14 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   QObject::connect(instance_.get(), &SingleInstance::killRequested, dialog_.get(), &CTolvarenDlg::ExitProcedure);
   dialog_->SetInstanceRelease([this] { instance_->Release(); });
   editor_ = std::make_unique<CompositeEditor>(*dialog_);
+  // Each editor opened gets the macro manager as its macro page, with the
+  // keyboard's macro memory for its meter.
+  editor_->SetMacroPageFactory([this](Tolvaren_DlgComposite& editor, Workspace& workspace) {
+    MacroPage::Options options;
+    options.languageIndex = GetLanguageIndex();
+    options.macroCapacity = [this] { return state_.macroCapacity.load(); };
+    return std::unique_ptr<MacroPagePort>(std::make_unique<MacroPageHook>(editor, workspace, std::move(options)));
+  });
   dialog_->SetCompositeEditor(editor_.get());
   QObject::connect(dialog_.get(), &CTolvarenDlg::exited, qApp, [] { QCoreApplication::exit(0); });
   if (!dialog_->Initialize()) return StartResult::Failed;

@@ -110,7 +110,10 @@ class WindowJobsTest : public QObject {
     // Shown while the reload runs, hidden once it is in.
     QTRY_VERIFY_WITH_TIMEOUT(program.dialog->BusyIndicatorShown(), kPatienceMs);
     QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->BusyIndicatorShown(), kPatienceMs);
-    QVERIFY(!program.dialog->Jobs().Busy());
+    // The lighting panel's own reload may follow; once the queue is idle the
+    // indicator is hidden.
+    QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->Jobs().Busy(), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->BusyIndicatorShown(), kPatienceMs);
     {
       const LockedImage working = program.dialog->Configuration().Working();
       QCOMPARE(working->macros.size(), std::size_t{1});
