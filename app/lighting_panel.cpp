@@ -263,6 +263,7 @@ void LightingPanel::Reload(bool afterKeyboardChange) {
       [read](JobContext& job) { return reloadDeviceState(job.Commands(), *read); },
       [this, read, afterKeyboardChange](const JobOutcome& outcome) {
         if (outcome.end == JobEnd::Cancelled) return;
+        if (profileSource_) controller_.SetProfile(profileSource_());
         controller_.ApplyDeviceState(*read, afterKeyboardChange);
         if (!afterKeyboardChange && controller_.SupportsUserModes() && controller_.RecordRead(controller_.State().profile))
           controller_.FillUserModeList();

@@ -57,6 +57,9 @@ class LightingPanel final : public QObject, public LightingView, private Lightin
   // Re-selects the keyboard's active profile before the switch goes on
   // (dealing with open editors and unsent changes); false keeps it off.
   void SetProfileReselect(std::function<bool()> reselect) { reselect_ = std::move(reselect); }
+  // The onboard profile whose lighting the panel shows and edits (the
+  // pressed profile button), asked at every reload.
+  void SetProfileSource(std::function<int()> source) { profileSource_ = std::move(source); }
   void SetLanguageIndex(int index) { controller_.SetLanguageIndex(index); }
 
   // Reads the lighting on the job queue, then refreshes the panel.
@@ -115,6 +118,7 @@ class LightingPanel final : public QObject, public LightingView, private Lightin
   SeededPreviewRandom random_;
   QTimer previewTimer_;  // kTimerLightingPreview
   std::function<bool()> reselect_;
+  std::function<int()> profileSource_;
   bool windowShown_ = false;
   bool updating_ = false;  // the panel itself is setting its controls
 };

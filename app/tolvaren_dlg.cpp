@@ -751,6 +751,7 @@ void CTolvarenDlg::BuildLightingPanel() {
   keyTints_ = std::make_unique<SkinButtonTints>(controls_);
   lighting_ = std::make_unique<LightingPanel>(
       LightingPanel::Parts{controls_, pictures_, ::tolvaren::SkinFile(MainWindowSkin().iniFile), *jobs_, *keyTints_});
+  lighting_->SetProfileSource([this] { return lightingProfile_; });
   // Turning the panel on first re-selects the keyboard's active profile.
   lighting_->SetProfileReselect([this] {
     const int active = state_.activeProfile.get();

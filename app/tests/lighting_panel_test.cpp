@@ -38,8 +38,8 @@ const std::vector<int> kPanelControls = {
     kIdUserColourLabel, kIdUserColourButton, kIdUserBaseColourLabel, kIdUserBaseColourButton, kIdUserToolLabel,
     kIdUserTool1, kIdUserTool2, kIdUserModeList};
 
-std::uint8_t RecordByte(sim::SimulatedKeyboard& keyboard, std::size_t offset) {
-  return keyboard.area(sim::MemoryArea::ProfileParams)[RecordAddress(0, offset)];
+std::uint8_t RecordByte(sim::SimulatedKeyboard& keyboard, std::size_t offset, int profile = 0) {
+  return keyboard.area(sim::MemoryArea::ProfileParams)[RecordAddress(profile, offset)];
 }
 
 fs::path SkinIni() { return SkinFile(MainWindowSkin().iniFile); }
@@ -108,15 +108,30 @@ class LightingPanelTest : public QObject {
     }
   }
 
-  void brightnessSliderWritesByteOne() {
+  void brightnessSliderWritesByteOneOfThePressedProfile_data() {
+    QTest::addColumn<int>("profile");
+    QTest::newRow("profile 1") << 0;
+    QTest::newRow("profile 2") << 1;
+    QTest::newRow("profile 3") << 2;
+  }
+  void brightnessSliderWritesByteOneOfThePressedProfile() {
+    QFETCH(int, profile);
+    const int buttons[] = {kIdOnboardProfile1, kIdOnboardProfile2, kIdOnboardProfile3};
+    QTest::mouseClick(dialog().Control(buttons[profile]), Qt::LeftButton);
+    QVERIFY(JobsDone());
     SwitchOn();
+    QVERIFY(JobsDone());
     auto* slider = qobject_cast<CBitmapSlider*>(dialog().Control(kIdBrightnessSlider));
     QVERIFY(slider && slider->isVisible());
     QCOMPARE(slider->Pos(), 4);  // the factory brightness
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Left);  // reported once the key handler has returned
-    QVERIFY(QTest::qWaitFor([&] { return RecordByte(keyboard(), lighting_record::Brightness) == 3; }, kPatienceMs));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return RecordByte(keyboard(), lighting_record::Brightness, profile) == 3; }, kPatienceMs));
     QCOMPARE(slider->Pos(), 3);
+    // The other profiles keep theirs.
+    for (int other = 0; other < 3; ++other)
+      if (other != profile) QCOMPARE(RecordByte(keyboard(), lighting_record::Brightness, other), std::uint8_t{4});
   }
 
   void upDownModePlacesTheDirectionAtTheThirdCorners() {
