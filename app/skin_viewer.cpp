@@ -108,15 +108,7 @@ class SkinPreview : public CBaseDialog {
     } else if (auto* button = qobject_cast<CPngButton*>(control)) {
       if (!c.captionText.key.empty()) {
         button->setText(Text(c));
-        // The main window's caption style; the other windows use the skin's own colours.
-        if (table_.name == "main") {
-          button->SetTextStyle(true, 10, "Arial Unicode MS", Qt::white, ColorFromRef(0x0082FF),
-                               ColorFromRef(0x049BFF), ColorFromRef(0x7F7F7F),
-                               ColorFromRef(0xFF6400), kTextCentered);
-        } else {
-          button->SetTextStyle(true, 9, "DejaVu Sans", QColor("#d9dee7"), Qt::white,
-                               QColor("#9fe9ff"), QColor("#4a505b"), QColor("#00c2ff"), kTextCentered);
-        }
+        SetCaptionLook(*button, table_.name == "main" ? CaptionLook::MainWindow : CaptionLook::Dialog);
       }
       if (c.id == kIdOk || c.id == kIdCancel || c.id == kIdClose) {
         connect(button, &QAbstractButton::clicked, this, &QDialog::reject);

@@ -214,8 +214,7 @@ void CTolvarenDlg::OnLanguage(int languageIndex) {
     } else if (auto* button = qobject_cast<CPngButton*>(controls_.Find(control.id));
                button && hasText) {
       button->setText(caption);
-      button->SetTextStyle(true, 10, "Arial Unicode MS", Qt::white, ColorFromRef(0x0082FF), ColorFromRef(0x049BFF),
-                           ColorFromRef(0x7F7F7F), ColorFromRef(0xFF6400), kTextCentered);
+      SetCaptionLook(*button, CaptionLook::MainWindow);
     }
   }
   if (commands_) commands_->Translate(languageIndex_);

@@ -261,8 +261,10 @@ void Tolvaren_DlgComposite::BuildPages() {
     onScreenKeyboard_ = QStandardPaths::findExecutable(QString::fromLatin1(program));
     if (!onScreenKeyboard_.isEmpty()) break;
   }
-  QWidget* osk = &Control(kIdOnScreenKeyboard);
-  osk->setVisible(!onScreenKeyboard_.isEmpty());
+  // The skin draws the button's face into the window's picture, so hiding it
+  // would leave a face that does nothing: without an on-screen keyboard it
+  // shows disabled instead.
+  Control(kIdOnScreenKeyboard).setEnabled(!onScreenKeyboard_.isEmpty());
   clicked(kIdOnScreenKeyboard, [this] { StartOnScreenKeyboard(); });
 
   applyButton_ = new QPushButton(this);
@@ -517,7 +519,11 @@ void Tolvaren_DlgComposite::OnLanguage(int languageIndex) {
     return QString::fromStdString(GetText(key, languageIndex));
   };
   auto label = [this](int id, const QString& value) { Control<ColorStatic>(id).setText(value); };
-  auto caption = [this](int id, const QString& value) { Control<CPngButton>(id).setText(value); };
+  auto caption = [this](int id, const QString& value) {
+    auto& button = Control<CPngButton>(id);
+    button.setText(value);
+    SetCaptionLook(button, CaptionLook::Dialog);
+  };
   label(kIdMacroCyclesLabel, text(text::kMacroRepeatCountLabel));
   label(kIdRecordPausesLabel, text(text::kRecordPausesLabel));
   label(kIdKeyboardChoiceLabel, text(text::kKeyboardKeyChoice));

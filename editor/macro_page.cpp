@@ -111,6 +111,9 @@ MacroPage::MacroPage(const Controls& controls, Workspace& workspace, MacroPagePr
     const QRect list = c_.macroList->geometry();
     meter_->setGeometry(list.x(), list.bottom() + 2, std::max(list.width(), 220), 16);
     meter_->setObjectName(QStringLiteral("macroMemoryMeter"));
+    // It belongs to the macro page: shown and hidden with the list.
+    meter_->setVisible(c_.macroList->isVisibleTo(c_.macroList->parentWidget()));
+    c_.macroList->installEventFilter(this);
   }
   if (c_.cycles != nullptr) {
     c_.cycles->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), c_.cycles));
@@ -269,6 +272,10 @@ bool MacroPage::eventFilter(QObject* watched, QEvent* event) {
   }
   if (c_.steps != nullptr && watched == c_.steps->viewport() && type == QEvent::MouseButtonPress) {
     stepAtPress_ = editor_.SelectedStep();
+  }
+  if (meter_ != nullptr && watched == c_.macroList &&
+      (type == QEvent::ShowToParent || type == QEvent::HideToParent)) {
+    meter_->setVisible(type == QEvent::ShowToParent);
   }
   if (c_.macroList != nullptr && watched == c_.macroList->lineEdit()) {
     if (type == QEvent::FocusOut) OnRenameFinished();

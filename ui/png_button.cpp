@@ -287,4 +287,14 @@ bool CPngButton::event(QEvent* event) {
   return QAbstractButton::event(event);
 }
 
+void SetCaptionLook(CPngButton& button, CaptionLook look) {
+  if (look == CaptionLook::MainWindow) {
+    button.SetTextStyle(true, 10, "Arial Unicode MS", Qt::white, ColorFromRef(0x0082FF), ColorFromRef(0x049BFF),
+                        ColorFromRef(0x7F7F7F), ColorFromRef(0xFF6400), kTextCentered);
+  } else {
+    button.SetTextStyle(true, 9, "DejaVu Sans", QColor("#d9dee7"), Qt::white, QColor("#9fe9ff"),
+                        QColor("#4a505b"), QColor("#00c2ff"), kTextCentered);
+  }
+}
+
 }  // namespace tolvaren

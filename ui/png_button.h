@@ -158,4 +158,10 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   PaintCallback paintCallback_;
 };
 
+// The caption looks of the skinned windows: the main window's own, and the
+// one the other windows share. A button shows its caption only once a look
+// is set.
+enum class CaptionLook { MainWindow, Dialog };
+void SetCaptionLook(CPngButton& button, CaptionLook look);
+
 }  // namespace tolvaren

@@ -2,6 +2,7 @@
 // editor and OK leave the macro and the key that plays it in the working
 // configuration.
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "editor/macro_page.h"
 #include "files/paths.h"
 #include "ui/control_ids.h"
+#include "ui/png_button.h"
 
 using namespace tolvaren;
 namespace fs = std::filesystem;
@@ -59,6 +61,55 @@ class MacroPageDialogTest : public QObject {
     QCOMPARE(working->macros[0].actions[1].state, std::uint16_t{1});
     QCOMPARE(working->Record(1, slot).Type(), KeyActionType::PlayMacro);
     QCOMPARE(working->Record(1, slot).value, std::uint32_t{working->macros[0].id});
+    SetAppPaths(saved);
+  }
+
+  // What the editor shows is what works: the tabs and OK/Cancel draw their
+  // captions, the macro memory meter shows on the macro page only, and
+  // without an on-screen keyboard its button is disabled (its face is part
+  // of the window's picture, so hiding it would leave a dead face).
+  void theEditorShowsOnlyLiveControls() {
+    QTemporaryDir folder;
+    const AppPaths saved = GetAppPaths();
+    AppPaths paths = saved;
+    paths.configDir = fs::path(folder.path().toStdString()) / "config";
+    SetAppPaths(paths);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", folder.path().toUtf8());  // no on-screen keyboard on it
+
+    Workspace workspace;
+    Tolvaren_DlgComposite dialog(workspace,
+                                 CompositeEditorRequest{0x10, 1, false, QRect(200, 200, 40, 40), QRect(0, 0, 1920, 1080)});
+    MacroPageHook hook(dialog, workspace, {});
+    dialog.SetMacroPage(&hook);
+    QVERIFY(dialog.Init());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    qputenv("PATH", path);
+
+    for (int id : {kIdKeyPage, kIdMacroPage, kIdMediaPage, kIdFunctionPage, kIdOk, kIdCancel}) {
+      auto* button = qobject_cast<CPngButton*>(dialog.Controls().Find(id));
+      QVERIFY(button && !button->text().isEmpty());
+      const QImage withCaption = button->grab().toImage();
+      const QString caption = button->text();
+      button->setText(QString());
+      const QImage bare = button->grab().toImage();
+      button->setText(caption);
+      QVERIFY2(withCaption != bare, qPrintable(QStringLiteral("caption not drawn on %1").arg(id)));
+    }
+
+    auto* meter = dialog.findChild<QLabel*>(QStringLiteral("macroMemoryMeter"));
+    QVERIFY(meter);
+    QVERIFY(!meter->isVisible());  // the single-key page
+    QTest::mouseClick(dialog.Controls().Find(kIdMacroPage), Qt::LeftButton);
+    QVERIFY(meter->isVisible());
+    QTest::mouseClick(dialog.Controls().Find(kIdMediaPage), Qt::LeftButton);
+    QVERIFY(!meter->isVisible());
+
+    QWidget* onScreenKeyboard = dialog.Controls().Find(kIdOnScreenKeyboard);
+    QVERIFY(onScreenKeyboard->isVisible());
+    QVERIFY(!onScreenKeyboard->isEnabled());
+    dialog.reject();
     SetAppPaths(saved);
   }
 };
