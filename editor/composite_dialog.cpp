@@ -307,8 +307,8 @@ void Tolvaren_DlgComposite::ShowPage(bool initialise) {
     if (QWidget* control = controls_.Find(c.id)) control->setVisible((c.pages & page) != 0);
   }
   if (request_.macroOnly) {
-    for (int id : {kIdKeyPageHint, kIdMediaPageHint, kIdFunctionPageHint}) Control(id).hide();
-    Control(kIdPageHint).show();  // it names the macro page then
+    // The macro page has no room for a page hint: its name label stands there.
+    for (int id : {kIdKeyPageHint, kIdMediaPageHint, kIdFunctionPageHint, kIdPageHint}) Control(id).hide();
   }
   switch (pendingType_) {
     case KeyActionType::PlayMacro:

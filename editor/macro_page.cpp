@@ -106,10 +106,17 @@ MacroPage::MacroPage(const Controls& controls, Workspace& workspace, MacroPagePr
     // names, and Enter renames instead of choosing the entry that matches.
     c_.macroList->setCompleter(nullptr);
     if (QLineEdit* field = c_.macroList->lineEdit()) field->installEventFilter(this);
-    // The meter sits just below the macro list.
+    // The meter sits under the repeat count, where the page has room; the
+    // step list begins right under the macro list.
     meter_ = new QLabel(c_.macroList->parentWidget());
-    const QRect list = c_.macroList->geometry();
-    meter_->setGeometry(list.x(), list.bottom() + 2, std::max(list.width(), 220), 16);
+    if (c_.recordPauses != nullptr && c_.cycles != nullptr) {
+      const QRect cycles = c_.cycles->geometry();
+      const int left = c_.recordPauses->geometry().x();
+      meter_->setGeometry(left, cycles.bottom() + 4, cycles.right() - left + 1, 18);
+    } else {
+      const QRect list = c_.macroList->geometry();
+      meter_->setGeometry(list.x(), list.bottom() + 2, std::max(list.width(), 220), 16);
+    }
     meter_->setObjectName(QStringLiteral("macroMemoryMeter"));
     // It belongs to the macro page: shown and hidden with the list.
     meter_->setVisible(c_.macroList->isVisibleTo(c_.macroList->parentWidget()));

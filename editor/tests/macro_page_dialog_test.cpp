@@ -11,11 +11,32 @@
 #include "editor/composite_dialog.h"
 #include "editor/macro_page.h"
 #include "files/paths.h"
+#include "ui/control_id.h"
 #include "ui/control_ids.h"
 #include "ui/png_button.h"
 
 using namespace tolvaren;
 namespace fs = std::filesystem;
+
+// No two controls the page shows cover each other (the page's area is the
+// ground they stand on).
+void ExpectNothingOverlaps(const Tolvaren_DlgComposite& dialog, int page) {
+  std::vector<QWidget*> shown;
+  for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isVisible() && !child->isWindow() && child != dialog.Controls().Find(kIdEditorMask)) shown.push_back(child);
+  }
+  for (std::size_t a = 0; a < shown.size(); ++a) {
+    for (std::size_t b = a + 1; b < shown.size(); ++b) {
+      QVERIFY2(!shown[a]->geometry().intersects(shown[b]->geometry()),
+               qPrintable(QStringLiteral("page %1: %2 %3 covers %4 %5")
+                              .arg(page)
+                              .arg(ControlId(shown[a]))
+                              .arg(shown[a]->objectName())
+                              .arg(ControlId(shown[b]))
+                              .arg(shown[b]->objectName())));
+    }
+  }
+}
 
 class MacroPageDialogTest : public QObject {
   Q_OBJECT
@@ -106,10 +127,26 @@ class MacroPageDialogTest : public QObject {
     QTest::mouseClick(dialog.Controls().Find(kIdMediaPage), Qt::LeftButton);
     QVERIFY(!meter->isVisible());
 
+    for (int page : {kIdKeyPage, kIdMacroPage, kIdMediaPage, kIdFunctionPage}) {
+      QTest::mouseClick(dialog.Controls().Find(page), Qt::LeftButton);
+      ExpectNothingOverlaps(dialog, page);
+    }
+
     QWidget* onScreenKeyboard = dialog.Controls().Find(kIdOnScreenKeyboard);
     QVERIFY(onScreenKeyboard->isVisible());
     QVERIFY(!onScreenKeyboard->isEnabled());
     dialog.reject();
+
+    // The macro button's editor: the macro page alone.
+    Tolvaren_DlgComposite macroOnly(workspace, CompositeEditorRequest{kFirstGKeySlot + 8, 1, true, QRect(200, 200, 40, 40),
+                                                                      QRect(0, 0, 1920, 1080)});
+    MacroPageHook macroHook(macroOnly, workspace, {});
+    macroOnly.SetMacroPage(&macroHook);
+    QVERIFY(macroOnly.Init());
+    macroOnly.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&macroOnly));
+    ExpectNothingOverlaps(macroOnly, kIdMacroPage);
+    macroOnly.reject();
     SetAppPaths(saved);
   }
 };
