@@ -30,16 +30,20 @@ CommandRow::CommandRow(const SkinControls& controls, WebLinks links, QObject* pa
   onClick(kIdHelp, [this] { emit helpClicked(); });
   onClick(kIdMinimize, [this] { emit minimizeClicked(); });
   onClick(kIdClose, [this] { emit closeClicked(); });
-  onClick(kIdWebsiteLink, [this] { OpenWebLink(links_.site); });
-  onClick(kIdNetworkLink, [this] { OpenWebLink(links_.site); });
-  onClick(kIdFacebookLink, [this] { OpenWebLink(links_.facebook); });
-  onClick(kIdTwitterLink, [this] { OpenWebLink(links_.twitter); });
+  onClick(kIdWebsiteLink, [this] { OpenLink(links_.site); });
+  onClick(kIdNetworkLink, [this] { OpenLink(links_.site); });
+  onClick(kIdFacebookLink, [this] { OpenLink(links_.facebook); });
+  onClick(kIdTwitterLink, [this] { OpenLink(links_.twitter); });
   onClick(kIdMenu, [this] {
     if (QAction* chosen = ButtonMenu().exec(QCursor::pos())) emit menuCommand(MenuItemCommand(chosen));
   });
 }
 
 CommandRow::~CommandRow() = default;
+
+void CommandRow::OpenLink(const QUrl& address) {
+  if (!OpenWebLink(address)) emit linkNotOpened(address.toString());
+}
 
 QMenu& CommandRow::ButtonMenu() {
   const std::pair<int, const TextKey*> items[] = {{kCmdRestore, &text::kMenuRestoreFromFile},

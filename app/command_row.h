@@ -45,12 +45,15 @@ class CommandRow : public QObject {
   void applyClicked();
   void defaultClicked();
   void helpClicked();
+  // A web link was clicked but nothing could open its address.
+  void linkNotOpened(const QString& address);
   void minimizeClicked();
   void closeClicked();
   // A command of menu 144 (restore or backup).
   void menuCommand(int command);
 
  private:
+  void OpenLink(const QUrl& address);
   const SkinControls& controls_;
   WebLinks links_;
   std::unique_ptr<QMenu> menu_;

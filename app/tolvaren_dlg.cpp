@@ -172,6 +172,8 @@ void CTolvarenDlg::WireControls() {
   connect(commands_.get(), &CommandRow::applyClicked, this, &CTolvarenDlg::Apply);
   connect(commands_.get(), &CommandRow::defaultClicked, this, &CTolvarenDlg::DefaultCommand);
   connect(commands_.get(), &CommandRow::helpClicked, this, &CTolvarenDlg::HelpCommand);
+  connect(commands_.get(), &CommandRow::linkNotOpened, this,
+          [this](const QString& address) { ShowNotOpened(text::kLinkNotOpened, address); });
   connect(commands_.get(), &CommandRow::minimizeClicked, this, [this] { showMinimized(); });
   connect(commands_.get(), &CommandRow::closeClicked, this, &CTolvarenDlg::ExitProcedure);
   connect(commands_.get(), &CommandRow::menuCommand, this, &CTolvarenDlg::OnCommand);
@@ -258,13 +260,16 @@ void CTolvarenDlg::OnTrayAvailabilityChanged(bool available) {
 
 void CTolvarenDlg::HelpCommand() {
   const QString page = QString::fromStdString(HelpPagePath().string());
-  if (QDesktopServices::openUrl(QUrl::fromLocalFile(page))) return;
-  // No program took the page: say where it is.
-  QString message = Text(text::kHelpPageNotOpened, languageIndex_);
-  message.replace(QStringLiteral("%s"), page);
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page))) ShowNotOpened(text::kHelpPageNotOpened, page);
+}
+
+void CTolvarenDlg::ShowNotOpened(const TextKey& key, const QString& target) {
+  // No program took the page or address: say what it is, so that the user
+  // can open it by hand.
+  QString message = Text(key, languageIndex_);
+  message.replace(QStringLiteral("%s"), target);
   auto* box = new QMessageBox(QMessageBox::Information, QString(), message, QMessageBox::Ok, this);
-  box->setProperty(kTextKeyProperty, QString::fromUtf8(text::kHelpPageNotOpened.key.data(),
-                                                       qsizetype(text::kHelpPageNotOpened.key.size())));
+  box->setProperty(kTextKeyProperty, QString::fromUtf8(key.key.data(), qsizetype(key.key.size())));
   box->setTextInteractionFlags(Qt::TextSelectableByMouse);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->show();

@@ -93,6 +93,8 @@ class CTolvarenDlg : public CBaseDialog,
   void ExitProcedure();
   // Opens Help/index.html; without a program to show it, says where it is.
   void HelpCommand();
+  // A message that a page or address (`target`, put for the text's %s) could not be opened.
+  void ShowNotOpened(const TextKey& key, const QString& target);
   // UM_LANG: the texts of the language index.
   void OnLanguage(int languageIndex);
 

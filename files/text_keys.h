@@ -86,6 +86,7 @@ struct TextKey {
   X(kKeyLayoutNotReported, Text, "MAIN_DEFAULT_MATRIX_PROMPT", "") \
   X(kHelpButtonTip, Text, "MAIN_HELP_PROMPT", "") \
   X(kHelpPageNotOpened, Text, "MAIN_HELP_NOT_OPENED", "s") \
+  X(kLinkNotOpened, Text, "MAIN_LINK_NOT_OPENED", "s") \
   X(kReloadJobName, Text, "MAIN_JOB_RELOAD", "") \
   X(kRestoreJobName, Text, "MAIN_JOB_RESTORE", "") \
   X(kSendJobName, Text, "MAIN_JOB_SEND", "") \

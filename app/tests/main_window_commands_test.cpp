@@ -4,6 +4,8 @@
 // checks what the keyboard holds afterwards.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,6 +105,17 @@ void AnswerNextQuestion(QMessageBox::StandardButton answer, QString* asked = nul
   });
   timer->start();
 }
+
+// Takes the addresses QDesktopServices would hand to the desktop.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened.append(url); }
+};
 
 }  // namespace
 
@@ -335,6 +348,37 @@ class MainWindowCommandsTest : public QObject {
     QVERIFY(JobsDone(program));
     QVERIFY(!program.dialog->isVisible());
     QCOMPARE(KeyboardPage(*program.keyboard, 0), EncodedWorkingPage(*program.dialog, 0));
+  }
+
+  // With nothing on the system to open a page, help and the web links say
+  // what they could not open instead of doing nothing; with a handler, they
+  // hand it the page or address.
+  void helpAndLinksOpenOrSayWhatTheyCouldNot() {
+    Program program(false, true);
+    QVERIFY(Connected(program));
+    QTRY_VERIFY(program.dialog->isVisible());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", folder_.path().toUtf8());  // no program to open anything
+    for (const auto& [id, key] : {std::pair{kIdHelp, text::kHelpPageNotOpened.key},
+                                  std::pair{kIdWebsiteLink, text::kLinkNotOpened.key},
+                                  std::pair{kIdNetworkLink, text::kLinkNotOpened.key}}) {
+      Click(*program.dialog, id);
+      QTRY_COMPARE_WITH_TIMEOUT(program.Boxes(), QStringList{QString::fromUtf8(key.data(), qsizetype(key.size()))},
+                                kPatienceMs);
+      for (QMessageBox* box : program.dialog->OpenMessageBoxes()) box->close();
+      QTRY_VERIFY(program.Boxes().isEmpty());
+    }
+    qputenv("PATH", path);
+
+    UrlCatcher catcher;
+    for (const char* scheme : {"http", "https", "file"}) QDesktopServices::setUrlHandler(scheme, &catcher, "Open");
+    Click(*program.dialog, kIdHelp);
+    Click(*program.dialog, kIdWebsiteLink);
+    for (const char* scheme : {"http", "https", "file"}) QDesktopServices::unsetUrlHandler(scheme);
+    QCOMPARE(catcher.opened.size(), 2);
+    QVERIFY(catcher.opened[0].isLocalFile());
+    QVERIFY(catcher.opened[1].scheme().startsWith(QLatin1String("http")));
+    QVERIFY(program.Boxes().isEmpty());
   }
 
  private:
