@@ -183,7 +183,8 @@ void AddDevicePanel(std::vector<Element>& e) {
   e.push_back({"FUNC_MACRO", QRect(890, 410, 148, 30), Look::kButton});
   e.push_back({"LEFT_ARROW", QRect(734, 448, 16, 26), Look::kBare});
   e.push_back({"FLIP_1", QRect(752, 448, 26, 26), Look::kIcon, {}, Glyph::kLeft});
-  e.push_back({"FLIP_0", QRect(780, 448, 64, 26), Look::kPill, "F1-F4"});
+  // The flip picture: F1-F4 normally, D1-D6 in its extra (flipped) state.
+  e.push_back({"FLIP_0", QRect(780, 448, 64, 26), Look::kPill, "F1-F4|D1-D6"});
   e.push_back({"FLIP_2", QRect(846, 448, 26, 26), Look::kIcon, {}, Glyph::kRight});
   e.push_back({"RIGHT_ARROW", QRect(874, 448, 16, 26), Look::kBare});
   e.push_back({"FUNC_DEFAULT", QRect(942, 448, 96, 26), Look::kButton});

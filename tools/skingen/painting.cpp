@@ -405,7 +405,12 @@ void DrawElement(QPainter& p, const WindowLayout& window, const Element& e, cons
     case Look::kCloseIcon: DrawIcon(p, e.rect, e.glyph, state, true); break;
     case Look::kIndicator: DrawIndicator(p, e.rect, e.text, state); break;
     case Look::kLink: DrawLink(p, e.rect, e.text, state); break;
-    case Look::kPill: DrawPill(p, e.rect, e.text); break;
+    case Look::kPill: {
+      // "normal|extra": a pill may name another setting in its extra state.
+      const QStringList texts = e.text.split('|');
+      DrawPill(p, e.rect, state == FaceState::kExtra ? texts.back() : texts.front());
+      break;
+    }
     case Look::kArea: DrawArea(p, e.rect); break;
     case Look::kTitle: DrawTitle(p, e.rect, scene.title); break;
     case Look::kBare:
