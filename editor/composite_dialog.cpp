@@ -417,9 +417,11 @@ bool Tolvaren_DlgComposite::eventFilter(QObject* watched, QEvent* event) {
 bool Tolvaren_DlgComposite::TakeKeyEvent(QKeyEvent& event) {
   const int qtKey = event.key();
   const bool confirmOrCancel = qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter || qtKey == Qt::Key_Escape;
-  // The macro page's name and cycle fields are typed into.
-  const bool typing = pendingType_ == KeyActionType::PlayMacro;
-  if (!captureInstalled_ || typing) {
+  // Keys are captured on the single-key page only. The other pages' lists
+  // and fields take them as usual, so that what a page shows is what Apply
+  // stores (a key caught there would silently become a Key record).
+  const bool keyPage = pendingType_ == KeyActionType::Default || pendingType_ == KeyActionType::Key;
+  if (!captureInstalled_ || !keyPage) {
     if (event.type() == QEvent::ShortcutOverride) return false;
     if (qtKey == Qt::Key_F1 && !macroPage_->Recording()) return false;
     return confirmOrCancel;

@@ -25,6 +25,7 @@ constexpr quint32 kEvdevQ = 16;
 constexpr quint32 kEvdevW = 17;
 constexpr quint32 kEvdevEnter = 28;
 constexpr quint32 kEvdevLeftMeta = 125;
+constexpr quint32 kEvdevDown = 108;
 
 constexpr KeyCode kQ = 0x10;
 constexpr KeyCode kW = 0x11;
@@ -132,13 +133,26 @@ class CompositeDialogTest : public QObject {
            e.Click(kIdOk);
          },
          KeyActionType::Function, 5, 0},
-        {"a key typed on the function page is still captured", kSlotQ,
+        // Keys are captured on the single-key page only: elsewhere they
+        // reach the page's controls, and what the page shows is stored.
+        {"keys on the function page move its list and are not captured", kSlotQ,
          [](Editor& e) {
            e.Click(kIdFunctionPage);
+           e.Control(kIdFunctionList)->setFocus();
+           e.Type(kEvdevDown, Qt::Key_Down);
+           e.Type(kEvdevDown, Qt::Key_Down);
            e.Type(kEvdevW, Qt::Key_W);
            e.Click(kIdOk);
          },
-         KeyActionType::Key, kW, 0},
+         KeyActionType::Function, 2, 0},
+        {"a key typed on the media page is not captured", kSlotQ,
+         [](Editor& e) {
+           e.Click(kIdMediaPage);
+           e.Choose(kIdMediaList, 4);
+           e.Type(kEvdevEnter, Qt::Key_Return);
+           e.Click(kIdOk);
+         },
+         KeyActionType::Media, 4, 0},
         {"macro page without macros", kSlotQ,
          [](Editor& e) {
            e.Click(kIdMacroPage);
