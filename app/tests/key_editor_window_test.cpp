@@ -4,7 +4,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -78,10 +77,7 @@ class KeyEditorWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    QVERIFY(folder_.isValid());
-    folders_.emplace(folder_.path().toStdString());
-  }
+  void init() { folders_.emplace(); }
   void cleanup() { folders_.reset(); }
 
   void QGivenWReachesTheKeyboardWithApply() {
@@ -158,7 +154,6 @@ class KeyEditorWindowTest : public QObject {
   }
 
  private:
-  QTemporaryDir folder_;
   std::optional<testing::ScopedProgramFolders> folders_;
 };
 

@@ -1,7 +1,6 @@
 // The keyboard picture of the main window against the simulated keyboard:
 // what a key click opens, what the lighting panel takes, and the captions
 // drawn from what the keyboard holds.
-#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 #include <optional>
@@ -46,10 +45,7 @@ class KeyPictureTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    QVERIFY(folder_.isValid());
-    folders_.emplace(folder_.path().toStdString());
-  }
+  void init() { folders_.emplace(); }
   void cleanup() { folders_.reset(); }
 
   void keyClicksOpenTheEditorOnTheirSlot() {
@@ -143,7 +139,6 @@ class KeyPictureTest : public QObject {
     return 0;
   }
 
-  QTemporaryDir folder_;
   std::optional<testing::ScopedProgramFolders> folders_;
 };
 

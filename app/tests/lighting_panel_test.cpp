@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 #include <vector>
@@ -52,13 +51,7 @@ class LightingPanelTest : public QObject {
  private slots:
   void init() {
     // Each case starts with no settings and no user lighting files.
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    saved_ = GetAppPaths();
-    AppPaths paths = saved_;
-    paths.userDataDir = fs::path(folder_->path().toStdString()) / "data" / kProductFolderName;
-    paths.configDir = fs::path(folder_->path().toStdString()) / "config";
-    SetAppPaths(paths);
+    folders_.emplace();
     program_ = std::make_unique<Program>(true, true);
     QVERIFY(program_->StartConnected(std::chrono::milliseconds(1)));
     dialog().show();
@@ -66,7 +59,7 @@ class LightingPanelTest : public QObject {
   }
   void cleanup() {
     program_.reset();
-    SetAppPaths(saved_);
+    folders_.reset();
   }
 
   void modeChangeWritesTheModeAndShowsItsControlsOnly_data() {
@@ -284,8 +277,7 @@ class LightingPanelTest : public QObject {
                expected.convertToFormat(QImage::Format_RGB32);
   }
 
-  std::unique_ptr<QTemporaryDir> folder_;
-  AppPaths saved_;
+  std::optional<testing::ScopedProgramFolders> folders_;
   std::unique_ptr<Program> program_;
 };
 

@@ -7,7 +7,6 @@
 #include <QDesktopServices>
 #include <QUrl>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -31,6 +30,8 @@
 
 using namespace tolvaren;
 using tolvaren::testing::kPatienceMs;
+using tolvaren::testing::EncodedWorkingPage;
+using tolvaren::testing::KeyboardPage;
 using tolvaren::testing::Program;
 namespace fs = std::filesystem;
 
@@ -38,18 +39,6 @@ namespace {
 
 constexpr KeyCode kKeyA = 0x1E;
 constexpr KeyCode kKeyB = 0x30;
-
-KeyMapPage KeyboardPage(sim::SimulatedKeyboard& keyboard, int page) {
-  const auto maps = keyboard.area(sim::MemoryArea::KeyMaps);
-  KeyMapPage out{};
-  std::copy_n(maps.begin() + page * static_cast<std::ptrdiff_t>(kKeyMapPageSize), kKeyMapPageSize, out.begin());
-  return out;
-}
-
-KeyMapPage EncodedWorkingPage(CTolvarenDlg& dialog, int page) {
-  const LockedImage working = dialog.Configuration().Working();
-  return EncodeKeyMapPage(working->keys, working->macros, page, CurrentDefaultMatrix());
-}
 
 void SetKeyboardPage(sim::SimulatedKeyboard& keyboard, int page, const KeyMapPage& bytes) {
   std::vector<std::uint8_t> maps = keyboard.area(sim::MemoryArea::KeyMaps);
@@ -123,10 +112,7 @@ class MainWindowCommandsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    QVERIFY(folder_.isValid());
-    folders_.emplace(folder_.path().toStdString());
-  }
+  void init() { folders_.emplace(); }
   void cleanup() { folders_.reset(); }
 
   void applySendsTheActiveProfileAndTheMacros() {
@@ -207,14 +193,14 @@ class MainWindowCommandsTest : public QObject {
     QVERIFY(Connected(program));
     // Backup writes the working configuration.
     Assign(*program.dialog, 0, kKeyA, kKeyB);
-    const fs::path backup = fs::path(folder_.path().toStdString()) / "backup.fwc";
+    const fs::path backup = folders_->Folder() / "backup.fwc";
     QVERIFY(program.dialog->BackupFile(backup));
     auto loaded = std::make_unique<ConfigImage>();
     QCOMPARE(LoadProfileFile(backup, *loaded), ProfileLoad::Ok);
     QVERIFY(loaded->Record(0, *KeySlotOfCode(kKeyA)).Type() == KeyActionType::Key);
 
     // An invalid file: told, and nothing reaches the keyboard.
-    const fs::path junk = fs::path(folder_.path().toStdString()) / "junk.fwc";
+    const fs::path junk = folders_->Folder() / "junk.fwc";
     std::ofstream(junk) << std::string(40000, 'x');
     const auto before = program.keyboard->area(sim::MemoryArea::KeyMaps);
     const std::size_t packets = program.keyboard->packetCount();
@@ -358,7 +344,7 @@ class MainWindowCommandsTest : public QObject {
     QVERIFY(Connected(program));
     QTRY_VERIFY(program.dialog->isVisible());
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", folder_.path().toUtf8());  // no program to open anything
+    qputenv("PATH", QByteArray::fromStdString(folders_->Folder().string()));  // no program to open anything
     for (const auto& [id, key] : {std::pair{kIdHelp, text::kHelpPageNotOpened.key},
                                   std::pair{kIdWebsiteLink, text::kLinkNotOpened.key},
                                   std::pair{kIdNetworkLink, text::kLinkNotOpened.key}}) {
@@ -393,7 +379,6 @@ class MainWindowCommandsTest : public QObject {
     return apply && apply->isEnabled();
   }
 
-  QTemporaryDir folder_;
   std::optional<testing::ScopedProgramFolders> folders_;
 };
 

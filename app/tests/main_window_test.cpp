@@ -34,18 +34,9 @@ class MainWindowTest : public QObject {
 
  private slots:
   void init() {
-    QVERIFY(folder_.isValid());
-    saved_ = GetAppPaths();
-    AppPaths paths = saved_;
-    paths.userDataDir = fs::path(folder_.path().toStdString()) / "data" / kProductFolderName;
-    paths.configDir = fs::path(folder_.path().toStdString()) / "config";
-    SetAppPaths(paths);
-    CTrayIcon::OverrideTrayAvailable(true);
+    folders_.emplace();
   }
-  void cleanup() {
-    SetAppPaths(saved_);
-    CTrayIcon::OverrideTrayAvailable(std::nullopt);
-  }
+  void cleanup() { folders_.reset(); }
 
   void windowOpensAtTheFirstConnection() {
     Program program(false, true);
@@ -306,8 +297,7 @@ class MainWindowTest : public QObject {
   }
 
  private:
-  QTemporaryDir folder_;
-  AppPaths saved_;
+  std::optional<testing::ScopedProgramFolders> folders_;
 };
 
 QTEST_MAIN(MainWindowTest)

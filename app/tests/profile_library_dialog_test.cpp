@@ -5,7 +5,6 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
@@ -73,20 +72,10 @@ class ProfileLibraryDialogTest : public QObject {
  private slots:
   void init() {
     // Every case with its own settings and user data.
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    saved_ = GetAppPaths();
-    AppPaths paths = saved_;
-    paths.userDataDir = fs::path(folder_->path().toStdString()) / "data" / kProductFolderName;
-    paths.configDir = fs::path(folder_->path().toStdString()) / "config";
-    SetAppPaths(paths);
-    CTrayIcon::OverrideTrayAvailable(true);
+    folders_.emplace();
     dialog_ = nullptr;
   }
-  void cleanup() {
-    SetAppPaths(saved_);
-    CTrayIcon::OverrideTrayAvailable(std::nullopt);
-  }
+  void cleanup() { folders_.reset(); }
 
   void applyWithFiveRowsStoresThemAndSwitchesTheKeyboard() {
     Program program(true, true);
@@ -235,7 +224,7 @@ class ProfileLibraryDialogTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(dialog_));
   }
 
-  fs::path Folder() const { return fs::path(folder_->path().toStdString()); }
+  fs::path Folder() const { return folders_->Folder(); }
   QTreeWidget* List() const { return dialog_->List(); }
   QWidget* Button(int id) const { return dialog_->Control(id); }
   void Click(int id) {
@@ -260,8 +249,7 @@ class ProfileLibraryDialogTest : public QObject {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
   }
 
-  std::unique_ptr<QTemporaryDir> folder_;
-  AppPaths saved_;
+  std::optional<testing::ScopedProgramFolders> folders_;
   ChosenFiles files_;
   CTolvaren_DlgProfile* dialog_ = nullptr;  // the main window owns it
   int applied_ = 0;

@@ -5,9 +5,11 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/tolvaren_dlg.h"
 #include "config/macro.h"
@@ -15,6 +17,8 @@
 #include "profiles/config_staging.h"
 #include "device/sim/simulated_keyboard.h"
 #include "files/paths.h"
+#include "files/tests/scoped_app_paths.h"
+#include "config/key_map_page.h"
 #include "ui/tray_icon.h"
 
 namespace tolvaren::testing {
@@ -52,27 +56,27 @@ struct Program {
   }
 };
 
-// A test's own user data and configuration folders (under `folder`) and a
-// notification area, for as long as it lives.
-class ScopedProgramFolders {
+// A test's own user data and configuration folders and a notification
+// area, for as long as it lives.
+class ScopedProgramFolders : public ScopedAppPaths {
  public:
-  explicit ScopedProgramFolders(const std::filesystem::path& folder) : saved_(GetAppPaths()) {
-    AppPaths paths = saved_;
-    paths.userDataDir = folder / "data" / kProductFolderName;
-    paths.configDir = folder / "config";
-    SetAppPaths(paths);
-    CTrayIcon::OverrideTrayAvailable(true);
-  }
-  ~ScopedProgramFolders() {
-    SetAppPaths(saved_);
-    CTrayIcon::OverrideTrayAvailable(std::nullopt);
-  }
-  ScopedProgramFolders(const ScopedProgramFolders&) = delete;
-  ScopedProgramFolders& operator=(const ScopedProgramFolders&) = delete;
-
- private:
-  AppPaths saved_;
+  ScopedProgramFolders() { CTrayIcon::OverrideTrayAvailable(true); }
+  ~ScopedProgramFolders() { CTrayIcon::OverrideTrayAvailable(std::nullopt); }
 };
+
+// The key-map page `page` as the keyboard holds it.
+inline KeyMapPage KeyboardPage(sim::SimulatedKeyboard& keyboard, int page) {
+  const auto maps = keyboard.area(sim::MemoryArea::KeyMaps);
+  KeyMapPage out{};
+  std::copy_n(maps.begin() + page * static_cast<std::ptrdiff_t>(kKeyMapPageSize), kKeyMapPageSize, out.begin());
+  return out;
+}
+
+// The key-map page the working configuration of the window encodes to now.
+inline KeyMapPage EncodedWorkingPage(CTolvarenDlg& dialog, int page) {
+  const LockedImage working = dialog.Configuration().Working();
+  return EncodeKeyMapPage(working->keys, working->macros, page, CurrentDefaultMatrix());
+}
 
 // A configuration that fills the keyboard: assignments on every key of the
 // three profiles and macros that take most of its macro memory.

@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -33,25 +32,14 @@
 
 using namespace tolvaren;
 using tolvaren::testing::kPatienceMs;
+using tolvaren::testing::EncodedWorkingPage;
+using tolvaren::testing::KeyboardPage;
 using tolvaren::testing::Program;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr auto kReplyTime = std::chrono::milliseconds(2);
-
-KeyMapPage KeyboardPage(sim::SimulatedKeyboard& keyboard, int page) {
-  const auto maps = keyboard.area(sim::MemoryArea::KeyMaps);
-  KeyMapPage out{};
-  std::copy_n(maps.begin() + page * static_cast<std::ptrdiff_t>(kKeyMapPageSize), kKeyMapPageSize, out.begin());
-  return out;
-}
-
-// The key-map page the working configuration of the window encodes to now.
-KeyMapPage EncodedWorkingPage(CTolvarenDlg& dialog, int page) {
-  const LockedImage working = dialog.Configuration().Working();
-  return EncodeKeyMapPage(working->keys, working->macros, page, CurrentDefaultMatrix());
-}
 
 void Assign(CTolvarenDlg& dialog, KeyCode key, KeyCode sends) {
   {
@@ -84,18 +72,9 @@ class WindowJobsTest : public QObject {
 
  private slots:
   void init() {
-    QVERIFY(folder_.isValid());
-    saved_ = GetAppPaths();
-    AppPaths paths = saved_;
-    paths.userDataDir = fs::path(folder_.path().toStdString()) / "data" / kProductFolderName;
-    paths.configDir = fs::path(folder_.path().toStdString()) / "config";
-    SetAppPaths(paths);
-    CTrayIcon::OverrideTrayAvailable(true);
+    folders_.emplace();
   }
-  void cleanup() {
-    SetAppPaths(saved_);
-    CTrayIcon::OverrideTrayAvailable(std::nullopt);
-  }
+  void cleanup() { folders_.reset(); }
 
   void connectionReloadRunsAsAJobBehindTheBusyIndicator() {
     Program program(true, true);
@@ -144,7 +123,7 @@ class WindowJobsTest : public QObject {
     Program program(true, true);
     QVERIFY(Connected(program));
     const auto image = testing::FullConfiguration(macroCapacityBytes(program.keyboard->deviceInfo()));
-    const fs::path file = fs::path(folder_.path().toStdString()) / "full.fwc";
+    const fs::path file = folders_->Folder() / "full.fwc";
     QVERIFY(testing::WriteProfile(*image, file));
     QSignalSpy progress(program.dialog.get(), &CTolvarenDlg::jobProgressShown);
 
@@ -189,7 +168,7 @@ class WindowJobsTest : public QObject {
     Program program(true, true);
     QVERIFY(Connected(program));
     const auto image = testing::FullConfiguration(macroCapacityBytes(program.keyboard->deviceInfo()));
-    const fs::path file = fs::path(folder_.path().toStdString()) / "full.fwc";
+    const fs::path file = folders_->Folder() / "full.fwc";
     QVERIFY(testing::WriteProfile(*image, file));
     const std::size_t before = program.keyboard->packetCount();
     QVERIFY(program.dialog->RestoreFile(file));
@@ -284,8 +263,7 @@ class WindowJobsTest : public QObject {
         [&] { return !program.dialog->Jobs().Busy() && !program.dialog->BusyIndicatorShown(); }, kPatienceMs);
   }
 
-  QTemporaryDir folder_;
-  AppPaths saved_;
+  std::optional<testing::ScopedProgramFolders> folders_;
 };
 
 QTEST_MAIN(WindowJobsTest)

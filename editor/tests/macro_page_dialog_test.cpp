@@ -3,7 +3,6 @@
 // configuration.
 #include <QKeyEvent>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 
@@ -11,6 +10,7 @@
 #include "editor/composite_dialog.h"
 #include "editor/macro_page.h"
 #include "files/paths.h"
+#include "files/tests/scoped_app_paths.h"
 #include "ui/control_id.h"
 #include "ui/control_ids.h"
 #include "ui/png_button.h"
@@ -43,11 +43,7 @@ class MacroPageDialogTest : public QObject {
 
  private slots:
   void recordedMacroIsStoredWithItsKey() {
-    QTemporaryDir folder;
-    const AppPaths saved = GetAppPaths();
-    AppPaths paths = saved;
-    paths.configDir = fs::path(folder.path().toStdString()) / "config";
-    SetAppPaths(paths);
+    const testing::ScopedAppPaths folders;
 
     Workspace workspace;
     const int slot = kFirstGKeySlot + 8;  // G9 opens the macro page alone
@@ -82,7 +78,6 @@ class MacroPageDialogTest : public QObject {
     QCOMPARE(working->macros[0].actions[1].state, std::uint16_t{1});
     QCOMPARE(working->Record(1, slot).Type(), KeyActionType::PlayMacro);
     QCOMPARE(working->Record(1, slot).value, std::uint32_t{working->macros[0].id});
-    SetAppPaths(saved);
   }
 
   // What the editor shows is what works: the tabs and OK/Cancel draw their
@@ -90,13 +85,9 @@ class MacroPageDialogTest : public QObject {
   // without an on-screen keyboard its button is disabled (its face is part
   // of the window's picture, so hiding it would leave a dead face).
   void theEditorShowsOnlyLiveControls() {
-    QTemporaryDir folder;
-    const AppPaths saved = GetAppPaths();
-    AppPaths paths = saved;
-    paths.configDir = fs::path(folder.path().toStdString()) / "config";
-    SetAppPaths(paths);
+    const testing::ScopedAppPaths folders;
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", folder.path().toUtf8());  // no on-screen keyboard on it
+    qputenv("PATH", QByteArray::fromStdString(folders.Folder().string()));  // no on-screen keyboard on it
 
     Workspace workspace;
     Tolvaren_DlgComposite dialog(workspace,
@@ -147,7 +138,6 @@ class MacroPageDialogTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&macroOnly));
     ExpectNothingOverlaps(macroOnly, kIdMacroPage);
     macroOnly.reject();
-    SetAppPaths(saved);
   }
 };
 

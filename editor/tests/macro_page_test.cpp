@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 #include <QTreeWidget>
 #include <filesystem>
 #include <memory>
@@ -17,6 +17,7 @@
 #include "editor/macro_page.h"
 #include "files/language.h"
 #include "files/paths.h"
+#include "files/tests/scoped_app_paths.h"
 #include "files/settings.h"
 #include "files/text_format.h"
 #include "files/text_keys.h"
@@ -101,14 +102,9 @@ class MacroPageTest : public QObject {
 
  private slots:
   void init() {
-    QVERIFY(folder_.isValid());
-    saved_ = GetAppPaths();
-    AppPaths paths = saved_;
-    paths.userDataDir = fs::path(folder_.path().toStdString()) / "data";
-    paths.configDir = fs::path(folder_.path().toStdString()) / "config";
-    SetAppPaths(paths);
+    folders_.emplace();
   }
-  void cleanup() { SetAppPaths(saved_); }
+  void cleanup() { folders_.reset(); }
 
   void recordsWithFixedPausesAndStores() {
     Page p;
@@ -268,8 +264,7 @@ class MacroPageTest : public QObject {
   }
 
  private:
-  QTemporaryDir folder_;
-  AppPaths saved_;
+  std::optional<testing::ScopedAppPaths> folders_;
 };
 
 QTEST_MAIN(MacroPageTest)
