@@ -324,7 +324,8 @@ QTreeWidgetItem* MacroPage::MakeRow(const MacroAction& action) const {
   row->setText(kStateColumn,
                action.state == static_cast<std::uint16_t>(MacroKeyState::Release) ? ReleaseText() : PressText());
   row->setText(kPauseColumn, QString::number(action.delay));
-  const QColor grey = c_.steps->palette().color(QPalette::Disabled, QPalette::Text);
+  // The theme's grey text: secondary, yet readable (the disabled colour is not).
+  const QColor grey = c_.steps->palette().color(QPalette::PlaceholderText);
   for (int column = 0; column < 3; ++column) row->setForeground(column, grey);
   return row;
 }

@@ -19,9 +19,12 @@ void ApplyDarkTheme(QApplication& app) {
   p.setColor(QPalette::ButtonText, text);
   p.setColor(QPalette::Highlight, accent);
   p.setColor(QPalette::HighlightedText, QColor("#04121a"));
+  // Qt's default link blue is unreadable on the dark surface.
+  p.setColor(QPalette::Link, accent);
+  p.setColor(QPalette::LinkVisited, QColor("#8fb8ff"));
   p.setColor(QPalette::ToolTipBase, surface);
   p.setColor(QPalette::ToolTipText, text);
-  p.setColor(QPalette::PlaceholderText, QColor("#6d7584"));
+  p.setColor(QPalette::PlaceholderText, QColor("#8a93a3"));
   p.setColor(QPalette::Light, QColor("#3a3f49"));
   p.setColor(QPalette::Midlight, QColor("#30353f"));
   p.setColor(QPalette::Mid, QColor("#262a32"));
