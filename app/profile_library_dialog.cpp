@@ -21,7 +21,8 @@ constexpr int kCheckColumn = 0;
 constexpr int kNameColumn = 1;
 constexpr int kFolderColumn = 2;
 
-QString ProfileFilter() { return QStringLiteral("(*.fwc) (*.fwc);;(*.*) (*)"); }
+// Shown as the patterns themselves, as in every profile file dialog.
+QString ProfileFilter() { return QStringLiteral("(*.fwc);;(*.*)"); }
 
 QString ToQt(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -410,23 +409,13 @@ void CTolvarenDlg::RestoreDefaultKeys() {
   Apply();
 }
 
-namespace {
-const QString kProfileFileFilter = QStringLiteral("(*.fwc) (*.fwc);;(*.*) (*)");
-}  // namespace
-
 void CTolvarenDlg::RestoreCommand() {
-  const QString chosen = QFileDialog::getOpenFileName(
-      this, QString(), QString::fromStdString((UserDataFolder() / "*.fwc").string()), kProfileFileFilter);
-  if (!chosen.isEmpty()) RestoreFile(chosen.toStdString());
+  if (const auto chosen = QtProfileLibraryFiles(this).ChooseProfileFile(UserDataFolder())) RestoreFile(*chosen);
 }
 
 void CTolvarenDlg::BackupCommand() {
-  QFileDialog dialog(this, QString(), QString::fromStdString(UserDataFolder().string()), kProfileFileFilter);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(QStringLiteral("fwc"));
-  // The overwrite prompt is the dialog's own (QFileDialog asks unless told not to).
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  BackupFile(dialog.selectedFiles().first().toStdString());
+  // The same save dialog as the profile library's Add: ".fwc", asking before overwriting.
+  if (const auto chosen = QtProfileLibraryFiles(this).ChooseNewProfileFile(UserDataFolder() / "")) BackupFile(*chosen);
 }
 
 bool CTolvarenDlg::BackupFile(const std::filesystem::path& path) {
