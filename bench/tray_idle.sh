@@ -20,46 +20,15 @@ program=$1
 minimal=$2
 seconds=${3:-${TRAY_BENCH_SECONDS:-30}}
 settle=3
-window_name="Halvoren Q318-RGB Keyboard"
+. "$(dirname "$0")/../tools/testing/x_session.sh"
 
-for tool in Xvfb trayer xwininfo; do
-  command -v "$tool" >/dev/null || { echo "tray_idle: $tool is not installed (./dev.sh installs it)" >&2; exit 2; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "tray_idle: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
-export QT_QPA_PLATFORM=xcb
-unset DBUS_SESSION_BUS_ADDRESS  # trayer (XEmbed) is the only tray host
+missing=$(x_session_missing Xvfb trayer xwininfo) &&
+  { echo "tray_idle: $missing is not installed (./dev.sh installs it)" >&2; exit 2; }
+x_session_start 1280x800 || { echo "tray_idle: Xvfb did not start" >&2; exit 1; }
+start_trayer || { echo "tray_idle: trayer did not start" >&2; exit 1; }
 
 # A fresh per-user world for every start of the program.
-fresh_user() {
-  local home=$work/user$1
-  mkdir -p -m 700 "$home/run"
-  export XDG_RUNTIME_DIR=$home/run XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config
-}
-
-trayer --edge top --align right --widthtype request --height 32 --SetDockType true >/dev/null 2>&1 &
-pids+=($!)
-panel_id() { xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {print $1; found=1} END {exit !found}'; }
-docked() { local p; p=$(panel_id) && xwininfo -tree -id "$p" | grep -q "\"$1\""; }
-wait_until() {  # SECONDS COMMAND...
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do [ $SECONDS -ge $deadline ] && return 1; sleep 0.1; done
-}
-wait_until 10 panel_id >/dev/null || { echo "tray_idle: trayer did not start" >&2; exit 1; }
+fresh_user() { x_session_user "$work/user$1"; }
 
 # Sums over the live threads of a process: "run_ns switches".
 sample() {
@@ -90,8 +59,8 @@ fresh_user 1
 tolvaren=$!; pids+=($tolvaren)
 "$minimal" >"$work/minimal.log" 2>&1 &
 minimal_pid=$!; pids+=($minimal_pid)
-wait_until 20 docked tolvaren || { echo "tray_idle: tolvaren's icon did not dock" >&2; cat "$work/tolvaren.log" >&2; exit 1; }
-wait_until 20 docked minimal_tray || { echo "tray_idle: the minimal program's icon did not dock" >&2; exit 1; }
+wait_for 20 docked tolvaren || { echo "tray_idle: tolvaren's icon did not dock" >&2; cat "$work/tolvaren.log" >&2; exit 1; }
+wait_for 20 docked minimal_tray || { echo "tray_idle: the minimal program's icon did not dock" >&2; exit 1; }
 sleep "$settle"
 
 read -r t_run0 t_sw0 < <(sample "$tolvaren")
@@ -128,7 +97,6 @@ wait "$tolvaren" "$minimal_pid" 2>/dev/null
 
 # --- launch to window on screen ---
 window_size() { xwininfo -name "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'; }
-shown() { xwininfo -name "$1" 2>/dev/null | grep -q IsViewable; }
 # Milliseconds from launch until the window named $1 is viewable; the rest runs it.
 time_to_window() {
   local name=$1; shift
@@ -136,7 +104,7 @@ time_to_window() {
   t0=$(date +%s%N)
   "$@" >>"$work/launch.log" 2>&1 &
   pid=$!
-  until shown "$name"; do
+  until viewable -name "$name"; do
     kill -0 "$pid" 2>/dev/null || { echo "-1"; return; }
     [ $(( ($(date +%s%N) - t0) / 1000000 )) -gt 20000 ] && { echo "-1"; kill "$pid"; return; }
     sleep 0.005

@@ -9,60 +9,15 @@
 # Exit status 77 (skipped) only when no X display can be made here.
 set -u
 program=$1
-window_name="Halvoren Q318-RGB Keyboard"
+. "$(dirname "$0")/../../tools/testing/x_session.sh"
 
-for tool in Xvfb trayer xwininfo; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+missing=$(x_session_missing Xvfb trayer xwininfo) && { echo "skipped: $missing is not installed"; exit 77; }
+x_session_start 1280x800 || { echo "skipped: Xvfb did not start"; cat "$work/xvfb.log"; exit 77; }
+x_session_user "$work"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "skipped: Xvfb did not start"; cat "$work/xvfb.log"; exit 77; }
-export DISPLAY=:$(head -n1 "$work/display")
-
-mkdir -m 700 "$work/run"
-export XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
-export QT_QPA_PLATFORM=xcb
-# The tray host is trayer (XEmbed); no session bus, so no other tray protocol is tried.
-unset DBUS_SESSION_BUS_ADDRESS
-# Sanitizer builds: what the X platform's system libraries keep is not ours.
-export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-# wait_for SECONDS COMMAND...: true once COMMAND succeeds.
-wait_for() {
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do
-    [ $SECONDS -ge $deadline ] && return 1
-    sleep 0.2
-  done
-}
-
-trayer_pid=
-start_trayer() {
-  trayer --edge top --align right --widthtype request --height 32 --SetDockType true >/dev/null 2>&1 &
-  trayer_pid=$!
-  pids+=($trayer_pid)
-  wait_for 10 panel_id >/dev/null
-}
-panel_id() { xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {print $1; found=1} END {exit !found}'; }
-icon_docked() { local p; p=$(panel_id) && xwininfo -tree -id "$p" | grep -q '"tolvaren"'; }
-window_viewable() { xwininfo -name "$window_name" 2>/dev/null | grep -q 'IsViewable'; }
-window_not_viewable() { ! window_viewable; }
+icon_docked() { docked tolvaren; }
+window_viewable() { viewable -name "$window_name"; }
+window_not_viewable() { hidden -name "$window_name"; }
 
 start_program() {  # ARGS...: starts the first instance in the background
   "$program" "$@" >"$work/program.log" 2>&1 &
@@ -109,9 +64,4 @@ run_second && pass "second start ended with 0 (/Start)" || fail "second start fa
 wait_for 10 window_viewable && pass "second start opened the window" || fail "OPEN did not open the window"
 kill_program
 
-if [ "$failures" -ne 0 ]; then
-  echo "--- program log"; cat "$work/program.log"
-  echo "--- second starts"; cat "$work/second.log" 2>/dev/null
-  exit 1
-fi
-echo "desktop session: all checks passed"
+x_session_verdict "desktop session" "$work/program.log" "$work/second.log"

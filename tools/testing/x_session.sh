@@ -1,0 +1,135 @@
+# A private X display for the scripts that run the program on a real X
+# server (the session tests and the tray benchmark). Sourced from bash:
+#
+#   . "$(dirname "$0")/../../tools/testing/x_session.sh"
+#
+# It makes the scratch folder $work and the list pids of the processes that
+# end, with the folder, when the script exits (add one with `pids+=($!)`),
+# and gives the functions below. Nothing is started until the script asks.
+
+x_session_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The title of the program's main window.
+window_name="Halvoren Q318-RGB Keyboard"
+
+work=$(mktemp -d)
+pids=()
+x_session_cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap x_session_cleanup EXIT
+
+# x_session_missing TOOL...: prints the first TOOL that is not installed;
+# false when all are.
+x_session_missing() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "$tool"; return 0; }
+  done
+  return 1
+}
+
+# wait_for SECONDS COMMAND...: true once COMMAND succeeds.
+wait_for() {
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.1
+  done
+}
+
+# x_session_start WIDTHxHEIGHT: Xvfb on a free display of that size, for
+# this script and what it starts; false when it did not start (its log is
+# $work/xvfb.log).
+x_session_start() {
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  pids+=($!)
+  wait_for 10 test -s "$work/display" || return 1
+  export DISPLAY=:$(head -n1 "$work/display")
+  export QT_QPA_PLATFORM=xcb
+  # No session bus: the tray host and the desktop are the X display's only.
+  unset DBUS_SESSION_BUS_ADDRESS
+  # Sanitizer builds: what the X platform's system libraries keep is not ours.
+  export LSAN_OPTIONS="suppressions=$x_session_dir/lsan_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+}
+
+# x_session_user DIR: a fresh per-user world (runtime, data and settings
+# folders) under DIR for what starts next.
+x_session_user() {
+  mkdir -p "$1" && mkdir -m 700 "$1/run"
+  export XDG_RUNTIME_DIR=$1/run XDG_DATA_HOME=$1/data XDG_CONFIG_HOME=$1/config
+}
+
+# --- the tray host (trayer, XEmbed) ---
+trayer_pid=
+# Starts trayer at the top right; false when its panel did not show.
+start_trayer() {
+  trayer --edge top --align right --widthtype request --height 32 --SetDockType true >/dev/null 2>&1 &
+  trayer_pid=$!
+  pids+=($trayer_pid)
+  wait_for 10 panel_id >/dev/null
+}
+panel_id() { xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {print $1; found=1} END {exit !found}'; }
+# docked CLASS: a tray icon of the program of that window class is in the panel.
+docked() { local p; p=$(panel_id) && xwininfo -tree -id "$p" | grep -q "\"$1\""; }
+
+# --- windows and real input ---
+# viewable -name NAME | -id WINDOW: the window is on screen.
+viewable() { xwininfo "$@" 2>/dev/null | grep -q IsViewable; }
+hidden() { ! viewable "$@"; }
+main_window() { xdotool search --onlyvisible --name "^$window_name\$" 2>/dev/null | head -n1; }
+# The key editor: the program's other visible top-level window, as wide as
+# the editor's skin picture.
+editor_window() {
+  local main w
+  main=$(main_window)
+  for w in $(xdotool search --onlyvisible --class tolvaren 2>/dev/null); do
+    [ "$w" != "$main" ] && xwininfo -id "$w" | grep -q "Width: 520$" && { echo "$w"; return 0; }
+  done
+  return 1
+}
+# skin_centre INI KEY: "x y" of the centre of a [BUTTONINFO] rectangle
+skin_centre() {
+  awk -F'[=,]' -v key="$2" '$1 == key {print $2 + int($4 / 2), $3 + int($5 / 2); exit}' "$1"
+}
+# click_at WINDOW INI KEY: a real click on the control of KEY in WINDOW
+click_at() {
+  local x y
+  read -r x y < <(skin_centre "$2" "$3")
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + x)) $((Y + y)) click 1
+}
+
+# --- the program on the simulated keyboard ---
+# open_program PROGRAM STATE: starts PROGRAM on the simulated keyboard kept
+# in the file STATE (its output in $work/program.log) and waits for the main
+# window; false when none showed.
+open_program() {
+  "$1" --simulate="$2" >"$work/program.log" 2>&1 &
+  pids+=($!)
+  wait_for 30 main_window >/dev/null || return 1
+  sleep 2  # the window reads the keyboard once it shows
+}
+# close_program PROGRAM STATE: ends the program with /Kill and waits until
+# it has gone, and with it written the keyboard's STATE.
+close_program() {
+  "$1" /Kill >/dev/null 2>&1
+  wait_for 20 bash -c "! pgrep -f -- '--simulate=$2' >/dev/null"
+}
+
+# --- checks ---
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+# x_session_verdict NAME LOG...: with a failure, prints the logs and ends the
+# script with 1; otherwise says that the checks of NAME passed.
+x_session_verdict() {
+  local name=$1 log; shift
+  if [ "$failures" -ne 0 ]; then
+    for log in "$@"; do [ -f "$log" ] && { echo "--- ${log##*/}"; cat "$log"; }; done
+    exit 1
+  fi
+  echo "$name: all checks passed"
+}
