@@ -9,7 +9,26 @@
 
 namespace tolvaren {
 
-PollChannel::PollChannel(int fd) : fd_(fd), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+namespace {
+
+class SystemIo final : public DescriptorIo {
+ public:
+  ssize_t read(int fd, std::uint8_t* buffer, std::size_t length) override { return ::read(fd, buffer, length); }
+  ssize_t write(int fd, const std::uint8_t* buffer, std::size_t length) override {
+    return ::write(fd, buffer, length);
+  }
+};
+
+// Nothing was there after all: another reader took the report, the queue
+// filled up again, or a signal came.
+bool foundNothing(int error) { return error == EAGAIN || error == EINTR; }
+
+}  // namespace
+
+PollChannel::PollChannel(int fd, std::unique_ptr<DescriptorIo> io)
+    : fd_(fd),
+      wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      io_(io ? std::move(io) : std::make_unique<SystemIo>()) {}
 
 PollChannel::~PollChannel() {
   if (fd_ >= 0) ::close(fd_);
@@ -54,10 +73,11 @@ IoResult PollChannel::read(std::uint8_t* buffer, std::size_t length, int timeout
   for (;;) {
     const IoStatus ready = waitFor(POLLIN, deadline);
     if (ready != IoStatus::Ok) return {ready, 0};
-    const ssize_t n = ::read(fd_, buffer, length);
+    const ssize_t n = io_->read(fd_, buffer, length);
     if (n > 0) return {IoStatus::Ok, static_cast<std::size_t>(n)};
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;  // another reader took it
-    return {IoStatus::Failed, 0};
+    if (n == 0 || !foundNothing(errno)) return {IoStatus::Failed, 0};
+    // Checked here too: a node that keeps saying ready would never let the wait time out.
+    if (passed(deadline)) return {IoStatus::TimedOut, 0};
   }
 }
 
@@ -67,10 +87,10 @@ IoResult PollChannel::write(const std::uint8_t* buffer, std::size_t length, int 
   for (;;) {
     const IoStatus ready = waitFor(POLLOUT, deadline);
     if (ready != IoStatus::Ok) return {ready, 0};
-    const ssize_t n = ::write(fd_, buffer, length);
+    const ssize_t n = io_->write(fd_, buffer, length);
     if (n >= 0) return {IoStatus::Ok, static_cast<std::size_t>(n)};
-    if (errno == EAGAIN || errno == EINTR) continue;
-    return {IoStatus::Failed, 0};
+    if (!foundNothing(errno)) return {IoStatus::Failed, 0};
+    if (passed(deadline)) return {IoStatus::TimedOut, 0};
   }
 }
 

@@ -469,14 +469,27 @@ std::uint64_t SimulatedKeyboard::waitForPresenceChange(std::uint64_t seen, int t
                                                        const std::atomic<bool>& woken) {
   std::unique_lock lock(mutex_);
   const auto changed = [&] { return presenceGeneration_ != seen || woken.load(); };
+  waitersSeen_.push_back(seen);
   if (timeoutMs < 0) presenceChanged_.wait(lock, changed);
   else presenceChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), changed);
+  waitersSeen_.erase(std::find(waitersSeen_.begin(), waitersSeen_.end(), seen));
   return presenceGeneration_;
 }
 
 void SimulatedKeyboard::wakePresenceWaiters() {
   std::lock_guard lock(mutex_);
   presenceChanged_.notify_all();
+}
+
+void SimulatedKeyboard::reportNodeChanged() {
+  std::lock_guard lock(mutex_);
+  ++presenceGeneration_;
+  presenceChanged_.notify_all();
+}
+
+std::size_t SimulatedKeyboard::settledPresenceWaiters() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::size_t>(std::count(waitersSeen_.begin(), waitersSeen_.end(), presenceGeneration_));
 }
 
 std::uint64_t SimulatedKeyboard::plugIdentity() {

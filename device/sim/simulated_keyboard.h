@@ -167,6 +167,12 @@ class SimulatedKeyboard {
   // called with woken set, or the time ran out; the generation now.
   std::uint64_t waitForPresenceChange(std::uint64_t seen, int timeoutMs, const std::atomic<bool>& woken);
   void wakePresenceWaiters();
+  // The device manager reports the node as changed while nothing a program
+  // sees did (as when it applies its rules again): the generation rises.
+  void reportNodeChanged();
+  // Threads now blocked in waitForPresenceChange that have seen the latest
+  // generation: tests wait for the device threads to have dealt with a change.
+  std::size_t settledPresenceWaiters() const;
   // Which plug-in the node is (0 while unplugged); counts the look.
   std::uint64_t plugIdentity();
   // Looks at the node (plugIdentity calls) and listings of the interfaces
@@ -244,6 +250,7 @@ class SimulatedKeyboard {
   std::uint64_t presenceGeneration_ = 0;
   std::uint64_t plugIdentity_ = 1;
   std::condition_variable presenceChanged_;
+  std::vector<std::uint64_t> waitersSeen_;  // the generation each blocked waiter has seen
   std::atomic<std::size_t> presenceChecks_{0};
   std::atomic<std::size_t> enumerations_{0};
   bool bootMode_ = false;

@@ -3,10 +3,12 @@
 // device threads queue on a thread of its own, as the user interface's event
 // loop does, and records what they asked for, in order.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -121,9 +123,10 @@ class FakeMainWindow final : public UiQueue, public PresencePort, public Default
     return matrices_;
   }
 
-  // Waits, with generous patience, until the condition holds.
-  bool waitFor(const std::function<bool()>& condition) const {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  // Waits, with generous patience unless told otherwise, until the condition holds.
+  bool waitFor(const std::function<bool()>& condition,
+               std::chrono::steady_clock::duration patience = kPatience) const {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!condition()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -132,6 +135,13 @@ class FakeMainWindow final : public UiQueue, public PresencePort, public Default
   }
   bool waitForCount(UiCall call, int n) const {
     return waitFor([&] { return count(call) >= n; });
+  }
+  // Waits until every task posted so far has run: tasks run in turn, so a
+  // marker posted behind them has too.
+  bool drain() {
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    Post([ran] { *ran = true; });
+    return waitFor([&] { return ran->load(); });
   }
 
  private:

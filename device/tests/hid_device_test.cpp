@@ -20,6 +20,7 @@
 #include "device/hidraw_backend.h"
 #include "device/keyboard_interfaces.h"
 #include "device/sim/simulated_keyboard.h"
+#include "device/tests/disturbed_call.h"
 
 namespace tolvaren {
 namespace {
@@ -87,6 +88,24 @@ TEST_F(HidDeviceTest, ReadTimeoutReturnsNothing) {
   std::size_t got = 99;
   EXPECT_FALSE(device.read(buffer.data(), buffer.size(), &got, 20));
   EXPECT_EQ(got, 0u);
+  EXPECT_TRUE(device.isOpen());
+}
+
+// Reports of an id the interface does not have are passed over, and the read
+// goes on waiting until its first deadline, not a new one each time.
+TEST_F(HidDeviceTest, ReportsOfOtherIdsDoNotStretchTheRead) {
+  ASSERT_EQ(device.open(sim::kConsumerPath, true, false), HidOpenError::None);
+  constexpr std::uint8_t kOtherId = sim::kConsumerReportId + 1;
+  bool read = true;
+  const DisturbedCall run = runDisturbed(
+      [&] {
+        std::uint8_t buffer[3];
+        read = device.read(buffer, sizeof buffer, nullptr, static_cast<int>(kDisturbedTimeout.count()));
+      },
+      [&](std::thread::native_handle_type) { keyboard->emitConsumerReport({kOtherId, 0x11, 0x18}); });
+  EXPECT_FALSE(read);
+  EXPECT_GE(run.took, kDisturbedTimeout);
+  EXPECT_LT(run.took, kKeptDeadline) << "the wait started over at each of " << run.disturbances << " reports";
   EXPECT_TRUE(device.isOpen());
 }
 

@@ -1,10 +1,12 @@
 // The presence monitor and the report listener against the simulated
 // keyboard, with a stand-in main window that runs their requests on its own
-// thread. Waits are for conditions, with generous patience; no test measures
-// how fast anything happens.
+// thread. Waits are for conditions, with generous patience; a check that
+// something does NOT happen waits for the threads to settle first and then
+// gives them only a short spell, tied to their own periods.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <random>
 
@@ -22,9 +24,16 @@ using std::chrono::milliseconds;
 constexpr std::uint8_t kReadDeviceInfo = 3;
 constexpr std::uint8_t kReadDefaultMatrix = 15;
 
-// Long enough for several existence checks and a search, for the checks
-// that something does NOT happen.
-constexpr milliseconds kQuietSpell{1500};
+// For the checks that something does NOT happen, once the threads have dealt
+// with everything so far: a few of the monitor's looks when it polls, so that
+// a thread acting on a timer where it should wait shows itself...
+constexpr milliseconds kQuietSpell{3 * PresenceMonitor::kWatchIntervalMs};
+// ...and, while the keyboard is away, longer than a search period.
+constexpr milliseconds kAwaySpell{std::max(PresenceMonitor::kSearchIntervalMs, ReportListener::kSearchIntervalMs) *
+                                  3 / 2};
+// Five looks at the watch interval take half a second; at the search
+// interval they would take four.
+constexpr milliseconds kFiveLooksWithin{2 * PresenceMonitor::kSearchIntervalMs};
 
 // The threads against a simulated keyboard whose backend reports interfaces
 // coming and going (as a running device manager does), or does not, so that
@@ -46,6 +55,20 @@ class PresenceFixture : public ::testing::Test {
 
   bool listenerReading() const {
     return window.waitFor([&] { return keyboard->readerCount(sim::SimInterface::ConsumerControl) > 0; });
+  }
+
+  // The threads have dealt with every report of interfaces coming or going,
+  // and `watching` of them wait for the next one (the monitor, and the
+  // listener while it has nothing open).
+  bool settled(std::size_t watching) const {
+    return window.waitFor([&] { return keyboard->settledPresenceWaiters() == watching; });
+  }
+
+  // For the checks that something does NOT happen: a spell, and then every
+  // task the threads posted meanwhile has run.
+  bool quietSpell(milliseconds spell = kQuietSpell) {
+    std::this_thread::sleep_for(spell);
+    return window.drain();
   }
 
   // stop() must come back even when the test went wrong; a hang fails the
@@ -84,11 +107,16 @@ TEST_P(PresenceOnEachPath, ARemovalIsNoticedAtTheFirstLookAfterIt) {
   threads.start();
   ASSERT_TRUE(window.waitForCount(UiCall::ConnectionIcon, 1));
 
-  const std::size_t before = keyboard->presenceChecks();
-  std::this_thread::sleep_for(kQuietSpell);
-  const std::size_t idleLooks = keyboard->presenceChecks() - before;
-  if (eventDriven()) EXPECT_EQ(idleLooks, 0u);
-  else EXPECT_GE(idleLooks, 5u);
+  if (eventDriven()) {
+    ASSERT_TRUE(listenerReading());
+    ASSERT_TRUE(settled(1));
+    const std::size_t before = keyboard->presenceChecks();
+    ASSERT_TRUE(quietSpell());
+    EXPECT_EQ(keyboard->presenceChecks(), before);
+  } else {
+    const std::size_t before = keyboard->presenceChecks();
+    EXPECT_TRUE(window.waitFor([&] { return keyboard->presenceChecks() >= before + 5; }, kFiveLooksWithin));
+  }
 
   const std::size_t atUnplug = keyboard->presenceChecks();
   keyboard->unplug();
@@ -136,11 +164,16 @@ TEST_P(PresenceOnEachPath, WhileAwayTheInterfacesAreListedOnlyWhenPolling) {
   ASSERT_TRUE(window.waitForCount(UiCall::ReloadAfterConnection, 1));
   keyboard->unplug();
   ASSERT_TRUE(window.waitForCount(UiCall::CloseDialogsAndHide, 1));
-  std::this_thread::sleep_for(milliseconds(200));  // both threads back to waiting
-  const std::size_t before = keyboard->enumerations();
-  std::this_thread::sleep_for(kQuietSpell);
-  if (eventDriven()) EXPECT_EQ(keyboard->enumerations(), before);
-  else EXPECT_GE(keyboard->enumerations(), before + 2);  // both threads search each second
+  if (eventDriven()) {
+    ASSERT_TRUE(settled(2));  // both threads back to waiting
+    const std::size_t before = keyboard->enumerations();
+    ASSERT_TRUE(quietSpell(kAwaySpell));
+    EXPECT_EQ(keyboard->enumerations(), before);
+  } else {
+    const std::size_t before = keyboard->enumerations();
+    // Both threads search each second.
+    EXPECT_TRUE(window.waitFor([&] { return keyboard->enumerations() >= before + 2; }));
+  }
 
   keyboard->plug();
   ASSERT_TRUE(window.waitForCount(UiCall::ReloadAfterConnection, 2));
@@ -192,7 +225,9 @@ TEST_P(KeyboardPresentAtStart, ProbesThenConnectsOnceWithTheNoticeReads) {
 
   // Watching costs the keyboard nothing, and the same state is not notified twice.
   const std::size_t packets = keyboard->packetCount();
-  std::this_thread::sleep_for(kQuietSpell);
+  ASSERT_TRUE(listenerReading());
+  ASSERT_TRUE(settled(1));
+  ASSERT_TRUE(quietSpell());
   EXPECT_EQ(keyboard->packetCount(), packets);
   EXPECT_EQ(window.count(UiCall::ReloadAfterConnection), 1);
   EXPECT_EQ(window.count(UiCall::OpenWindow), GetParam().openWindowCalls);
@@ -221,7 +256,9 @@ TEST_F(PresenceTest, AbsentAtStartNotifiesNothingAndALaterConnectionKeepsTheWind
   ASSERT_TRUE(window.waitForCount(UiCall::ConnectionIcon, 1));
   EXPECT_EQ(window.count(UiCall::ReloadAfterConnection), 1);
   EXPECT_EQ(window.shownIcon(), kTrayIconPresent);
-  std::this_thread::sleep_for(kQuietSpell);
+  ASSERT_TRUE(listenerReading());
+  ASSERT_TRUE(settled(1));
+  ASSERT_TRUE(quietSpell());
   EXPECT_EQ(window.count(UiCall::OpenWindow), 0);
 }
 
@@ -275,13 +312,17 @@ TEST_F(PresenceTest, AKeyboardThatMayNotBeOpenedIsReportedOncePerPlugIn) {
   keyboard->setOpenDenied(true);
   threads.start();
   ASSERT_TRUE(window.waitForCount(UiCall::PermissionProblem, 1));
-  std::this_thread::sleep_for(kQuietSpell);  // more than one search
+  // Another search while it is still denied is not another plug-in.
+  ASSERT_TRUE(settled(2));
+  keyboard->reportNodeChanged();
+  ASSERT_TRUE(settled(2));  // both threads searched again
+  ASSERT_TRUE(quietSpell());
   EXPECT_EQ(window.count(UiCall::PermissionProblem), 1);
   EXPECT_EQ(window.count(UiCall::ReloadAfterConnection), 0);
   EXPECT_FALSE(link.connected());
 
   keyboard->unplug();
-  std::this_thread::sleep_for(kQuietSpell);
+  ASSERT_TRUE(settled(2));  // the removal seen
   keyboard->plug();
   ASSERT_TRUE(window.waitForCount(UiCall::PermissionProblem, 2));
 
@@ -298,7 +339,8 @@ TEST_F(PresenceTest, ProfileChangeOnTheKeyboardAsksForOneReload) {
   ASSERT_TRUE(listenerReading());
   keyboard->emitConsumerEvent(sim::event::ProfileChanged);
   ASSERT_TRUE(window.waitForCount(UiCall::StartStateReloadTimer, 1));
-  std::this_thread::sleep_for(kQuietSpell);
+  ASSERT_TRUE(settled(1));
+  ASSERT_TRUE(quietSpell());
   EXPECT_EQ(window.count(UiCall::StartStateReloadTimer), 1);
 }
 
