@@ -90,13 +90,26 @@ bool CBaseDialog::LoadPictures() {
       return false;
     }
   }
-  // The mask serves only to cut the shape; it is not kept.
-  setMask(MaskToRegion(mask, kMaskTransparent, 0));
+  // The mask picture serves only to cut the shape; it is not kept.
+  shape_ = MaskToRegion(mask, kMaskTransparent, 0);
+  ApplyShape();
   return true;
+}
+
+void CBaseDialog::ApplyShape() {
+  // The shape goes to the native window alone. As a widget mask it would be
+  // intersected with the area of every control repainted (the lighting
+  // preview repaints the key buttons 20 times a second); what lies outside
+  // it is cut away by the window system either way.
+  if (QWindow* window = windowHandle()) window->setMask(shape_);
 }
 
 void CBaseDialog::setVisible(bool visible) {
   if (visible && !LoadPictures()) return;
+  if (visible) {
+    create();  // the native window, shaped before it first appears
+    ApplyShape();
+  }
   QDialog::setVisible(visible);
 }
 

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QRegion>
 #include <QString>
 #include <functional>
 
@@ -48,6 +49,8 @@ class CBaseDialog : public QDialog {
   const QString& SkinFolder() const { return skinFolder_; }
   const CIniFile& SkinIni() const { return ini_; }
   const QImage& Background() const { return background_; }
+  // The outline cut from the mask picture; the window takes it when shown.
+  const QRegion& Shape() const { return shape_; }
   // The full path of a file named in the skin folder.
   QString SkinPath(const QString& fileName) const;
 
@@ -63,12 +66,14 @@ class CBaseDialog : public QDialog {
  private:
   void ReleasePictures();
   bool LoadPictures();
+  void ApplyShape();
 
   int templateId_;
   QString skinFile_;
   QString skinFolder_;
   CIniFile ini_;
   QImage background_;
+  QRegion shape_;
   QString backgroundPath_;  // as resolved by ApplySkin
   QString maskPath_;
   bool picturesOnShow_ = false;

@@ -71,6 +71,7 @@ void CPngButton::SetFaceImages(int x, int y, const QImage* normal, const QImage*
   faceOffset_ = QPoint(x, y);
   faces_ = Faces{normal, hover, pressed, disabled, extra};
   ResetPointerState();
+  UpdateOpaque();
   if (repaint) update();
 }
 
@@ -89,6 +90,7 @@ void CPngButton::MoveSkinControl(int x, int y) {
 void CPngButton::SetFaceOffset(int x, int y) {
   faceOffset_ = QPoint(x, y);
   ResetPointerState();
+  UpdateOpaque();
 }
 
 void CPngButton::SetPicture(const QImage* picture) {
@@ -107,6 +109,7 @@ void CPngButton::SetToggleImages(const QImage* off, const QImage* on, bool enabl
   toggleOn_ = on;
   toggleMode_ = enable;
   toggleChoice_ = choice != 0;
+  UpdateOpaque();
   if (repaint) update();
 }
 
@@ -119,6 +122,7 @@ void CPngButton::SetFrameMode(QColor colour, int level, bool on) {
   frameColour_ = colour;
   frameLevel_ = on && level > 100 ? 100 : level;
   frameMode_ = on;
+  UpdateOpaque();
   update();
 }
 
@@ -172,6 +176,23 @@ void CPngButton::SetTint(QColor colour, int strengthPercent) {
   update();
 }
 
+void CPngButton::UpdateOpaque() {
+  const QRect source(faceOffset_ - QPoint(1, 1), size());
+  const auto covers = [&source](const QImage* picture) {
+    return picture && !picture->hasAlphaChannel() && picture->rect().contains(source);
+  };
+  const bool opaque = !frameMode_ && covers(faces_.disabled) &&
+                      (toggleMode_ ? covers(toggleOff_) && covers(toggleOn_)
+                                   : covers(faces_.normal) && covers(faces_.hover) && covers(faces_.pressed) &&
+                                         covers(faces_.extra));
+  setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+void CPngButton::resizeEvent(QResizeEvent* event) {
+  UpdateOpaque();
+  QAbstractButton::resizeEvent(event);
+}
+
 void CPngButton::paintEvent(QPaintEvent*) {
   const QImage* picture = faces_.normal;
   QColor textColour = caption_.normal;
@@ -212,6 +233,9 @@ void CPngButton::paintEvent(QPaintEvent*) {
   }
   if (caption_.show) DrawCaption(painter, textColour);
   painter.end();
+  // A window may decode its pictures after handing them out (the main
+  // window does on first show): look again once they are drawn.
+  UpdateOpaque();
   if (paintCallback_) paintCallback_(this, normalShown);
 }
 

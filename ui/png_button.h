@@ -103,6 +103,7 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -135,6 +136,10 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   };
 
   void ResetPointerState();
+  // Marks the button opaque while every face it can show covers it with
+  // opaque pixels, so a repaint (the lighting preview repaints the key
+  // buttons 20 times a second) does not repaint the window beneath it.
+  void UpdateOpaque();
   void DrawCaption(QPainter& painter, const QColor& colour);
   void ShowTooltip();
 

@@ -242,6 +242,20 @@ class LightingPanelTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return panel.PreviewRunning(); }, kPatienceMs));
   }
 
+  // The preview repaints key buttons 20 times a second: once the window has
+  // its pictures (decoded on first show), each key's face covers it, so the
+  // window beneath is not repainted with it.
+  void previewRepaintsTheKeysWithoutTheWindowBeneath() {
+    SwitchOn();
+    ChooseMode(1);
+    for (const KeyButton& key : KeyButtons()) {
+      auto* button = qobject_cast<CPngButton*>(dialog().Control(key.controlId));
+      QVERIFY(button);
+      QVERIFY2(QTest::qWaitFor([&] { return button->testAttribute(Qt::WA_OpaquePaintEvent); }, kPatienceMs),
+               qPrintable(QString::number(key.controlId)));
+    }
+  }
+
  private:
   CTolvarenDlg& dialog() { return *program_->dialog; }
   QWidget& Ctl(int id) {

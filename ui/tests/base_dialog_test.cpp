@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <fstream>
 
 #include "ui/base_dialog.h"
@@ -49,17 +50,19 @@ class BaseDialogTest : public QObject {
     QVERIFY(failures_.isEmpty());
     QCOMPARE(dialog.size(), QSize(120, 80));
     QVERIFY(dialog.windowFlags() & Qt::FramelessWindowHint);
-    QVERIFY(dialog.mask().contains(QPoint(60, 40)));
-    QVERIFY(!dialog.mask().contains(QPoint(2, 2)));
-    QVERIFY(!dialog.mask().contains(QPoint(117, 77)));
+    QVERIFY(dialog.Shape().contains(QPoint(60, 40)));
+    QVERIFY(!dialog.Shape().contains(QPoint(2, 2)));
+    QVERIFY(!dialog.Shape().contains(QPoint(117, 77)));
     QCOMPARE(dialog.grab().toImage().pixelColor(60, 40).blue(), 40);
+    dialog.show();
+    QCOMPARE(dialog.windowHandle()->mask(), dialog.Shape());
   }
 
   void withoutMaskTheBackgroundIsTheMask() {
     const QString ini = Write("b.ini", "[SCREEN]\nMain=bg.jpg\n");
     CBaseDialog dialog(kProfileDialogId, nullptr, ini, dir_.path());
     QVERIFY(dialog.ApplySkin());
-    QCOMPARE(dialog.mask().boundingRect(), QRect(0, 0, 120, 80));
+    QCOMPARE(dialog.Shape().boundingRect(), QRect(0, 0, 120, 80));
   }
 
   void picturesOnShowAreDecodedWhenTheWindowIsShown() {
@@ -71,8 +74,8 @@ class BaseDialogTest : public QObject {
     QVERIFY(!dialog.PicturesLoaded());
     dialog.show();
     QVERIFY(dialog.PicturesLoaded());
-    QVERIFY(dialog.mask().contains(QPoint(60, 40)));
-    QVERIFY(!dialog.mask().contains(QPoint(2, 2)));
+    QVERIFY(dialog.windowHandle()->mask().contains(QPoint(60, 40)));
+    QVERIFY(!dialog.windowHandle()->mask().contains(QPoint(2, 2)));
     QCOMPARE(dialog.grab().toImage().pixelColor(60, 40).blue(), 40);
     QVERIFY(failures_.isEmpty());
 

@@ -1,9 +1,12 @@
 // Pixel and input rules of the skinned controls, on the offscreen platform.
 #include <QApplication>
+#include <QPalette>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "ui/bitmap_slider.h"
 #include "ui/control_id.h"
@@ -163,6 +166,33 @@ class ControlsTest : public QObject {
     QVERIFY(qAbs(qBlue(tinted) - 100) <= 1);
     button.ClearTint();
     QCOMPARE(Render(button).pixel(4, 4), qRgb(0, 0, 200));
+  }
+
+  // A button covered by its opaque faces does not have the window painted
+  // beneath it; when a face then leaves part of it bare, the window shows
+  // there again, not what the button drew before.
+  void theWindowShowsWhereTheFaceLeavesTheButtonBare() {
+    QImage face(20, 20, QImage::Format_RGB32);
+    face.fill(QColor(0, 0, 200));
+    QWidget window;
+    window.resize(40, 40);
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(0, 180, 0));
+    window.setPalette(palette);
+    CPngButton button(&window);
+    button.setGeometry(5, 5, 16, 16);
+    button.SetFaceImages(1, 1, &face, &face, &face, &face, &face, false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto shown = [&window] {
+      QCoreApplication::processEvents();
+      return window.screen()->grabWindow(window.winId()).toImage();
+    };
+    QCOMPARE(shown().pixel(19, 19), qRgb(0, 0, 200));
+    button.SetFaceImages(10, 10, &face, &face, &face, &face, &face, true);
+    QTRY_COMPARE(shown().pixel(19, 19), qRgb(0, 180, 0));
+    QCOMPARE(shown().pixel(6, 6), qRgb(0, 0, 200));
   }
 
   void doubleClickGivesTwoClicks() {
