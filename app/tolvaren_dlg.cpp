@@ -684,9 +684,14 @@ void CTolvarenDlg::SetCompositeEditor(CompositeEditorPort* editor) {
 }
 
 bool CTolvarenDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+  const QEvent::Type type = event->type();
+  const bool pointer = type == QEvent::Enter || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+  if (!pointer && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return false;
+  // Hover and pressed faces are in before the button that shows them repaints.
+  TakePointerFaces();
+  if (pointer) return false;
   const int key = static_cast<QKeyEvent*>(event)->key();
   switch (key) {
     case Qt::Key_Return:
@@ -717,12 +722,35 @@ void CTolvarenDlg::setVisible(bool visible) {
   // The lighting preview runs only while the window can be seen.
   if (lighting_) lighting_->SetWindowShown(visible && !isMinimized());
   if (!visible || faces_.Prepared() || faceFiles_.normal.empty()) return CBaseDialog::setVisible(visible);
-  // The state pictures decode on other threads while the base decodes the
-  // background and the mask. Painting comes from the event loop, after this.
-  std::future<StateImages> faces = LoadStateImagesInBackground(*this, faceFiles_);
+  // The faces of the first frame decode on other threads while the base
+  // decodes the background and the mask; those of hover and pressed follow,
+  // as nothing shows them before the pointer moves. Painting comes from the
+  // event loop, after this.
+  std::future<StateImages> faces = LoadStateImagesInBackground(*this, faceFiles_, StateSheets::kFirstFrame);
   CBaseDialog::setVisible(visible);
   faces_ = faces.get();
   update();
+}
+
+void CTolvarenDlg::paintEvent(QPaintEvent* event) {
+  CBaseDialog::paintEvent(event);
+  // The rest of the faces decode once this frame is on the screen.
+  if (faces_.Prepared() && !pointerFacesTaken_ && !pointerFaces_.valid())
+    QTimer::singleShot(0, this, &CTolvarenDlg::StartPointerFaces);
+}
+
+void CTolvarenDlg::StartPointerFaces() {
+  if (!pointerFacesTaken_ && !pointerFaces_.valid())
+    pointerFaces_ = LoadStateImagesInBackground(*this, faceFiles_, StateSheets::kPointer);
+}
+
+void CTolvarenDlg::TakePointerFaces() {
+  if (pointerFacesTaken_ || !faces_.Prepared()) return;
+  StartPointerFaces();
+  StateImages later = pointerFaces_.get();
+  faces_.hover = std::move(later.hover);
+  faces_.pressed = std::move(later.pressed);
+  pointerFacesTaken_ = true;
 }
 
 void CTolvarenDlg::changeEvent(QEvent* event) {

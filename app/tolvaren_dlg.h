@@ -9,6 +9,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -244,6 +245,7 @@ class CTolvarenDlg : public CBaseDialog,
   // that stays in the tray never holds them.
   void setVisible(bool visible) override;
   void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  public slots:
   // OK and Cancel of a dialog would end it; the main window only hides.
@@ -271,6 +273,8 @@ class CTolvarenDlg : public CBaseDialog,
   void ShowFlipSetting();
   void ShowKeyboardState(int activeProfile);
   void FreeConfigurations();
+  void StartPointerFaces();
+  void TakePointerFaces();
 
   DeviceLink& link_;
   PresenceState& state_;
@@ -283,6 +287,10 @@ class CTolvarenDlg : public CBaseDialog,
   SkinPictures pictures_;
   StateFiles faceFiles_;
   StateImages faces_;  // loaded on first show; the buttons point at these members
+  // The hover and pressed faces, decoded once the first frame is painted;
+  // taken into faces_ before the pointer or a key can bring them up.
+  std::future<StateImages> pointerFaces_;
+  bool pointerFacesTaken_ = false;
   SkinControls controls_;
   std::unique_ptr<KeyboardPicture> picture_;
   CompositeEditorPort* editor_ = nullptr;

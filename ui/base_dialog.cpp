@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 #include "files/skin.h"
 #include "ui/mask_region.h"
@@ -81,9 +82,17 @@ bool CBaseDialog::ApplySkin() {
 
 bool CBaseDialog::LoadPictures() {
   if (!background_.isNull() || backgroundPath_.isEmpty()) return true;
-  QImage mask;
+  // The background decodes on another thread while this one decodes the
+  // mask; a window without a mask of its own cuts its shape from the
+  // background, decoded once.
+  const bool ownMask = maskPath_ != backgroundPath_;
+  std::future<QImage> background = std::async(ownMask ? std::launch::async : std::launch::deferred,
+                                              [path = backgroundPath_] { return QImage(path); });
+  QImage mask = ownMask ? QImage(maskPath_) : QImage();
+  background_ = background.get();
+  if (!ownMask) mask = background_;
   for (const auto& [path, picture] : {std::pair{&backgroundPath_, &background_}, {&maskPath_, &mask}}) {
-    if (!picture->load(*path)) {
+    if (picture->isNull()) {
       const QString shown = *path;
       ReleasePictures();
       FailureHandler()(shown);

@@ -41,18 +41,24 @@ StateImages LoadStateImages(const CBaseDialog& window, const StateFiles& files) 
   return LoadStateImagesInBackground(window, files).get();
 }
 
-std::future<StateImages> LoadStateImagesInBackground(const CBaseDialog& window, const StateFiles& files) {
+std::future<StateImages> LoadStateImagesInBackground(const CBaseDialog& window, const StateFiles& files,
+                                                     StateSheets which) {
   const std::filesystem::path ini = window.SkinFile().toStdString();
-  return std::async(std::launch::async, [ini, files] {
-    const auto later = [&ini](const std::string& name) {
-      return std::async(std::launch::async, LoadSkinStateImage, ini, name);
+  return std::async(std::launch::async, [ini, files, which] {
+    const bool firstFrame = which != StateSheets::kPointer;
+    const bool pointer = which != StateSheets::kFirstFrame;
+    // A picture left out takes no thread and decodes nothing.
+    const auto later = [&ini](bool wanted, const std::string& name) {
+      return wanted ? std::async(std::launch::async, LoadSkinStateImage, ini, name)
+                    : std::async(std::launch::deferred, [] { return QImage(); });
     };
-    auto hover = later(files.hover);
-    auto pressed = later(files.pressed);
-    auto disabled = later(files.disabled);
-    auto extra = later(files.extra);
-    QImage normal = LoadSkinStateImage(ini, files.normal);
-    return StateImages{std::move(normal), hover.get(), pressed.get(), disabled.get(), extra.get()};
+    auto hover = later(pointer, files.hover);
+    auto disabled = later(firstFrame, files.disabled);
+    auto extra = later(firstFrame, files.extra);
+    // This thread takes one picture itself.
+    QImage normal = firstFrame ? LoadSkinStateImage(ini, files.normal) : QImage();
+    QImage pressed = pointer ? LoadSkinStateImage(ini, files.pressed) : QImage();
+    return StateImages{std::move(normal), hover.get(), std::move(pressed), disabled.get(), extra.get()};
   });
 }
 

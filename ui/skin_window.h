@@ -33,12 +33,24 @@ class SkinPictures {
   std::map<std::string, QImage> pictures_;
 };
 
+// Which of the five state pictures to decode.
+enum class StateSheets {
+  kAll,
+  // What a window shows before the pointer does anything: normal, disabled
+  // and extra (checked or selected buttons).
+  kFirstFrame,
+  // The faces only the pointer (or a key press) brings up: hover and pressed.
+  kPointer,
+};
+
 // Loads the five state pictures of a window class from picture files of its
 // skin folder (see LoadStateImage).
 StateImages LoadStateImages(const CBaseDialog& window, const StateFiles& files);
-// The same, decoded on other threads, each picture on its own, while the
-// caller goes on (with the window's background, say); get() waits for them.
-std::future<StateImages> LoadStateImagesInBackground(const CBaseDialog& window, const StateFiles& files);
+// Some or all of them (the others stay empty), decoded on other threads, each
+// picture on its own, while the caller goes on (with the window's background,
+// say); get() waits for them.
+std::future<StateImages> LoadStateImagesInBackground(const CBaseDialog& window, const StateFiles& files,
+                                                     StateSheets which = StateSheets::kAll);
 
 // The controls of one skinned window. `Build` creates every control of the
 // window's table as a child of the window, gives it its control id and

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QEnterEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -81,11 +82,26 @@ class MainWindowTest : public QObject {
     program.dialog->OpenCommand();
     QVERIFY(program.dialog->isVisible());
     QVERIFY(program.dialog->PicturesLoaded());
-    const QString normalFile = program.dialog->SkinPath(program.dialog->SkinIni().GetString("SCREEN", "Normal", "").c_str());
-    const QImage normal(normalFile);
+    const auto sheet = [&](const char* key) {
+      return QImage(program.dialog->SkinPath(program.dialog->SkinIni().GetString("SCREEN", key, "").c_str()));
+    };
+    const QImage normal = sheet("Normal");
     QVERIFY(!normal.isNull());
     const QPoint corner(2, 2);  // clear of a caption
-    QCOMPARE(ok->grab().toImage().pixel(corner), normal.pixel(ok->FaceOffset() - QPoint(1, 1) + corner));
+    const QPoint face = ok->FaceOffset() - QPoint(1, 1) + corner;
+    QCOMPARE(ok->grab().toImage().pixel(corner), normal.pixel(face));
+
+    // The hover and pressed faces come later, yet are there the moment the
+    // pointer brings them up.
+    const QImage hover = sheet("Over");
+    const QImage pressed = sheet("Down");
+    QVERIFY(hover.pixel(face) != normal.pixel(face) && pressed.pixel(face) != hover.pixel(face));
+    QEnterEvent enter(QPointF(corner), ok->mapToGlobal(QPointF(corner)), ok->mapToGlobal(QPointF(corner)));
+    QApplication::sendEvent(ok, &enter);
+    QCOMPARE(ok->grab().toImage().pixel(corner), hover.pixel(face));
+    QTest::mousePress(ok, Qt::LeftButton, {}, corner);
+    QCOMPARE(ok->grab().toImage().pixel(corner), pressed.pixel(face));
+    QTest::mouseRelease(ok, Qt::LeftButton, {}, QPoint(-4, -4));  // off the button: no click
   }
 
   void withoutKeyboardOpenShowsTheNoDevicePrompt() {
