@@ -16,17 +16,17 @@ PollChannel::~PollChannel() {
   if (wake_ >= 0) ::close(wake_);
 }
 
-void PollChannel::cancel() {
+void PollChannel::Cancel() {
   // The counter is never read back, so the eventfd stays readable for good.
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
 }
 
-PollChannel::Deadline PollChannel::deadlineAfter(int timeoutMs) {
+PollChannel::Deadline PollChannel::DeadlineAfter(int timeoutMs) {
   return timeoutMs < 0 ? Deadline{} : Deadline{Clock::now() + std::chrono::milliseconds(timeoutMs)};
 }
 
-IoStatus PollChannel::waitFor(short events, Deadline deadline) {
+IoStatus PollChannel::WaitFor(short events, Deadline deadline) {
   for (;;) {
     int wait = -1;
     if (deadline) {
@@ -46,13 +46,13 @@ IoStatus PollChannel::waitFor(short events, Deadline deadline) {
   }
 }
 
-IoResult PollChannel::read(std::uint8_t* buffer, std::size_t length, int timeoutMs) {
-  if (!valid()) return {IoStatus::Failed, 0};
+IoResult PollChannel::Read(std::uint8_t* buffer, std::size_t length, int timeoutMs) {
+  if (!Valid()) return {IoStatus::Failed, 0};
   // A signal or a reader that came first sends us back to waiting, against
   // the same deadline.
-  const Deadline deadline = deadlineAfter(timeoutMs);
+  const Deadline deadline = DeadlineAfter(timeoutMs);
   for (;;) {
-    const IoStatus ready = waitFor(POLLIN, deadline);
+    const IoStatus ready = WaitFor(POLLIN, deadline);
     if (ready != IoStatus::Ok) return {ready, 0};
     const ssize_t n = ::read(fd_, buffer, length);
     if (n > 0) return {IoStatus::Ok, static_cast<std::size_t>(n)};
@@ -61,11 +61,11 @@ IoResult PollChannel::read(std::uint8_t* buffer, std::size_t length, int timeout
   }
 }
 
-IoResult PollChannel::write(const std::uint8_t* buffer, std::size_t length, int timeoutMs) {
-  if (!valid()) return {IoStatus::Failed, 0};
-  const Deadline deadline = deadlineAfter(timeoutMs);
+IoResult PollChannel::Write(const std::uint8_t* buffer, std::size_t length, int timeoutMs) {
+  if (!Valid()) return {IoStatus::Failed, 0};
+  const Deadline deadline = DeadlineAfter(timeoutMs);
   for (;;) {
-    const IoStatus ready = waitFor(POLLOUT, deadline);
+    const IoStatus ready = WaitFor(POLLOUT, deadline);
     if (ready != IoStatus::Ok) return {ready, 0};
     const ssize_t n = ::write(fd_, buffer, length);
     if (n >= 0) return {IoStatus::Ok, static_cast<std::size_t>(n)};

@@ -1,7 +1,7 @@
 #pragma once
 // Blocking reads and writes on a file descriptor with a timeout, which another
 // thread can cut short at once: every wait polls the descriptor together with
-// an eventfd that cancel() signals.
+// an eventfd that Cancel() signals.
 
 #include <chrono>
 #include <cstddef>
@@ -19,21 +19,21 @@ class PollChannel {
   PollChannel(const PollChannel&) = delete;
   PollChannel& operator=(const PollChannel&) = delete;
 
-  bool valid() const { return fd_ >= 0 && wake_ >= 0; }
-  int fd() const { return fd_; }
+  bool Valid() const { return fd_ >= 0 && wake_ >= 0; }
+  int Fd() const { return fd_; }
 
-  // One read() or write() call once the descriptor is ready; a read that
+  // One Read() or Write() call once the descriptor is ready; a read that
   // returns end of file, or a hang-up, is Failed.
-  IoResult read(std::uint8_t* buffer, std::size_t length, int timeoutMs);
-  IoResult write(const std::uint8_t* buffer, std::size_t length, int timeoutMs);
+  IoResult Read(std::uint8_t* buffer, std::size_t length, int timeoutMs);
+  IoResult Write(const std::uint8_t* buffer, std::size_t length, int timeoutMs);
   // Makes the current and every later call return Cancelled.
-  void cancel();
+  void Cancel();
 
  private:
   using Clock = std::chrono::steady_clock;
   using Deadline = std::optional<Clock::time_point>;  // none: wait for ever
-  static Deadline deadlineAfter(int timeoutMs);
-  IoStatus waitFor(short events, Deadline deadline);
+  static Deadline DeadlineAfter(int timeoutMs);
+  IoStatus WaitFor(short events, Deadline deadline);
 
   int fd_;
   int wake_;

@@ -23,14 +23,14 @@ inline constexpr int kPatienceMs = 10000;
 
 struct Program {
   std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();
-  std::shared_ptr<HidBackend> backend = sim::makeSimulatedBackend(keyboard);
+  std::shared_ptr<HidBackend> backend = sim::MakeSimulatedBackend(keyboard);
   DeviceLink link{backend};
   PresenceState state;
   std::unique_ptr<CTolvarenDlg> dialog;
 
   // `startSwitch`: started with "/Start"; `plugged`: the keyboard is there at start.
   Program(bool startSwitch, bool plugged) {
-    if (!plugged) keyboard->unplug();
+    if (!plugged) keyboard->Unplug();
     state.autoOpenDone = startSwitch;
     dialog = std::make_unique<CTolvarenDlg>(CTolvarenDlg::Services{link, state, backend});
   }
@@ -38,7 +38,7 @@ struct Program {
   // Started with every reply of the keyboard taking replyTime, connected, and
   // the connection's reload in.
   bool StartConnected(std::chrono::milliseconds replyTime) {
-    keyboard->setReplyLatency(replyTime);
+    keyboard->SetReplyLatency(replyTime);
     if (!Start()) return false;
     // The connection icon comes once the reload is queued; its end comes
     // before the busy indicator goes.

@@ -27,7 +27,7 @@ class PollChannelTest : public ::testing::Test {
   void TearDown() override {
     if (peer >= 0) ::close(peer);
   }
-  void closePeer() {
+  void ClosePeer() {
     ::close(peer);
     peer = -1;
   }
@@ -41,16 +41,16 @@ TEST_F(PollChannelTest, ReadsOneWholeReport) {
   ASSERT_EQ(::write(peer, report, sizeof report), 4);
   ASSERT_EQ(::write(peer, report, 2), 2);
   std::uint8_t buffer[64];
-  const IoResult r = channel->read(buffer, sizeof buffer, 100);
+  const IoResult r = channel->Read(buffer, sizeof buffer, 100);
   EXPECT_EQ(r.status, IoStatus::Ok);
   EXPECT_EQ(r.transferred, 4u);
-  EXPECT_EQ(channel->read(buffer, sizeof buffer, 100).transferred, 2u);
+  EXPECT_EQ(channel->Read(buffer, sizeof buffer, 100).transferred, 2u);
 }
 
 TEST_F(PollChannelTest, TimeoutGivesNothing) {
   std::uint8_t buffer[64];
   const auto start = Clock::now();
-  const IoResult r = channel->read(buffer, sizeof buffer, 30);
+  const IoResult r = channel->Read(buffer, sizeof buffer, 30);
   EXPECT_EQ(r.status, IoStatus::TimedOut);
   EXPECT_EQ(r.transferred, 0u);
   EXPECT_GE(Clock::now() - start, milliseconds(30));
@@ -59,29 +59,29 @@ TEST_F(PollChannelTest, TimeoutGivesNothing) {
 TEST_F(PollChannelTest, CancelFromAnotherThreadEndsAnEndlessRead) {
   auto reader = std::async(std::launch::async, [&] {
     std::uint8_t buffer[64];
-    return channel->read(buffer, sizeof buffer, kInfiniteTimeout).status;
+    return channel->Read(buffer, sizeof buffer, kInfiniteTimeout).status;
   });
   std::this_thread::sleep_for(milliseconds(50));
   const auto cancelledAt = Clock::now();
-  channel->cancel();
+  channel->Cancel();
   ASSERT_EQ(reader.wait_for(std::chrono::seconds(2)), std::future_status::ready);
   EXPECT_LT(Clock::now() - cancelledAt, milliseconds(500));
   EXPECT_EQ(reader.get(), IoStatus::Cancelled);
   // And it stays cancelled: a later write returns at once too.
   const std::uint8_t report[] = {4};
-  EXPECT_EQ(channel->write(report, 1, 1000).status, IoStatus::Cancelled);
+  EXPECT_EQ(channel->Write(report, 1, 1000).status, IoStatus::Cancelled);
 }
 
 TEST_F(PollChannelTest, HangUpFailsTheRead) {
-  closePeer();
+  ClosePeer();
   std::uint8_t buffer[64];
-  EXPECT_EQ(channel->read(buffer, sizeof buffer, 1000).status, IoStatus::Failed);
+  EXPECT_EQ(channel->Read(buffer, sizeof buffer, 1000).status, IoStatus::Failed);
 }
 
 TEST_F(PollChannelTest, WritesAWholeReport) {
   const std::uint8_t report[] = {4, 9, 9};
-  const IoResult r = channel->write(report, sizeof report, 100);
-  EXPECT_TRUE(r.ok());
+  const IoResult r = channel->Write(report, sizeof report, 100);
+  EXPECT_TRUE(r.Ok());
   std::uint8_t buffer[8];
   EXPECT_EQ(::read(peer, buffer, sizeof buffer), 3);
   EXPECT_EQ(buffer[1], 9);
