@@ -260,7 +260,7 @@ void LightingPanel::Reload(bool afterKeyboardChange) {
   auto read = std::make_shared<DeviceState>();
   parts_.jobs.SubmitMerging(
       "lighting reload", GetText(text::kLightingSwitchLabel, 0),
-      [read](JobContext& job) { return reloadDeviceState(job.Commands(), *read); },
+      [read](JobContext& job) { return ReloadDeviceState(job.Commands(), *read); },
       [this, read, afterKeyboardChange](const JobOutcome& outcome) {
         if (outcome.end == JobEnd::Cancelled) return;
         if (profileSource_) controller_.SetProfile(profileSource_());

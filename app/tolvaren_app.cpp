@@ -34,13 +34,13 @@ CTolvarenApp::~CTolvarenApp() {
 bool CTolvarenApp::ChooseKeyboard() {
   if (commandLine_.simulate) {
     keyboard_ = std::make_shared<sim::SimulatedKeyboard>();
-    if (!commandLine_.stateFile.empty() && !keyboard_->useStateFile(commandLine_.stateFile)) {
+    if (!commandLine_.stateFile.empty() && !keyboard_->UseStateFile(commandLine_.stateFile)) {
       std::fprintf(stderr, "tolvaren: cannot read the state file %s\n", commandLine_.stateFile.c_str());
       return false;
     }
-    backend_ = sim::makeSimulatedBackend(keyboard_);
+    backend_ = sim::MakeSimulatedBackend(keyboard_);
     // Every device the program opens sees the same simulated keyboard.
-    setDefaultHidBackend(backend_);
+    SetDefaultHidBackend(backend_);
   }
   link_ = std::make_unique<DeviceLink>(backend_);
   return true;

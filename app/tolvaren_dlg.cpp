@@ -86,7 +86,7 @@ CTolvarenDlg::~CTolvarenDlg() {
   // The threads call into this window: they end before any of it goes.
   if (qApp) qApp->removeEventFilter(this);
   jobs_->Stop();
-  threads_->stop();
+  threads_->Stop();
   workspace_.SetChangedObserver({});
 }
 
@@ -94,11 +94,11 @@ bool CTolvarenDlg::Initialize() {
   const QIcon appIcon = TrayIconPicture(kTrayIconAbsent);
   setWindowIcon(appIcon);
   initialised_ = false;
-  state_.activeProfile.reset();
+  state_.activeProfile.Reset();
 
   // The listener first, then the monitor. Their first requests queue up until
   // the event loop runs, after this initialisation.
-  threads_->start();
+  threads_->Start();
 
   CreateEmptyImage(workspace_);
   SetConfigurationChanged(false);
@@ -429,7 +429,7 @@ void CTolvarenDlg::SelectProfileButton(int profile) {
   lightingProfile_ = profile;
   bar_->ShowReportRate(reportRates_[std::size_t(profile)]);
   // An unread active profile counts as different from every button.
-  if (state_.activeProfile.get() == profile) return;
+  if (state_.activeProfile.Get() == profile) return;
   if (!SwitchProfile(profile)) return;
   bar_->ShowActiveProfile(profile);
   if (lighting_) {
@@ -454,7 +454,7 @@ bool CTolvarenDlg::SwitchProfile(int slot) {
         Apply();  // queued before the switch, so it reaches the keyboard first
       } else {
         SetConfigurationChanged(false);
-        if (const int active = state_.activeProfile.get(); active >= 0) {
+        if (const int active = state_.activeProfile.Get(); active >= 0) {
           const LockedImage working = workspace_.Working();
           FreeImage(workspace_);
           LoadImage(workspace_, SlotPath(active));
@@ -471,7 +471,7 @@ bool CTolvarenDlg::SwitchProfile(int slot) {
 
 void CTolvarenDlg::BuildProfileLibrary() {
   CTolvaren_DlgProfile::Hooks hooks;
-  hooks.activeProfile = [this] { return state_.activeProfile.get(); };
+  hooks.activeProfile = [this] { return state_.activeProfile.Get(); };
   hooks.applied = [this](const ProfileLibraryApply& outcome) {
     if (exited_) return;
     // Only rows 0..2 are onboard profiles; a checked file row stays on the PC.
@@ -505,7 +505,7 @@ void CTolvarenDlg::RefreshProfileButton() {
   auto* button = controls_.Get<CPngButton>(kIdProfileButton);
   if (!button) return;
   // The caption names the keyboard's active profile.
-  const int active = state_.activeProfile.get();
+  const int active = state_.activeProfile.Get();
   const TextKey* names[] = {&text::kProfile1, &text::kProfile2, &text::kProfile3};
   const QString caption = active >= 0 && active < kOnboardProfileCount
                               ? Text(*names[active], languageIndex_)
@@ -524,9 +524,9 @@ void CTolvarenDlg::SetReportRate(int rate) {
   Jobs().Submit(GetText(text::kReportRateJobName, languageIndex_), [rate, address](JobContext& job) {
     DeviceCommands& commands = job.Commands();
     const auto value = static_cast<std::uint8_t>(rate);
-    commands.beginTransfer();
-    const DeviceResult written = commands.writeParams(&value, 1, address);
-    commands.endTransfer();
+    commands.BeginTransfer();
+    const DeviceResult written = commands.WriteParams(&value, 1, address);
+    commands.EndTransfer();
     return written;
   });
 }
@@ -632,7 +632,7 @@ void CTolvarenDlg::ReloadAfterConnection() {
         for (int p = 0; p < kOnboardProfileCount; ++p) {
           // A read fills a whole payload, whatever length it asks for.
           std::array<std::uint8_t, kPayloadSize> reply{};
-          if (job.Commands().readParams(reply.data(), 1, RecordAddress(p, lighting_record::ReportRate)) ==
+          if (job.Commands().ReadParams(reply.data(), 1, RecordAddress(p, lighting_record::ReportRate)) ==
               result::Success)
             (*rates)[std::size_t(p)] = std::min<int>(reply[0], kMaxReportRate);
         }
@@ -643,7 +643,7 @@ void CTolvarenDlg::ReloadAfterConnection() {
         if (exited_ || outcome.end == JobEnd::Cancelled) return;
         reportRates_ = *rates;
         InstallCurrentProfile(workspace_, std::move(*read), *this, false);
-        ShowKeyboardState(state_.activeProfile.get());
+        ShowKeyboardState(state_.activeProfile.Get());
       });
   if (lighting_) lighting_->Reload(true);
 }
@@ -674,7 +674,7 @@ void CTolvarenDlg::RedrawKeyPicture() {
 }
 
 int CTolvarenDlg::ActivePage() const {
-  const int active = state_.activeProfile.get();
+  const int active = state_.activeProfile.Get();
   return active >= 0 && active < kOnboardProfileCount ? active : 0;
 }
 
@@ -775,7 +775,7 @@ void CTolvarenDlg::BuildLightingPanel() {
   lighting_->SetProfileSource([this] { return lightingProfile_; });
   // Turning the panel on first re-selects the keyboard's active profile.
   lighting_->SetProfileReselect([this] {
-    const int active = state_.activeProfile.get();
+    const int active = state_.activeProfile.Get();
     return SwitchProfile(active >= 0 ? active : 0);
   });
 }
@@ -803,7 +803,7 @@ void CTolvarenDlg::ExitProcedure() {
   // exited and do nothing.
   jobs_->Stop();
   JobActivityChanged(JobActivity{});
-  threads_->stop();
+  threads_->Stop();
   FreeConfigurations();
   for (QMessageBox* box : findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly)) box->close();
   emit exited();

@@ -121,7 +121,7 @@ class CTolvarenDlg : public CBaseDialog,
   // off the user-interface thread. A job's `done` runs on this thread; the
   // busy indicator shows while any job runs. For example:
   //   Jobs().Submit(GetText(text::kSomeJobName, languageIndex_),
-  //                 [](JobContext& job) { return job.Commands().test(); },   // worker thread
+  //                 [](JobContext& job) { return job.Commands().Test(); },   // worker thread
   //                 [this](const JobOutcome& outcome) { ... });              // this thread
   // Messages of core code running in a job go through JobContext::Messages().
   DeviceJobQueue& Jobs() { return *jobs_; }
@@ -188,7 +188,7 @@ class CTolvarenDlg : public CBaseDialog,
   // The activity the window last showed.
   const JobActivity& ShownActivity() const { return activity_; }
   int CurrentTrayIcon() const { return currentTrayIcon_; }
-  bool DeviceThreadsRunning() const { return threads_->monitor().running() || threads_->listener().running(); }
+  bool DeviceThreadsRunning() const { return threads_->Monitor().Running() || threads_->Listener().Running(); }
   CTrayIcon& TrayIcon() { return tray_; }
   // The keyboard picture: key buttons, G keys, Fn (the lighting panel tints
   // them and takes their clicks through it).

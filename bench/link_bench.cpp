@@ -15,9 +15,9 @@ using namespace tolvaren;
 
 void BM_SimulatorDirect(benchmark::State& state) {
   sim::SimulatedKeyboard keyboard;
-  const CommandPacket request = CommandPacket::make(DeviceCommand::ReadParams, 56, 42);
+  const CommandPacket request = CommandPacket::Make(DeviceCommand::ReadParams, 56, 42);
   for (auto _ : state) {
-    auto reply = keyboard.receive(request.bytes);
+    auto reply = keyboard.Receive(request.bytes);
     benchmark::DoNotOptimize(reply);
   }
   state.SetItemsProcessed(state.iterations());
@@ -26,16 +26,16 @@ BENCHMARK(BM_SimulatorDirect);
 
 void BM_ThroughDeviceLink(benchmark::State& state) {
   auto keyboard = std::make_shared<sim::SimulatedKeyboard>();
-  DeviceLink link(sim::makeSimulatedBackend(keyboard));
-  if (openKeyboardInterface(link.device(), kCommandInterface) != FindResult::Opened) {
+  DeviceLink link(sim::MakeSimulatedBackend(keyboard));
+  if (OpenKeyboardInterface(link.Device(), kCommandInterface) != FindResult::Opened) {
     state.SkipWithError("the simulated keyboard did not open");
     return;
   }
-  link.setConnected(true);
+  link.SetConnected(true);
   DeviceCommands commands(link);
   std::array<std::uint8_t, kPayloadSize> out{};
   for (auto _ : state) {
-    if (commands.readParams(out.data(), 56, 42) != result::Success) {
+    if (commands.ReadParams(out.data(), 56, 42) != result::Success) {
       state.SkipWithError("exchange failed");
       break;
     }

@@ -38,7 +38,7 @@ void BM_RestoreHeartbeat(benchmark::State& state) {
       state.SkipWithError("the keyboard did not connect");
       break;
     }
-    const auto image = testing::FullConfiguration(macroCapacityBytes(program.keyboard->deviceInfo()));
+    const auto image = testing::FullConfiguration(MacroCapacityBytes(program.keyboard->DeviceInfo()));
     const fs::path file = fs::path(folder.path().toStdString()) / "full.fwc";
     if (!testing::WriteProfile(*image, file)) {
       state.SkipWithError("the profile file could not be written");

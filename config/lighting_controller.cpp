@@ -53,7 +53,7 @@ int LightingController::ReloadAfterKeyboardChange() { return Reload(true); }
 int LightingController::Reload(bool afterKeyboardChange) {
   if (!commands_) return -1;
   DeviceState read = device_;
-  reloadDeviceState(*commands_, read);
+  ReloadDeviceState(*commands_, read);
   return ApplyDeviceState(read, afterKeyboardChange);
 }
 
@@ -88,7 +88,7 @@ void LightingController::BuildModeTable() {
 
 DeviceResult LightingController::WriteByte(std::size_t offset, std::uint8_t value, std::string_view field) {
   return writer_.Write(field, [address = Address(offset), value](DeviceCommands& commands) {
-    return writeParameter(commands, address, std::span(&value, 1));
+    return WriteParameter(commands, address, std::span(&value, 1));
   });
 }
 
@@ -97,7 +97,7 @@ DeviceResult LightingController::WriteBytes(std::size_t offset, std::uint8_t val
   return writer_.Write({}, [first = Address(offset), value, second = Address(offset2),
                             bytes2 = std::move(bytes2)](DeviceCommands& commands) {
     const ParameterWrite writes[] = {{first, std::span(&value, 1)}, {second, bytes2}};
-    return writeParameters(commands, writes);
+    return WriteParameters(commands, writes);
   });
 }
 
@@ -191,7 +191,7 @@ DeviceResult LightingController::ResetLighting() {
 
   return writer_.Write({}, [address = Address(0)](DeviceCommands& commands) {
     const auto record = ResetRecordBytes();
-    return writeParameter(commands, address, record);
+    return WriteParameter(commands, address, record);
   });
 }
 
@@ -231,7 +231,9 @@ DeviceResult LightingController::UploadKeyColors() {
   const auto p = static_cast<unsigned>(state_.profile);
   std::array<std::uint8_t, KeyColorTable::kSliceSize> colours{};
   std::ranges::copy(keyColors_.Slice(state_.profile), colours.begin());
-  return writer_.Write({}, [p, colours](DeviceCommands& commands) { return uploadKeyColors(commands, p, colours); });
+  return writer_.Write({}, [p, colours](DeviceCommands& commands) {
+    return tolvaren::UploadKeyColors(commands, p, colours);
+  });
 }
 
 DeviceResult LightingController::PaintKey(int controlId, int tool) {
@@ -244,7 +246,7 @@ DeviceResult LightingController::PaintKey(int controlId, int tool) {
   const DeviceResult r = writer_.Write(
       {}, [p = static_cast<unsigned>(p), position = static_cast<unsigned>(button->position),
            rgb = std::array{entry.colour.red, entry.colour.green, entry.colour.blue}](DeviceCommands& commands) {
-        return writeKeyColorsOf(commands, p, position, rgb);
+        return WriteKeyColorsOf(commands, p, position, rgb);
       });
   keyColors_.SetColour(p, button->position, entry.colour);
   keyColors_.SetMark(p, button->position, entry.followsBase);

@@ -81,7 +81,7 @@ class LightingController {
   // wskb.ini says.
   int ReloadAfterKeyboardChange();
   // The second half of a reload whose reads were made elsewhere (a device
-  // job): `read` as reloadDeviceState left it. Returns as ReloadLighting.
+  // job): `read` as ReloadDeviceState left it. Returns as ReloadLighting.
   int ApplyDeviceState(const DeviceState& read, bool afterKeyboardChange);
   // Fills the mode list and the ModeTable from the DeviceInfoBlock as last read.
   void BuildModeTable();

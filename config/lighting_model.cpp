@@ -28,7 +28,7 @@ int ModeTable::ModeAt(int position) const {
 
 ModeTable BuildModeTable(const DeviceInfoBlock& info) {
   ModeTable table;
-  for (std::uint8_t mode : offeredLightingModes(info)) {
+  for (std::uint8_t mode : OfferedLightingModes(info)) {
     table.entries[static_cast<std::size_t>(table.count)] = {table.count, mode};
     ++table.count;
   }
@@ -36,7 +36,7 @@ ModeTable BuildModeTable(const DeviceInfoBlock& info) {
 }
 
 bool SupportsUserModes(const DeviceInfoBlock& info) {
-  const auto modes = offeredLightingModes(info);
+  const auto modes = OfferedLightingModes(info);
   return std::find(modes.begin(), modes.end(), kPerKeyMode) != modes.end();
 }
 

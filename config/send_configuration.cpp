@@ -60,14 +60,14 @@ int Send(Workspace& workspace, DeviceCommands& commands, std::size_t macroCapaci
   if (!snapshot->built) return 0;
 
   const std::size_t pageCount = allProfiles ? static_cast<std::size_t>(kOnboardProfileCount) : 1;
-  commands.planExchanges((allProfiles ? 0 : 1) + 2 + PiecesOf(snapshot->area.size()) +
+  commands.PlanExchanges((allProfiles ? 0 : 1) + 2 + PiecesOf(snapshot->area.size()) +
                          pageCount * PiecesOf(kKeyMapPageSize));
   std::vector<unsigned> profiles;
   if (allProfiles) {
     profiles = {0, 1, 2};
   } else {
     int active = -1;
-    if (readActiveProfile(commands, active) != result::Success || active < 0 ||
+    if (ReadActiveProfile(commands, active) != result::Success || active < 0 ||
         active >= kOnboardProfileCount) {
       return 0;
     }
@@ -78,7 +78,7 @@ int Send(Workspace& workspace, DeviceCommands& commands, std::size_t macroCapaci
   for (const unsigned p : profiles) record.pages.push_back({p, snapshot->pages[p]});
   for (const SentConfiguration::Page& page : record.pages) writes.push_back({page.profile, &page.bytes});
 
-  const DeviceResult r = sendConfiguration(commands, record.macroArea, writes);
+  const DeviceResult r = SendConfiguration(commands, record.macroArea, writes);
   if (!snapshot->withNames) messages.ShowText("EXTRA_PROFILE_SPACE_TIGHT");
   return r == result::Success ? 1 : 0;
 }
@@ -87,15 +87,15 @@ int Send(Workspace& workspace, DeviceCommands& commands, std::size_t macroCapaci
 
 DeviceResult ReadBackSentConfiguration(DeviceCommands& commands, const SentConfiguration& sent, bool& kept) {
   kept = false;
-  commands.planExchanges(sent.pages.size() * PiecesOf(kKeyMapPageSize) + PiecesOf(sent.macroArea.size()));
+  commands.PlanExchanges(sent.pages.size() * PiecesOf(kKeyMapPageSize) + PiecesOf(sent.macroArea.size()));
   bool same = true;
   for (const SentConfiguration::Page& page : sent.pages) {
     KeyMapPage held{};
-    if (const DeviceResult r = commands.readKeyMap(held, page.profile); r != result::Success) return r;
+    if (const DeviceResult r = commands.ReadKeyMap(held, page.profile); r != result::Success) return r;
     same = same && held == page.bytes;
   }
   std::vector<std::uint8_t> area(sent.macroArea.size());
-  if (const DeviceResult r = commands.readMacroArea(area.data(), area.size()); r != result::Success) return r;
+  if (const DeviceResult r = commands.ReadMacroArea(area.data(), area.size()); r != result::Success) return r;
   kept = same && area == sent.macroArea;
   return result::Success;
 }

@@ -11,10 +11,10 @@ class ActiveProfileCache {
  public:
   static constexpr int kUnknown = -1;
 
-  int get() const { return value_.load(std::memory_order_acquire); }
-  void set(int profile) { value_.store(profile, std::memory_order_release); }
-  void reset() { set(kUnknown); }
-  bool known() const { return get() != kUnknown; }
+  int Get() const { return value_.load(std::memory_order_acquire); }
+  void Set(int profile) { value_.store(profile, std::memory_order_release); }
+  void Reset() { Set(kUnknown); }
+  bool Known() const { return Get() != kUnknown; }
 
  private:
   std::atomic<int> value_{kUnknown};

@@ -50,19 +50,19 @@ inline constexpr std::size_t Payload = 8;
 }  // namespace packet
 
 // 16-bit sum of bytes 3..63, each unsigned, modulo 65536.
-std::uint16_t commandChecksum(const Report& report);
+std::uint16_t CommandChecksum(const Report& report);
 
 struct CommandPacket {
   Report bytes{};
 
   // Frames a command: report id, code, length, offset, payload (at most 56
   // bytes; more is cut) and the checksum, computed last.
-  static CommandPacket make(DeviceCommand command, std::uint8_t length, std::uint16_t offset,
+  static CommandPacket Make(DeviceCommand command, std::uint8_t length, std::uint16_t offset,
                             std::span<const std::uint8_t> payload = {});
 
-  void updateChecksum();
-  std::uint16_t offset() const;
-  DeviceCommand command() const { return static_cast<DeviceCommand>(bytes[packet::Command]); }
+  void UpdateChecksum();
+  std::uint16_t Offset() const;
+  DeviceCommand Command() const { return static_cast<DeviceCommand>(bytes[packet::Command]); }
 };
 
 }  // namespace tolvaren

@@ -37,8 +37,8 @@ inline constexpr std::size_t ModesCount = 32;
 }  // namespace device_info
 
 // The lighting mode numbers offered, in the keyboard's order, empty entries left out.
-std::vector<std::uint8_t> offeredLightingModes(const DeviceInfoBlock& info);
-std::size_t macroCapacityBytes(const DeviceInfoBlock& info);
+std::vector<std::uint8_t> OfferedLightingModes(const DeviceInfoBlock& info);
+std::size_t MacroCapacityBytes(const DeviceInfoBlock& info);
 
 // Watches the exchanges made through one DeviceCommands, and may stop them:
 // how the device job queue counts progress and cancels a job between
@@ -48,11 +48,11 @@ class ExchangeObserver {
   virtual ~ExchangeObserver() = default;
   // Before each exchange; false stops it: nothing is sent and the command
   // returns Cancelled.
-  virtual bool beforeExchange() = 0;
+  virtual bool BeforeExchange() = 0;
   // After each exchange, whatever its result.
-  virtual void afterExchange() = 0;
+  virtual void AfterExchange() = 0;
   // A conversation announces that about this many exchanges follow from now.
-  virtual void planned(std::size_t exchanges) = 0;
+  virtual void Planned(std::size_t exchanges) = 0;
 };
 
 class DeviceCommands {
@@ -61,62 +61,62 @@ class DeviceCommands {
   static constexpr int kSettleDelayMs = 10;
 
   explicit DeviceCommands(DeviceLink& link) : link_(link) {}
-  DeviceLink& link() { return link_; }
+  DeviceLink& Link() { return link_; }
   // The observer of every later exchange (nullptr: none); it must outlive them.
-  void setObserver(ExchangeObserver* observer) { observer_ = observer; }
+  void SetObserver(ExchangeObserver* observer) { observer_ = observer; }
   // Tells the observer, if any, how many exchanges the caller is about to make.
-  void planExchanges(std::size_t exchanges) {
-    if (observer_) observer_->planned(exchanges);
+  void PlanExchanges(std::size_t exchanges) {
+    if (observer_) observer_->Planned(exchanges);
   }
 
-  DeviceResult beginTransfer();
-  DeviceResult endTransfer();
-  DeviceResult test();
-  DeviceResult command11();
-  DeviceResult command12();
-  DeviceResult command14();
+  DeviceResult BeginTransfer();
+  DeviceResult EndTransfer();
+  DeviceResult Test();
+  DeviceResult Command11();
+  DeviceResult Command12();
+  DeviceResult Command14();
 
-  DeviceResult readDeviceInfo(DeviceInfoBlock& out);
-  DeviceResult writeDeviceInfo(const DeviceInfoBlock& info);
+  DeviceResult ReadDeviceInfo(DeviceInfoBlock& out);
+  DeviceResult WriteDeviceInfo(const DeviceInfoBlock& info);
 
   // out receives all 56 reply data bytes (it must hold at least 56).
-  DeviceResult readParams(std::uint8_t* out, std::uint8_t length, std::uint16_t offset);
+  DeviceResult ReadParams(std::uint8_t* out, std::uint8_t length, std::uint16_t offset);
   // length 1..56
-  DeviceResult writeParams(const std::uint8_t* bytes, std::uint8_t length, std::uint16_t offset);
+  DeviceResult WriteParams(const std::uint8_t* bytes, std::uint8_t length, std::uint16_t offset);
 
   // page 0..2; above 2 PageOutOfRange with nothing sent.
-  DeviceResult readKeyMap(KeyMapPage& out, unsigned page);
-  DeviceResult writeKeyMap(const KeyMapPage& page, unsigned pageIndex);
-  DeviceResult readDefaultMatrix(KeyMapPage& out);
+  DeviceResult ReadKeyMap(KeyMapPage& out, unsigned page);
+  DeviceResult WriteKeyMap(const KeyMapPage& page, unsigned pageIndex);
+  DeviceResult ReadDefaultMatrix(KeyMapPage& out);
 
   // From the device offset (0: the start of the area); a count of 0 sends nothing.
-  DeviceResult readMacroArea(std::uint8_t* out, std::size_t count, std::uint16_t offset = 0);
-  DeviceResult writeMacroArea(const std::uint8_t* bytes, std::size_t count);
+  DeviceResult ReadMacroArea(std::uint8_t* out, std::size_t count, std::uint16_t offset = 0);
+  DeviceResult WriteMacroArea(const std::uint8_t* bytes, std::size_t count);
 
   // Address profile × 512 + firstKey × 3; length 1..56 (n/3 keys, red, green, blue).
-  DeviceResult writeKeyColors(const std::uint8_t* bytes, std::uint8_t length, unsigned firstKey,
+  DeviceResult WriteKeyColors(const std::uint8_t* bytes, std::uint8_t length, unsigned firstKey,
                               unsigned profile);
   // out receives all 56 reply data bytes.
-  DeviceResult readKeyColors(std::uint8_t* out, std::uint8_t length, unsigned firstKey, unsigned profile);
+  DeviceResult ReadKeyColors(std::uint8_t* out, std::uint8_t length, unsigned firstKey, unsigned profile);
 
   // Written once, no reply read: NoReply when not connected, else the write's outcome.
-  DeviceResult enterBootMode();
+  DeviceResult EnterBootMode();
 
   // The exact bytes EnterBootMode sends: 04 00 00 EE EE, the rest 0, no checksum.
-  static CommandPacket bootModePacket();
+  static CommandPacket BootModePacket();
 
  private:
   // Every command goes through here: the observer's gate and count.
-  DeviceResult exchange(const CommandPacket& packet, Report& reply);
-  DeviceResult simple(DeviceCommand command);
-  DeviceResult settled(DeviceCommand command);
-  DeviceResult readInto(DeviceCommand command, std::uint8_t length, std::uint16_t offset,
+  DeviceResult Exchange(const CommandPacket& packet, Report& reply);
+  DeviceResult Simple(DeviceCommand command);
+  DeviceResult Settled(DeviceCommand command);
+  DeviceResult ReadInto(DeviceCommand command, std::uint8_t length, std::uint16_t offset,
                         std::uint8_t* out, std::size_t copy);
-  DeviceResult writeFrom(DeviceCommand command, std::uint8_t length, std::uint16_t offset,
+  DeviceResult WriteFrom(DeviceCommand command, std::uint8_t length, std::uint16_t offset,
                          const std::uint8_t* bytes);
   // Pieces of at most 56 bytes over [0, count), at base + position.
-  DeviceResult readPieces(DeviceCommand command, std::uint16_t base, std::uint8_t* out, std::size_t count);
-  DeviceResult writePieces(DeviceCommand command, std::uint16_t base, const std::uint8_t* bytes,
+  DeviceResult ReadPieces(DeviceCommand command, std::uint16_t base, std::uint8_t* out, std::size_t count);
+  DeviceResult WritePieces(DeviceCommand command, std::uint16_t base, const std::uint8_t* bytes,
                            std::size_t count);
 
   DeviceLink& link_;

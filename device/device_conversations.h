@@ -26,10 +26,10 @@ struct DeviceState {
 
 // ReadDeviceInfo (abandoned here on failure); BeginTransfer; ReadParams of 56
 // bytes at 0, 42 and 84 keeping 42 of each; EndTransfer.
-DeviceResult reloadDeviceState(DeviceCommands& commands, DeviceState& state);
+DeviceResult ReloadDeviceState(DeviceCommands& commands, DeviceState& state);
 
 // BeginTransfer; WriteParams of the bytes at the address (in pieces of 56); EndTransfer.
-DeviceResult writeParameter(DeviceCommands& commands, std::uint16_t address,
+DeviceResult WriteParameter(DeviceCommands& commands, std::uint16_t address,
                             std::span<const std::uint8_t> bytes);
 
 struct ParameterWrite {
@@ -38,19 +38,19 @@ struct ParameterWrite {
 };
 
 // BeginTransfer; WriteParams of each write in order (each in pieces of 56); EndTransfer.
-DeviceResult writeParameters(DeviceCommands& commands, std::span<const ParameterWrite> writes);
+DeviceResult WriteParameters(DeviceCommands& commands, std::span<const ParameterWrite> writes);
 
 inline constexpr std::size_t kKeyColorsPerWrite = 18;
 inline constexpr std::size_t kKeyColorWrites = 8;  // key positions 0..143, 126..143 sent as black
 
 // BeginTransfer; eight WriteKeyColors of 18 keys; EndTransfer. colors holds
 // red, green, blue of key positions 0..125.
-DeviceResult uploadKeyColors(DeviceCommands& commands, unsigned profile,
+DeviceResult UploadKeyColors(DeviceCommands& commands, unsigned profile,
                              std::span<const std::uint8_t, kKeyPositions * 3> colors);
 
 // BeginTransfer; one WriteKeyColors of the bytes (red, green, blue per key) from
 // the key position on; EndTransfer.
-DeviceResult writeKeyColorsOf(DeviceCommands& commands, unsigned profile, unsigned firstKey,
+DeviceResult WriteKeyColorsOf(DeviceCommands& commands, unsigned profile, unsigned firstKey,
                               std::span<const std::uint8_t> colors);
 
 struct PageToWrite {
@@ -59,14 +59,14 @@ struct PageToWrite {
 };
 
 // BeginTransfer; WriteMacroArea with the whole area; WriteKeyMap of each page; EndTransfer.
-DeviceResult sendConfiguration(DeviceCommands& commands, std::span<const std::uint8_t> macroArea,
+DeviceResult SendConfiguration(DeviceCommands& commands, std::span<const std::uint8_t> macroArea,
                                std::span<const PageToWrite> pages);
 
 // ReadDeviceInfo; byte 10.
-DeviceResult readActiveProfile(DeviceCommands& commands, int& profile);
+DeviceResult ReadActiveProfile(DeviceCommands& commands, int& profile);
 
 // ReadDeviceInfo; byte 10 set; WriteDeviceInfo with the whole block.
-DeviceResult setActiveProfile(DeviceCommands& commands, int profile);
+DeviceResult SetActiveProfile(DeviceCommands& commands, int profile);
 
 // What is read each time the keyboard connects.
 struct ConnectionReads {
@@ -75,7 +75,7 @@ struct ConnectionReads {
   DeviceResult infoResult = result::NoReply;
   DeviceInfoBlock info{};
 };
-ConnectionReads readOnConnection(DeviceCommands& commands);
+ConnectionReads ReadOnConnection(DeviceCommands& commands);
 
 inline constexpr std::size_t kMacroHeaderSize = 16;
 
@@ -93,13 +93,13 @@ using MacroAreaLength = std::function<std::size_t(std::span<const std::uint8_t, 
 // what follows it); when the header begins with 0xAA 0x55, ReadMacroArea of
 // the rest of the length the header gives, so that one read serves a short
 // area whole. area is the header alone when it is not valid.
-DeviceResult readWholeMacroArea(DeviceCommands& commands, std::vector<std::uint8_t>& area,
+DeviceResult ReadWholeMacroArea(DeviceCommands& commands, std::vector<std::uint8_t>& area,
                                 const MacroAreaLength& macroAreaLength);
 
 // Query the active profile unless the caller just learnt it (abandoned when
-// it fails); ReadKeyMap of pages 0..2; the macro area as readWholeMacroArea
+// it fails); ReadKeyMap of pages 0..2; the macro area as ReadWholeMacroArea
 // reads it. No BeginTransfer/EndTransfer.
-DeviceResult readKeyboardConfig(DeviceCommands& commands, KeyboardConfigDump& dump,
+DeviceResult ReadKeyboardConfig(DeviceCommands& commands, KeyboardConfigDump& dump,
                                 const MacroAreaLength& macroAreaLength,
                                 std::optional<int> knownActiveProfile = std::nullopt);
 

@@ -44,7 +44,7 @@ class DeviceJobQueue::Running final : public JobContext, public ExchangeObserver
       : queue_(queue), commands_(queue.link_), messages_(queue.ui_, queue.messages_) {
     activity_.busy = true;
     activity_.name = std::move(name);
-    commands_.setObserver(this);
+    commands_.SetObserver(this);
   }
 
   DeviceCommands& Commands() override { return commands_; }
@@ -54,12 +54,12 @@ class DeviceJobQueue::Running final : public JobContext, public ExchangeObserver
 
   void CancelJob() { cancelled_ = true; }
 
-  bool beforeExchange() override { return !cancelled_.load(); }
-  void afterExchange() override {
+  bool BeforeExchange() override { return !cancelled_.load(); }
+  void AfterExchange() override {
     ++activity_.done;
     if (activity_.Percent() != reportedPercent_) ReportProgress();
   }
-  void planned(std::size_t exchanges) override {
+  void Planned(std::size_t exchanges) override {
     activity_.planned = activity_.done + exchanges;
     ReportProgress();
   }
@@ -158,7 +158,7 @@ void DeviceJobQueue::Stop() {
   {
     std::lock_guard lock(mutex_);
     // The exchange under way may wait for a keyboard that no longer answers.
-    if (running_) link_.device().close();
+    if (running_) link_.Device().Close();
   }
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();

@@ -7,37 +7,37 @@ namespace tolvaren {
 
 DeviceLink::DeviceLink(std::shared_ptr<HidBackend> backend) : device_(std::move(backend)) {}
 
-Report DeviceLink::toReport(const std::uint8_t* request, std::size_t length) {
+Report DeviceLink::ToReport(const std::uint8_t* request, std::size_t length) {
   Report report{};
   std::copy_n(request, std::min(length, kReportSize), report.begin());
   return report;
 }
 
-DeviceLink::Header DeviceLink::headerOf(const std::uint8_t* report) {
+DeviceLink::Header DeviceLink::HeaderOf(const std::uint8_t* report) {
   Header h{};
   std::copy_n(report, h.size(), h.begin());
   return h;
 }
 
-bool DeviceLink::writeWhole(const Report& report) {
-  return device_.write(report.data(), report.size(), nullptr, writeTimeoutMs_);
+bool DeviceLink::WriteWhole(const Report& report) {
+  return device_.Write(report.data(), report.size(), nullptr, writeTimeoutMs_);
 }
 
-void DeviceLink::dropStaleReports() {
+void DeviceLink::DropStaleReports() {
   // Bounded, so that a device that floods the node cannot keep us here.
   Report scratch{};
-  for (int i = 0; i < 64 && device_.read(scratch.data(), scratch.size(), nullptr, 0); ++i) {
+  for (int i = 0; i < 64 && device_.Read(scratch.data(), scratch.size(), nullptr, 0); ++i) {
   }
 }
 
-bool DeviceLink::isStraggler(const Header& sent, const std::uint8_t* reply) const {
-  const Header h = headerOf(reply);
+bool DeviceLink::IsStraggler(const Header& sent, const std::uint8_t* reply) const {
+  const Header h = HeaderOf(reply);
   if (h == sent) return false;
   return std::find(unanswered_.begin(), unanswered_.begin() + static_cast<std::ptrdiff_t>(unansweredCount_),
                    h) != unanswered_.begin() + static_cast<std::ptrdiff_t>(unansweredCount_);
 }
 
-void DeviceLink::rememberUnanswered(const Header& sent) {
+void DeviceLink::RememberUnanswered(const Header& sent) {
   const auto end = unanswered_.begin() + static_cast<std::ptrdiff_t>(unansweredCount_);
   if (std::find(unanswered_.begin(), end, sent) != end) return;
   unanswered_[unansweredNext_] = sent;
@@ -45,54 +45,54 @@ void DeviceLink::rememberUnanswered(const Header& sent) {
   unansweredCount_ = std::min(unansweredCount_ + 1, unanswered_.size());
 }
 
-bool DeviceLink::readReply(const Header& sent, std::uint8_t* reply, std::size_t replyLength, std::size_t& got) {
+bool DeviceLink::ReadReply(const Header& sent, std::uint8_t* reply, std::size_t replyLength, std::size_t& got) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(readTimeoutMs_);
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    // A timed-out read is over when read() returns, so a late reply cannot
+    // A timed-out read is over when Read() returns, so a late reply cannot
     // land in the buffer.
-    if (!device_.read(reply, replyLength, &got, static_cast<int>(std::max<long long>(left, 0)))) return false;
-    if (got == replyLength && (replyLength < packet::Status || !isStraggler(sent, reply))) return true;
+    if (!device_.Read(reply, replyLength, &got, static_cast<int>(std::max<long long>(left, 0)))) return false;
+    if (got == replyLength && (replyLength < packet::Status || !IsStraggler(sent, reply))) return true;
   }
 }
 
-DeviceResult DeviceLink::exchange(const std::uint8_t* request, std::size_t requestLength,
+DeviceResult DeviceLink::Exchange(const std::uint8_t* request, std::size_t requestLength,
                                   std::uint8_t* reply, std::size_t replyLength, std::size_t* bytesRead) {
   if (bytesRead) *bytesRead = 0;
-  if (!connected()) return result::NoReply;
-  const Report report = toReport(request, requestLength);
-  const Header sent = headerOf(report.data());
+  if (!Connected()) return result::NoReply;
+  const Report report = ToReport(request, requestLength);
+  const Header sent = HeaderOf(report.data());
 
   std::lock_guard lock(linkLock_);
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    dropStaleReports();
-    if (!writeWhole(report)) return result::WriteFailed;
+    DropStaleReports();
+    if (!WriteWhole(report)) return result::WriteFailed;
     std::size_t got = 0;
-    if (readReply(sent, reply, replyLength, got)) {
+    if (ReadReply(sent, reply, replyLength, got)) {
       if (bytesRead) *bytesRead = got;
       return result::Success;
     }
-    rememberUnanswered(sent);
+    RememberUnanswered(sent);
   }
   return result::NoReply;
 }
 
-DeviceResult DeviceLink::sendWithoutReply(const std::uint8_t* request, std::size_t requestLength) {
-  if (!connected()) return result::NoReply;
-  const Report report = toReport(request, requestLength);
+DeviceResult DeviceLink::SendWithoutReply(const std::uint8_t* request, std::size_t requestLength) {
+  if (!Connected()) return result::NoReply;
+  const Report report = ToReport(request, requestLength);
   std::lock_guard lock(linkLock_);
   // The write's own outcome, true or false, is the result here.
-  return writeWhole(report) ? result::Success : result::NoReply;
+  return WriteWhole(report) ? result::Success : result::NoReply;
 }
 
-DeviceResult DeviceLink::command(const CommandPacket& packet, Report& reply) {
+DeviceResult DeviceLink::Command(const CommandPacket& packet, Report& reply) {
   reply.fill(0);
-  const DeviceResult r = exchange(packet.bytes.data(), packet.bytes.size(), reply.data(), reply.size());
-  return commandResult(r, reply);
+  const DeviceResult r = Exchange(packet.bytes.data(), packet.bytes.size(), reply.data(), reply.size());
+  return CommandResult(r, reply);
 }
 
-DeviceResult commandResult(DeviceResult exchangeResult, const Report& reply) {
+DeviceResult CommandResult(DeviceResult exchangeResult, const Report& reply) {
   if (exchangeResult != result::Success) return exchangeResult;
   if (reply[packet::Status] == 0xFF) return result::RefusedFF;
   if (reply[packet::Status] == 0xFE) return result::RefusedFE;

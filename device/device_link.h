@@ -24,17 +24,17 @@ class DeviceLink {
   // Without a backend the device uses the process-wide default.
   explicit DeviceLink(std::shared_ptr<HidBackend> backend = nullptr);
 
-  HidDevice& device() { return device_; }
+  HidDevice& Device() { return device_; }
   // Shorter waits for tests that make a keyboard fail at every exchange.
-  void setTimeouts(int writeMs, int readMs) {
+  void SetTimeouts(int writeMs, int readMs) {
     writeTimeoutMs_ = writeMs;
     readTimeoutMs_ = readMs;
   }
   // Held for each whole exchange; never take another lock while holding it.
-  std::mutex& linkLock() { return linkLock_; }
+  std::mutex& LinkLock() { return linkLock_; }
 
-  bool connected() const { return connected_.load(std::memory_order_acquire); }
-  void setConnected(bool connected) { connected_.store(connected, std::memory_order_release); }
+  bool Connected() const { return connected_.load(std::memory_order_acquire); }
+  void SetConnected(bool connected) { connected_.store(connected, std::memory_order_release); }
 
   // Writes the request (first 64 bytes, zero-padded) and reads one reply of
   // replyLength bytes, up to kMaxAttempts times. Input reports left over from
@@ -43,24 +43,24 @@ class DeviceLink {
   // earlier, is not the reply and the read goes on until the attempt's
   // deadline. Success once the reply is read; WriteFailed when a write fails
   // or goes out short; NoReply when not connected or no reply came.
-  DeviceResult exchange(const std::uint8_t* request, std::size_t requestLength, std::uint8_t* reply,
+  DeviceResult Exchange(const std::uint8_t* request, std::size_t requestLength, std::uint8_t* reply,
                         std::size_t replyLength, std::size_t* bytesRead = nullptr);
   // Writes the request once and reads nothing: NoReply when not connected,
   // else Success when the write went out and NoReply when it did not.
-  DeviceResult sendWithoutReply(const std::uint8_t* request, std::size_t requestLength);
+  DeviceResult SendWithoutReply(const std::uint8_t* request, std::size_t requestLength);
 
   // Exchanges a framed command and applies the command-result rule to its reply.
-  DeviceResult command(const CommandPacket& packet, Report& reply);
+  DeviceResult Command(const CommandPacket& packet, Report& reply);
 
  private:
-  static Report toReport(const std::uint8_t* request, std::size_t length);
+  static Report ToReport(const std::uint8_t* request, std::size_t length);
   using Header = std::array<std::uint8_t, packet::Status>;
-  static Header headerOf(const std::uint8_t* report);
-  bool writeWhole(const Report& report);
-  void dropStaleReports();
-  bool readReply(const Header& sent, std::uint8_t* reply, std::size_t replyLength, std::size_t& got);
-  bool isStraggler(const Header& sent, const std::uint8_t* reply) const;
-  void rememberUnanswered(const Header& sent);
+  static Header HeaderOf(const std::uint8_t* report);
+  bool WriteWhole(const Report& report);
+  void DropStaleReports();
+  bool ReadReply(const Header& sent, std::uint8_t* reply, std::size_t replyLength, std::size_t& got);
+  bool IsStraggler(const Header& sent, const std::uint8_t* reply) const;
+  void RememberUnanswered(const Header& sent);
 
   HidDevice device_;
   std::mutex linkLock_;
@@ -76,6 +76,6 @@ class DeviceLink {
 
 // The result of a command: the exchange's result when it is not Success,
 // else RefusedFF / RefusedFE by the reply's status byte, else Success.
-DeviceResult commandResult(DeviceResult exchangeResult, const Report& reply);
+DeviceResult CommandResult(DeviceResult exchangeResult, const Report& reply);
 
 }  // namespace tolvaren

@@ -5,26 +5,26 @@
 namespace tolvaren {
 
 namespace {
-std::mutex& backendMutex() {
+std::mutex& BackendMutex() {
   static std::mutex m;
   return m;
 }
-std::shared_ptr<HidBackend>& backendSlot() {
+std::shared_ptr<HidBackend>& BackendSlot() {
   static std::shared_ptr<HidBackend> slot;
   return slot;
 }
 }  // namespace
 
-std::shared_ptr<HidBackend> defaultHidBackend() {
-  std::lock_guard lock(backendMutex());
-  auto& slot = backendSlot();
-  if (!slot) slot = makePlatformHidBackend();
+std::shared_ptr<HidBackend> DefaultHidBackend() {
+  std::lock_guard lock(BackendMutex());
+  auto& slot = BackendSlot();
+  if (!slot) slot = MakePlatformHidBackend();
   return slot;
 }
 
-void setDefaultHidBackend(std::shared_ptr<HidBackend> backend) {
-  std::lock_guard lock(backendMutex());
-  backendSlot() = std::move(backend);
+void SetDefaultHidBackend(std::shared_ptr<HidBackend> backend) {
+  std::lock_guard lock(BackendMutex());
+  BackendSlot() = std::move(backend);
 }
 
 }  // namespace tolvaren

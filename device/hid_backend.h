@@ -27,11 +27,11 @@ class HidChangeWatch {
  public:
   virtual ~HidChangeWatch() = default;
   // Blocks until interfaces may have come or gone since the last call
-  // returned (true) or the time ran out (false). After wake(), every call
+  // returned (true) or the time ran out (false). After Wake(), every call
   // returns true at once.
-  virtual bool wait(int timeoutMs) = 0;
+  virtual bool Wait(int timeoutMs) = 0;
   // Cuts a wait short; safe from any thread.
-  virtual void wake() = 0;
+  virtual void Wake() = 0;
 };
 
 enum class HidOpenError { None, NotFound, PermissionDenied, Other };
@@ -46,29 +46,29 @@ enum class IoStatus {
 struct IoResult {
   IoStatus status = IoStatus::Failed;
   std::size_t transferred = 0;
-  bool ok() const { return status == IoStatus::Ok; }
+  bool Ok() const { return status == IoStatus::Ok; }
 };
 
 inline constexpr int kInfiniteTimeout = -1;
 
-// An open interface. read() and write() may run on one thread while cancel()
-// is called from another: cancel() makes every blocked and later call return
+// An open interface. Read() and Write() may run on one thread while Cancel()
+// is called from another: Cancel() makes every blocked and later call return
 // Cancelled at once. The connection must outlive the calls running on it.
 class HidConnection {
  public:
   virtual ~HidConnection() = default;
   // One whole input report, report id first.
-  virtual IoResult read(std::uint8_t* buffer, std::size_t length, int timeoutMs) = 0;
+  virtual IoResult Read(std::uint8_t* buffer, std::size_t length, int timeoutMs) = 0;
   // One whole output report, report id first.
-  virtual IoResult write(const std::uint8_t* buffer, std::size_t length, int timeoutMs) = 0;
-  virtual void cancel() = 0;
+  virtual IoResult Write(const std::uint8_t* buffer, std::size_t length, int timeoutMs) = 0;
+  virtual void Cancel() = 0;
   // The raw report descriptor of the node (all its top-level collections).
-  virtual std::vector<std::uint8_t> reportDescriptor() const = 0;
+  virtual std::vector<std::uint8_t> ReportDescriptorBytes() const = 0;
   // Which of the descriptor's top-level collections the opened path names.
-  virtual std::size_t collectionIndex() const = 0;
-  virtual std::uint16_t vendorId() const = 0;
-  virtual std::uint16_t productId() const = 0;
-  virtual std::uint16_t versionNumber() const { return 0; }
+  virtual std::size_t CollectionIndex() const = 0;
+  virtual std::uint16_t VendorId() const = 0;
+  virtual std::uint16_t ProductId() const = 0;
+  virtual std::uint16_t VersionNumber() const { return 0; }
 };
 
 struct HidOpenResult {
@@ -80,26 +80,26 @@ class HidBackend {
  public:
   virtual ~HidBackend() = default;
   // Every interface present, in a stable order; false when listing failed.
-  virtual bool enumerate(std::vector<HidInterfaceInfo>& out) = 0;
-  virtual HidOpenResult open(const std::string& path, bool wantRead, bool wantWrite) = 0;
+  virtual bool Enumerate(std::vector<HidInterfaceInfo>& out) = 0;
+  virtual HidOpenResult Open(const std::string& path, bool wantRead, bool wantWrite) = 0;
   // Whether the path still names a present interface, without any USB traffic.
-  virtual bool exists(const std::string& path) = 0;
+  virtual bool Exists(const std::string& path) = 0;
   // The node the path names as it is now, without any USB traffic: 0 when
   // absent, and another value once the node went and came back under the
   // same name (a fast unplug and replug).
-  virtual std::uint64_t nodeIdentity(const std::string& path) { return exists(path) ? 1 : 0; }
+  virtual std::uint64_t NodeIdentity(const std::string& path) { return Exists(path) ? 1 : 0; }
   // Reports of interfaces coming and going, or null where the platform has
   // none (no device manager running, a sandbox): the caller then polls.
-  virtual std::unique_ptr<HidChangeWatch> watchChanges() { return nullptr; }
+  virtual std::unique_ptr<HidChangeWatch> WatchChanges() { return nullptr; }
 };
 
 // The backend used by devices and links created without one. Starts as the
 // platform's real backend; tests, demo mode and tolvarenctl --simulate set
 // the simulated keyboard's. Safe to call from any thread.
-std::shared_ptr<HidBackend> defaultHidBackend();
-void setDefaultHidBackend(std::shared_ptr<HidBackend> backend);
+std::shared_ptr<HidBackend> DefaultHidBackend();
+void SetDefaultHidBackend(std::shared_ptr<HidBackend> backend);
 
 // The platform's real backend (hidraw on Linux).
-std::shared_ptr<HidBackend> makePlatformHidBackend();
+std::shared_ptr<HidBackend> MakePlatformHidBackend();
 
 }  // namespace tolvaren

@@ -10,7 +10,7 @@ namespace tolvaren {
 
 namespace {
 
-std::uint16_t hexAfter(const std::string& path, const char* marker) {
+std::uint16_t HexAfter(const std::string& path, const char* marker) {
   std::string lower(path);
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -29,52 +29,52 @@ constexpr std::size_t kMaxPathLength = 259;
 
 }  // namespace
 
-std::uint16_t vendorIdFromPath(const std::string& path) { return hexAfter(path, "vid_"); }
-std::uint16_t productIdFromPath(const std::string& path) { return hexAfter(path, "pid_"); }
+std::uint16_t VendorIdFromPath(const std::string& path) { return HexAfter(path, "vid_"); }
+std::uint16_t ProductIdFromPath(const std::string& path) { return HexAfter(path, "pid_"); }
 
 HidDevice::HidDevice(std::shared_ptr<HidBackend> backend) : backend_(std::move(backend)) {}
 
-HidDevice::~HidDevice() { close(); }
+HidDevice::~HidDevice() { Close(); }
 
-std::shared_ptr<HidBackend> HidDevice::backend() const { return backend_ ? backend_ : defaultHidBackend(); }
+std::shared_ptr<HidBackend> HidDevice::Backend() const { return backend_ ? backend_ : DefaultHidBackend(); }
 
-bool HidDevice::enumerate() {
+bool HidDevice::Enumerate() {
   paths_.clear();
   cursor_ = 0;
-  if (backend()->enumerate(paths_)) return true;
+  if (Backend()->Enumerate(paths_)) return true;
   paths_.clear();
   return false;
 }
 
-const HidInterfaceInfo* HidDevice::nextPath() {
+const HidInterfaceInfo* HidDevice::NextPath() {
   if (cursor_ >= paths_.size()) return nullptr;
   return &paths_[cursor_++];
 }
 
-void HidDevice::freePaths() {
+void HidDevice::FreePaths() {
   paths_.clear();
   cursor_ = 0;
 }
 
-HidOpenError HidDevice::open(const std::string& path, bool wantRead, bool wantWrite) {
-  close();
+HidOpenError HidDevice::Open(const std::string& path, bool wantRead, bool wantWrite) {
+  Close();
   path_ = path;
   if (path.size() > kMaxPathLength) return HidOpenError::NotFound;
-  HidOpenResult opened = backend()->open(path, wantRead, wantWrite);
+  HidOpenResult opened = Backend()->Open(path, wantRead, wantWrite);
   if (opened.error != HidOpenError::None || !opened.connection) return opened.error;
 
-  const auto parsed = parseReportDescriptor(opened.connection->reportDescriptor());
-  const std::size_t index = opened.connection->collectionIndex();
+  const auto parsed = ParseReportDescriptor(opened.connection->ReportDescriptorBytes());
+  const std::size_t index = opened.connection->CollectionIndex();
   if (!parsed || index >= parsed->collections.size()) {
-    opened.connection->cancel();
+    opened.connection->Cancel();
     return HidOpenError::Other;  // an interface that cannot describe itself is of no use
   }
   collection_ = parsed->collections[index];
-  vendorId_ = opened.connection->vendorId();
-  productId_ = opened.connection->productId();
-  version_ = opened.connection->versionNumber();
+  vendorId_ = opened.connection->VendorId();
+  productId_ = opened.connection->ProductId();
+  version_ = opened.connection->VersionNumber();
   inputBuffer_.assign(collection_.inputReportLength, 0);
-  inputData_ = makeInputDataList(collection_);
+  inputData_ = MakeInputDataList(collection_);
 
   std::vector<std::uint8_t> ids;
   if (parsed->usesReportIds)
@@ -88,32 +88,32 @@ HidOpenError HidDevice::open(const std::string& path, bool wantRead, bool wantWr
   return HidOpenError::None;
 }
 
-void HidDevice::close() {
+void HidDevice::Close() {
   std::shared_ptr<HidConnection> old;
   {
     std::lock_guard lock(connectionMutex_);
     old.swap(connection_);
     inputReportIds_.clear();
   }
-  // A thread blocked in read() or write() holds its own reference; cancel()
+  // A thread blocked in Read() or Write() holds its own reference; Cancel()
   // wakes it and the connection goes when its last user returns.
-  if (old) old->cancel();
+  if (old) old->Cancel();
 }
 
-bool HidDevice::isOpen() const { return connection() != nullptr; }
+bool HidDevice::IsOpen() const { return Connection() != nullptr; }
 
-bool HidDevice::pathExists(const std::string& path) { return backend()->exists(path); }
+bool HidDevice::PathExists(const std::string& path) { return Backend()->Exists(path); }
 
-std::uint64_t HidDevice::nodeIdentity(const std::string& path) { return backend()->nodeIdentity(path); }
+std::uint64_t HidDevice::NodeIdentity(const std::string& path) { return Backend()->NodeIdentity(path); }
 
-std::unique_ptr<HidChangeWatch> HidDevice::watchChanges() { return backend()->watchChanges(); }
+std::unique_ptr<HidChangeWatch> HidDevice::WatchChanges() { return Backend()->WatchChanges(); }
 
-std::shared_ptr<HidConnection> HidDevice::connection() const {
+std::shared_ptr<HidConnection> HidDevice::Connection() const {
   std::lock_guard lock(connectionMutex_);
   return connection_;
 }
 
-bool HidDevice::read(std::uint8_t* buffer, std::size_t length, std::size_t* transferred, int timeoutMs) {
+bool HidDevice::Read(std::uint8_t* buffer, std::size_t length, std::size_t* transferred, int timeoutMs) {
   if (transferred) *transferred = 0;
   std::shared_ptr<HidConnection> conn;
   std::vector<std::uint8_t> ids;
@@ -131,30 +131,30 @@ bool HidDevice::read(std::uint8_t* buffer, std::size_t length, std::size_t* tran
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       wait = static_cast<int>(std::max<long long>(left, 0));
     }
-    const IoResult r = conn->read(buffer, length, wait);
-    if (!r.ok()) return false;
+    const IoResult r = conn->Read(buffer, length, wait);
+    if (!r.Ok()) return false;
     if (!ids.empty() && std::find(ids.begin(), ids.end(), buffer[0]) == ids.end()) continue;
-    traceReport(TraceDirection::Read, buffer, r.transferred);
+    TraceReport(TraceDirection::Read, buffer, r.transferred);
     if (transferred) *transferred = r.transferred;
     return true;
   }
 }
 
-bool HidDevice::write(const std::uint8_t* buffer, std::size_t length, std::size_t* transferred,
+bool HidDevice::Write(const std::uint8_t* buffer, std::size_t length, std::size_t* transferred,
                       int timeoutMs) {
   if (transferred) *transferred = 0;
-  const auto conn = connection();
+  const auto conn = Connection();
   if (!conn) return false;
-  const IoResult r = conn->write(buffer, length, timeoutMs);
+  const IoResult r = conn->Write(buffer, length, timeoutMs);
   // Part of a report is no report: the device saw a broken one.
-  if (!r.ok() || r.transferred != length) return false;
-  traceReport(TraceDirection::Write, buffer, length);
+  if (!r.Ok() || r.transferred != length) return false;
+  TraceReport(TraceDirection::Write, buffer, length);
   if (transferred) *transferred = r.transferred;
   return true;
 }
 
-bool HidDevice::unpackInputReport(const std::uint8_t* report, std::size_t length) {
-  return tolvaren::unpackInputReport(collection_, inputData_, {report, length});
+bool HidDevice::UnpackInputReport(const std::uint8_t* report, std::size_t length) {
+  return tolvaren::UnpackInputReport(collection_, inputData_, {report, length});
 }
 
 }  // namespace tolvaren

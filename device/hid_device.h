@@ -1,6 +1,6 @@
 #pragma once
 // One HID interface of the keyboard: the paths present, opening one for read
-// and/or write, whole-report reads and writes with timeouts that close() from
+// and/or write, whole-report reads and writes with timeouts that Close() from
 // another thread cuts short, and the unpacking of input reports.
 
 #include <cstddef>
@@ -17,70 +17,70 @@ namespace tolvaren {
 
 // Vendor and product id of a Windows-style device path ("...vid_0c45&pid_5004..."),
 // found without regard to case; 0 when the marker is missing.
-std::uint16_t vendorIdFromPath(const std::string& path);
-std::uint16_t productIdFromPath(const std::string& path);
+std::uint16_t VendorIdFromPath(const std::string& path);
+std::uint16_t ProductIdFromPath(const std::string& path);
 
 class HidDevice {
  public:
-  // Without a backend the process-wide default is used (see defaultHidBackend()).
+  // Without a backend the process-wide default is used (see DefaultHidBackend()).
   explicit HidDevice(std::shared_ptr<HidBackend> backend = nullptr);
   ~HidDevice();
   HidDevice(const HidDevice&) = delete;
   HidDevice& operator=(const HidDevice&) = delete;
 
-  // Path list: enumerate() fills it (false on failure, list empty), nextPath()
-  // walks it (nullptr at the end), freePaths() empties it.
-  bool enumerate();
-  const HidInterfaceInfo* nextPath();
-  void freePaths();
-  std::size_t pathCount() const { return paths_.size(); }
+  // Path list: Enumerate() fills it (false on failure, list empty), NextPath()
+  // walks it (nullptr at the end), FreePaths() empties it.
+  bool Enumerate();
+  const HidInterfaceInfo* NextPath();
+  void FreePaths();
+  std::size_t PathCount() const { return paths_.size(); }
 
   // Closes what is open, then opens the path. None on success.
-  HidOpenError open(const std::string& path, bool wantRead, bool wantWrite);
+  HidOpenError Open(const std::string& path, bool wantRead, bool wantWrite);
   // Cuts short a read or write in progress on another thread, then releases
   // the interface. Safe to call from any thread.
-  void close();
-  bool isOpen() const;
+  void Close();
+  bool IsOpen() const;
   // Whether the path still names a present interface; no USB traffic.
-  bool pathExists(const std::string& path);
-  // The backend's node identity of the path (see HidBackend::nodeIdentity).
-  std::uint64_t nodeIdentity(const std::string& path);
+  bool PathExists(const std::string& path);
+  // The backend's node identity of the path (see HidBackend::NodeIdentity).
+  std::uint64_t NodeIdentity(const std::string& path);
   // The backend's reports of interfaces coming and going; null when it has none.
-  std::unique_ptr<HidChangeWatch> watchChanges();
+  std::unique_ptr<HidChangeWatch> WatchChanges();
 
   // Whole reports, report id first. A negative timeout waits for ever. On
   // failure (timeout, close, unplug) false with *transferred 0. Reads skip
   // reports of other collections sharing the node; a write that moves only
   // part of the report fails.
-  bool read(std::uint8_t* buffer, std::size_t length, std::size_t* transferred, int timeoutMs);
-  bool write(const std::uint8_t* buffer, std::size_t length, std::size_t* transferred, int timeoutMs);
+  bool Read(std::uint8_t* buffer, std::size_t length, std::size_t* transferred, int timeoutMs);
+  bool Write(const std::uint8_t* buffer, std::size_t length, std::size_t* transferred, int timeoutMs);
 
-  const std::string& devicePath() const { return path_; }
-  std::uint16_t vendorId() const { return vendorId_; }
-  std::uint16_t productId() const { return productId_; }
-  std::uint16_t versionNumber() const { return version_; }
-  std::uint16_t usagePage() const { return collection_.usagePage; }
-  std::uint16_t usage() const { return collection_.usage; }
-  std::uint16_t inputReportLength() const { return collection_.inputReportLength; }
-  std::uint16_t outputReportLength() const { return collection_.outputReportLength; }
-  std::uint16_t featureReportLength() const { return collection_.featureReportLength; }
-  const HidCollection& collection() const { return collection_; }
+  const std::string& DevicePath() const { return path_; }
+  std::uint16_t VendorId() const { return vendorId_; }
+  std::uint16_t ProductId() const { return productId_; }
+  std::uint16_t VersionNumber() const { return version_; }
+  std::uint16_t UsagePage() const { return collection_.usagePage; }
+  std::uint16_t Usage() const { return collection_.usage; }
+  std::uint16_t InputReportLength() const { return collection_.inputReportLength; }
+  std::uint16_t OutputReportLength() const { return collection_.outputReportLength; }
+  std::uint16_t FeatureReportLength() const { return collection_.featureReportLength; }
+  const HidCollection& Collection() const { return collection_; }
 
-  std::vector<std::uint8_t>& inputReportBuffer() { return inputBuffer_; }
+  std::vector<std::uint8_t>& InputReportBuffer() { return inputBuffer_; }
   // Fills the input data list from a report; false when a value cannot be read.
-  bool unpackInputReport(const std::uint8_t* report, std::size_t length);
-  const std::vector<HidDataItem>& inputData() const { return inputData_; }
+  bool UnpackInputReport(const std::uint8_t* report, std::size_t length);
+  const std::vector<HidDataItem>& InputData() const { return inputData_; }
 
  private:
-  std::shared_ptr<HidBackend> backend() const;
-  std::shared_ptr<HidConnection> connection() const;
+  std::shared_ptr<HidBackend> Backend() const;
+  std::shared_ptr<HidConnection> Connection() const;
 
   std::shared_ptr<HidBackend> backend_;
   std::vector<HidInterfaceInfo> paths_;
   std::size_t cursor_ = 0;
 
-  // Guards only the connection pointer and the read filter, so that close()
-  // on one thread and read() on another do not race on them.
+  // Guards only the connection pointer and the read filter, so that Close()
+  // on one thread and Read() on another do not race on them.
   mutable std::mutex connectionMutex_;
   std::shared_ptr<HidConnection> connection_;
   std::vector<std::uint8_t> inputReportIds_;  // empty: take every report

@@ -16,12 +16,12 @@ struct Trace {
   std::atomic<bool> enabled{false};
 
   Trace() {
-    if (const char* path = std::getenv("TOLVAREN_HID_TRACE"); path && *path) open(path);
+    if (const char* path = std::getenv("TOLVAREN_HID_TRACE"); path && *path) Open(path);
   }
   ~Trace() {
     if (file) std::fclose(file);
   }
-  bool open(const std::string& path) {
+  bool Open(const std::string& path) {
     std::lock_guard lock(mutex);
     if (file) std::fclose(file);
     file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
@@ -30,18 +30,18 @@ struct Trace {
   }
 };
 
-Trace& trace() {
+Trace& SharedTrace() {
   static Trace t;
   return t;
 }
 
 }  // namespace
 
-bool setHidTraceFile(const std::string& path) { return trace().open(path); }
+bool SetHidTraceFile(const std::string& path) { return SharedTrace().Open(path); }
 
-bool hidTraceEnabled() { return trace().enabled; }
+bool HidTraceEnabled() { return SharedTrace().enabled; }
 
-std::string formatTraceLine(TraceDirection direction, long long milliseconds, const std::uint8_t* data,
+std::string FormatTraceLine(TraceDirection direction, long long milliseconds, const std::uint8_t* data,
                             std::size_t length) {
   static const char* const hex = "0123456789abcdef";
   std::string line = direction == TraceDirection::Write ? "W " : "R ";
@@ -54,13 +54,13 @@ std::string formatTraceLine(TraceDirection direction, long long milliseconds, co
   return line;
 }
 
-void traceReport(TraceDirection direction, const std::uint8_t* data, std::size_t length) {
-  Trace& t = trace();
+void TraceReport(TraceDirection direction, const std::uint8_t* data, std::size_t length) {
+  Trace& t = SharedTrace();
   if (!t.enabled) return;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now().time_since_epoch())
                       .count();
-  const std::string line = formatTraceLine(direction, ms, data, length) + '\n';
+  const std::string line = FormatTraceLine(direction, ms, data, length) + '\n';
   std::lock_guard lock(t.mutex);
   if (!t.file) return;
   std::fputs(line.c_str(), t.file);

@@ -21,7 +21,7 @@
 
 namespace tolvaren {
 
-HidrawPath splitHidrawPath(const std::string& path) {
+HidrawPath SplitHidrawPath(const std::string& path) {
   HidrawPath out{path, 0};
   const auto hash = path.rfind('#');
   if (hash == std::string::npos) return out;
@@ -35,7 +35,7 @@ HidrawPath splitHidrawPath(const std::string& path) {
   return out;
 }
 
-std::string makeHidrawPath(const std::string& node, std::size_t collection) {
+std::string MakeHidrawPath(const std::string& node, std::size_t collection) {
   return collection == 0 ? node : node + "#" + std::to_string(collection);
 }
 
@@ -56,26 +56,26 @@ class HidrawConnection final : public HidConnection {
       vendor_ = static_cast<std::uint16_t>(info.vendor);
       product_ = static_cast<std::uint16_t>(info.product);
     }
-    const auto parsed = parseReportDescriptor(descriptor_);
+    const auto parsed = ParseReportDescriptor(descriptor_);
     usesReportIds_ = parsed && parsed->usesReportIds;
   }
 
-  IoResult read(std::uint8_t* buffer, std::size_t length, int timeoutMs) override {
-    if (usesReportIds_ || length == 0) return channel_.read(buffer, length, timeoutMs);
+  IoResult Read(std::uint8_t* buffer, std::size_t length, int timeoutMs) override {
+    if (usesReportIds_ || length == 0) return channel_.Read(buffer, length, timeoutMs);
     // Without report ids hidraw gives the data alone; put the 0 id in front.
-    IoResult r = channel_.read(buffer + 1, length - 1, timeoutMs);
+    IoResult r = channel_.Read(buffer + 1, length - 1, timeoutMs);
     buffer[0] = 0;
-    if (r.ok()) ++r.transferred;
+    if (r.Ok()) ++r.transferred;
     return r;
   }
-  IoResult write(const std::uint8_t* buffer, std::size_t length, int timeoutMs) override {
-    return channel_.write(buffer, length, timeoutMs);
+  IoResult Write(const std::uint8_t* buffer, std::size_t length, int timeoutMs) override {
+    return channel_.Write(buffer, length, timeoutMs);
   }
-  void cancel() override { channel_.cancel(); }
-  std::vector<std::uint8_t> reportDescriptor() const override { return descriptor_; }
-  std::size_t collectionIndex() const override { return collection_; }
-  std::uint16_t vendorId() const override { return vendor_; }
-  std::uint16_t productId() const override { return product_; }
+  void Cancel() override { channel_.Cancel(); }
+  std::vector<std::uint8_t> ReportDescriptorBytes() const override { return descriptor_; }
+  std::size_t CollectionIndex() const override { return collection_; }
+  std::uint16_t VendorId() const override { return vendor_; }
+  std::uint16_t ProductId() const override { return product_; }
 
  private:
   PollChannel channel_;
@@ -87,7 +87,7 @@ class HidrawConnection final : public HidConnection {
 };
 
 // "0003:00000C45:00005004" (bus:vendor:product) of the parent hid device.
-bool parseHidId(const char* text, std::uint16_t& vendor, std::uint16_t& product) {
+bool ParseHidId(const char* text, std::uint16_t& vendor, std::uint16_t& product) {
   unsigned bus = 0, v = 0, p = 0;
   if (!text || std::sscanf(text, "%x:%x:%x", &bus, &v, &p) != 3) return false;
   vendor = static_cast<std::uint16_t>(v);
@@ -95,7 +95,7 @@ bool parseHidId(const char* text, std::uint16_t& vendor, std::uint16_t& product)
   return true;
 }
 
-std::vector<std::uint8_t> readFile(const std::string& path) {
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -105,7 +105,7 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
 // node reported is ready to be opened with the user's rights.
 class UdevChangeWatch final : public HidChangeWatch {
  public:
-  static std::unique_ptr<HidChangeWatch> make() {
+  static std::unique_ptr<HidChangeWatch> Make() {
     udev* u = udev_new();
     if (!u) return nullptr;
     // Without a running device manager no report would ever come.
@@ -130,7 +130,7 @@ class UdevChangeWatch final : public HidChangeWatch {
     udev_unref(udev_);
   }
 
-  bool wait(int timeoutMs) override {
+  bool Wait(int timeoutMs) override {
     pollfd fds[2] = {{udev_monitor_get_fd(monitor_), POLLIN, 0}, {wake_, POLLIN, 0}};
     int ready = 0;
     do ready = ::poll(fds, 2, timeoutMs);
@@ -141,7 +141,7 @@ class UdevChangeWatch final : public HidChangeWatch {
     return true;
   }
 
-  void wake() override {
+  void Wake() override {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
   }
@@ -156,7 +156,7 @@ class UdevChangeWatch final : public HidChangeWatch {
 
 // Bus and device number of the USB device a character device belongs to
 // (busnum << 8 | devnum, read from sysfs); 0 when it has no USB parent.
-std::uint64_t usbDeviceNumber(dev_t number) {
+std::uint64_t UsbDeviceNumber(dev_t number) {
   udev* u = udev_new();
   if (!u) return 0;
   std::uint64_t result = 0;
@@ -174,7 +174,7 @@ std::uint64_t usbDeviceNumber(dev_t number) {
 
 class HidrawBackend final : public HidBackend {
  public:
-  bool enumerate(std::vector<HidInterfaceInfo>& out) override {
+  bool Enumerate(std::vector<HidInterfaceInfo>& out) override {
     out.clear();
     udev* u = udev_new();
     if (!u) return false;
@@ -188,7 +188,7 @@ class HidrawBackend final : public HidBackend {
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e)) {
       udev_device* dev = udev_device_new_from_syspath(u, udev_list_entry_get_name(entry));
       if (!dev) continue;
-      addNode(dev, out);
+      AddNode(dev, out);
       udev_device_unref(dev);
     }
     udev_enumerate_unref(e);
@@ -196,8 +196,8 @@ class HidrawBackend final : public HidBackend {
     return true;
   }
 
-  HidOpenResult open(const std::string& path, bool wantRead, bool wantWrite) override {
-    const HidrawPath p = splitHidrawPath(path);
+  HidOpenResult Open(const std::string& path, bool wantRead, bool wantWrite) override {
+    const HidrawPath p = SplitHidrawPath(path);
     const int access = wantRead && wantWrite ? O_RDWR : wantWrite ? O_WRONLY : O_RDONLY;
     const int fd = ::open(p.node.c_str(), access | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -211,21 +211,21 @@ class HidrawBackend final : public HidBackend {
     return {std::make_shared<HidrawConnection>(fd, p.collection), HidOpenError::None};
   }
 
-  bool exists(const std::string& path) override {
+  bool Exists(const std::string& path) override {
     // stat() reads the inode only: no open, so the driver and the USB bus see nothing.
     struct stat st {};
-    return ::stat(splitHidrawPath(path).node.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+    return ::stat(SplitHidrawPath(path).node.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
   }
 
-  std::uint64_t nodeIdentity(const std::string& path) override {
+  std::uint64_t NodeIdentity(const std::string& path) override {
     // The node's device number alone comes back after a replug (the lowest
     // free minor is taken again). The USB device number does not: the bus
     // gives every plug-in the next one. Without a USB parent, the node's
     // inode and change time tell a node made again from the old one.
     struct stat st {};
-    if (::stat(splitHidrawPath(path).node.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
+    if (::stat(SplitHidrawPath(path).node.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
     std::uint64_t identity = static_cast<std::uint64_t>(st.st_rdev);
-    if (const std::uint64_t usb = usbDeviceNumber(st.st_rdev)) {
+    if (const std::uint64_t usb = UsbDeviceNumber(st.st_rdev)) {
       identity ^= usb << 32;
     } else {
       identity ^= static_cast<std::uint64_t>(st.st_ino) << 20;
@@ -234,28 +234,28 @@ class HidrawBackend final : public HidBackend {
     return identity | 1;
   }
 
-  std::unique_ptr<HidChangeWatch> watchChanges() override { return UdevChangeWatch::make(); }
+  std::unique_ptr<HidChangeWatch> WatchChanges() override { return UdevChangeWatch::Make(); }
 
  private:
-  static void addNode(udev_device* dev, std::vector<HidInterfaceInfo>& out) {
+  static void AddNode(udev_device* dev, std::vector<HidInterfaceInfo>& out) {
     const char* node = udev_device_get_devnode(dev);
     udev_device* hid = udev_device_get_parent_with_subsystem_devtype(dev, "hid", nullptr);
     if (!node || !hid) return;
     std::uint16_t vendor = 0, product = 0;
-    if (!parseHidId(udev_device_get_property_value(hid, "HID_ID"), vendor, product)) return;
+    if (!ParseHidId(udev_device_get_property_value(hid, "HID_ID"), vendor, product)) return;
     // The sysfs copy of the descriptor is read without opening the node.
     const auto parsed =
-        parseReportDescriptor(readFile(std::string(udev_device_get_syspath(hid)) + "/report_descriptor"));
+        ParseReportDescriptor(ReadFile(std::string(udev_device_get_syspath(hid)) + "/report_descriptor"));
     if (!parsed) return;
     for (std::size_t i = 0; i < parsed->collections.size(); ++i)
-      out.push_back(describeInterface(makeHidrawPath(node, i), vendor, product, parsed->collections[i]));
+      out.push_back(DescribeInterface(MakeHidrawPath(node, i), vendor, product, parsed->collections[i]));
   }
 };
 
 }  // namespace
 
-std::shared_ptr<HidBackend> makeHidrawBackend() { return std::make_shared<HidrawBackend>(); }
+std::shared_ptr<HidBackend> MakeHidrawBackend() { return std::make_shared<HidrawBackend>(); }
 
-std::shared_ptr<HidBackend> makePlatformHidBackend() { return makeHidrawBackend(); }
+std::shared_ptr<HidBackend> MakePlatformHidBackend() { return MakeHidrawBackend(); }
 
 }  // namespace tolvaren

@@ -9,14 +9,14 @@
 
 namespace tolvaren {
 
-std::shared_ptr<HidBackend> makeHidrawBackend();
+std::shared_ptr<HidBackend> MakeHidrawBackend();
 
 // Splits "<node>#<n>" into the node path and collection index n (0 without a suffix).
 struct HidrawPath {
   std::string node;
   std::size_t collection = 0;
 };
-HidrawPath splitHidrawPath(const std::string& path);
-std::string makeHidrawPath(const std::string& node, std::size_t collection);
+HidrawPath SplitHidrawPath(const std::string& path);
+std::string MakeHidrawPath(const std::string& node, std::size_t collection);
 
 }  // namespace tolvaren

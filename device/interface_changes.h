@@ -16,16 +16,16 @@ namespace tolvaren {
 class InterfaceChanges {
  public:
   // The device's reports of interfaces coming and going, when its backend has them.
-  explicit InterfaceChanges(HidDevice& device) : watch_(device.watchChanges()) {}
+  explicit InterfaceChanges(HidDevice& device) : watch_(device.WatchChanges()) {}
 
-  bool eventDriven() const { return watch_ != nullptr; }
+  bool EventDriven() const { return watch_ != nullptr; }
 
   // Returns when interfaces may have come or gone, after pollMs when there
   // are no reports, or at once when stop is requested.
-  void wait(WorkerThread& worker, int pollMs, const std::stop_token& stop) {
-    if (!watch_) return worker.pause(pollMs, stop);
-    const std::stop_callback wake(stop, [this] { watch_->wake(); });
-    if (!stop.stop_requested()) watch_->wait(kInfiniteTimeout);
+  void Wait(WorkerThread& worker, int pollMs, const std::stop_token& stop) {
+    if (!watch_) return worker.Pause(pollMs, stop);
+    const std::stop_callback wake(stop, [this] { watch_->Wake(); });
+    if (!stop.stop_requested()) watch_->Wait(kInfiniteTimeout);
   }
 
  private:

@@ -2,32 +2,32 @@
 
 namespace tolvaren {
 
-bool matchesInterface(const HidInterfaceInfo& info, const KeyboardInterface& which) {
+bool MatchesInterface(const HidInterfaceInfo& info, const KeyboardInterface& which) {
   return info.vendorId == kKeyboardVendorId && info.productId == kKeyboardProductId &&
          info.usagePage == which.usagePage && info.usage == which.usage;
 }
 
-bool matchesInterface(const HidDevice& device, const KeyboardInterface& which) {
-  return device.isOpen() && device.vendorId() == kKeyboardVendorId &&
-         device.productId() == kKeyboardProductId && device.usagePage() == which.usagePage &&
-         device.usage() == which.usage;
+bool MatchesInterface(const HidDevice& device, const KeyboardInterface& which) {
+  return device.IsOpen() && device.VendorId() == kKeyboardVendorId &&
+         device.ProductId() == kKeyboardProductId && device.UsagePage() == which.usagePage &&
+         device.Usage() == which.usage;
 }
 
-FindResult openKeyboardInterface(HidDevice& device, const KeyboardInterface& which) {
-  if (!device.enumerate()) return FindResult::EnumerationFailed;
+FindResult OpenKeyboardInterface(HidDevice& device, const KeyboardInterface& which) {
+  if (!device.Enumerate()) return FindResult::EnumerationFailed;
   FindResult outcome = FindResult::NotFound;
-  while (const HidInterfaceInfo* info = device.nextPath()) {
-    if (!matchesInterface(*info, which)) continue;
-    const HidOpenError err = device.open(info->path, which.openForRead, which.openForWrite);
+  while (const HidInterfaceInfo* info = device.NextPath()) {
+    if (!MatchesInterface(*info, which)) continue;
+    const HidOpenError err = device.Open(info->path, which.openForRead, which.openForWrite);
     if (err == HidOpenError::PermissionDenied) outcome = FindResult::PermissionDenied;
     if (err != HidOpenError::None) continue;
-    if (matchesInterface(device, which)) {
+    if (MatchesInterface(device, which)) {
       outcome = FindResult::Opened;
       break;
     }
-    device.close();
+    device.Close();
   }
-  device.freePaths();
+  device.FreePaths();
   return outcome;
 }
 

@@ -30,12 +30,12 @@ enum class FindResult {
   EnumerationFailed,
 };
 
-bool matchesInterface(const HidInterfaceInfo& info, const KeyboardInterface& which);
-bool matchesInterface(const HidDevice& device, const KeyboardInterface& which);
+bool MatchesInterface(const HidInterfaceInfo& info, const KeyboardInterface& which);
+bool MatchesInterface(const HidDevice& device, const KeyboardInterface& which);
 
 // Enumerates, and opens into `device` the first path whose identity matches
 // (by its listing, then by the opened device itself). Paths that open but do
 // not match are closed. The path list is freed again.
-FindResult openKeyboardInterface(HidDevice& device, const KeyboardInterface& which);
+FindResult OpenKeyboardInterface(HidDevice& device, const KeyboardInterface& which);
 
 }  // namespace tolvaren

@@ -13,15 +13,15 @@ namespace {
 
 class SystemIo final : public DescriptorIo {
  public:
-  ssize_t read(int fd, std::uint8_t* buffer, std::size_t length) override { return ::read(fd, buffer, length); }
-  ssize_t write(int fd, const std::uint8_t* buffer, std::size_t length) override {
+  ssize_t Read(int fd, std::uint8_t* buffer, std::size_t length) override { return ::read(fd, buffer, length); }
+  ssize_t Write(int fd, const std::uint8_t* buffer, std::size_t length) override {
     return ::write(fd, buffer, length);
   }
 };
 
 // Nothing was there after all: another reader took the report, the queue
 // filled up again, or a signal came.
-bool foundNothing(int error) { return error == EAGAIN || error == EINTR; }
+bool FoundNothing(int error) { return error == EAGAIN || error == EINTR; }
 
 }  // namespace
 
@@ -35,17 +35,17 @@ PollChannel::~PollChannel() {
   if (wake_ >= 0) ::close(wake_);
 }
 
-void PollChannel::cancel() {
+void PollChannel::Cancel() {
   // The counter is never read back, so the eventfd stays readable for good.
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
 }
 
-PollChannel::Deadline PollChannel::deadlineAfter(int timeoutMs) {
+PollChannel::Deadline PollChannel::DeadlineAfter(int timeoutMs) {
   return timeoutMs < 0 ? Deadline{} : Deadline{Clock::now() + std::chrono::milliseconds(timeoutMs)};
 }
 
-IoStatus PollChannel::waitFor(short events, Deadline deadline) {
+IoStatus PollChannel::WaitFor(short events, Deadline deadline) {
   for (;;) {
     int wait = -1;
     if (deadline) {
@@ -65,32 +65,32 @@ IoStatus PollChannel::waitFor(short events, Deadline deadline) {
   }
 }
 
-IoResult PollChannel::read(std::uint8_t* buffer, std::size_t length, int timeoutMs) {
-  if (!valid()) return {IoStatus::Failed, 0};
+IoResult PollChannel::Read(std::uint8_t* buffer, std::size_t length, int timeoutMs) {
+  if (!Valid()) return {IoStatus::Failed, 0};
   // A signal or a reader that came first sends us back to waiting, against
   // the same deadline.
-  const Deadline deadline = deadlineAfter(timeoutMs);
+  const Deadline deadline = DeadlineAfter(timeoutMs);
   for (;;) {
-    const IoStatus ready = waitFor(POLLIN, deadline);
+    const IoStatus ready = WaitFor(POLLIN, deadline);
     if (ready != IoStatus::Ok) return {ready, 0};
-    const ssize_t n = io_->read(fd_, buffer, length);
+    const ssize_t n = io_->Read(fd_, buffer, length);
     if (n > 0) return {IoStatus::Ok, static_cast<std::size_t>(n)};
-    if (n == 0 || !foundNothing(errno)) return {IoStatus::Failed, 0};
+    if (n == 0 || !FoundNothing(errno)) return {IoStatus::Failed, 0};
     // Checked here too: a node that keeps saying ready would never let the wait time out.
-    if (passed(deadline)) return {IoStatus::TimedOut, 0};
+    if (Passed(deadline)) return {IoStatus::TimedOut, 0};
   }
 }
 
-IoResult PollChannel::write(const std::uint8_t* buffer, std::size_t length, int timeoutMs) {
-  if (!valid()) return {IoStatus::Failed, 0};
-  const Deadline deadline = deadlineAfter(timeoutMs);
+IoResult PollChannel::Write(const std::uint8_t* buffer, std::size_t length, int timeoutMs) {
+  if (!Valid()) return {IoStatus::Failed, 0};
+  const Deadline deadline = DeadlineAfter(timeoutMs);
   for (;;) {
-    const IoStatus ready = waitFor(POLLOUT, deadline);
+    const IoStatus ready = WaitFor(POLLOUT, deadline);
     if (ready != IoStatus::Ok) return {ready, 0};
-    const ssize_t n = io_->write(fd_, buffer, length);
+    const ssize_t n = io_->Write(fd_, buffer, length);
     if (n >= 0) return {IoStatus::Ok, static_cast<std::size_t>(n)};
-    if (!foundNothing(errno)) return {IoStatus::Failed, 0};
-    if (passed(deadline)) return {IoStatus::TimedOut, 0};
+    if (!FoundNothing(errno)) return {IoStatus::Failed, 0};
+    if (Passed(deadline)) return {IoStatus::TimedOut, 0};
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Blocking reads and writes on a file descriptor with a timeout, which another
 // thread can cut short at once: every wait polls the descriptor together with
-// an eventfd that cancel() signals.
+// an eventfd that Cancel() signals.
 
 #include <sys/types.h>
 
@@ -22,8 +22,8 @@ class DescriptorIo {
  public:
   virtual ~DescriptorIo() = default;
   // As ::read() and ::write(): the bytes moved, or -1 with errno set.
-  virtual ssize_t read(int fd, std::uint8_t* buffer, std::size_t length) = 0;
-  virtual ssize_t write(int fd, const std::uint8_t* buffer, std::size_t length) = 0;
+  virtual ssize_t Read(int fd, std::uint8_t* buffer, std::size_t length) = 0;
+  virtual ssize_t Write(int fd, const std::uint8_t* buffer, std::size_t length) = 0;
 };
 
 class PollChannel {
@@ -34,23 +34,23 @@ class PollChannel {
   PollChannel(const PollChannel&) = delete;
   PollChannel& operator=(const PollChannel&) = delete;
 
-  bool valid() const { return fd_ >= 0 && wake_ >= 0; }
-  int fd() const { return fd_; }
+  bool Valid() const { return fd_ >= 0 && wake_ >= 0; }
+  int Fd() const { return fd_; }
 
-  // One read() or write() call once the descriptor is ready; a read that
+  // One Read() or Write() call once the descriptor is ready; a read that
   // returns end of file, or a hang-up, is Failed. A call that finds nothing
   // after all (EAGAIN, EINTR) waits again, until the same deadline.
-  IoResult read(std::uint8_t* buffer, std::size_t length, int timeoutMs);
-  IoResult write(const std::uint8_t* buffer, std::size_t length, int timeoutMs);
+  IoResult Read(std::uint8_t* buffer, std::size_t length, int timeoutMs);
+  IoResult Write(const std::uint8_t* buffer, std::size_t length, int timeoutMs);
   // Makes the current and every later call return Cancelled.
-  void cancel();
+  void Cancel();
 
  private:
   using Clock = std::chrono::steady_clock;
   using Deadline = std::optional<Clock::time_point>;  // none: wait for ever
-  static Deadline deadlineAfter(int timeoutMs);
-  static bool passed(Deadline deadline) { return deadline && Clock::now() >= *deadline; }
-  IoStatus waitFor(short events, Deadline deadline);
+  static Deadline DeadlineAfter(int timeoutMs);
+  static bool Passed(Deadline deadline) { return deadline && Clock::now() >= *deadline; }
+  IoStatus WaitFor(short events, Deadline deadline);
 
   int fd_;
   int wake_;

@@ -9,64 +9,64 @@ namespace tolvaren {
 PresenceMonitor::PresenceMonitor(DeviceLink& link, PresenceState& state, PresenceHooks hooks)
     : link_(link), commands_(link), state_(state), hooks_(hooks), tray_(state, hooks) {}
 
-void PresenceMonitor::run(std::stop_token stop) {
+void PresenceMonitor::Run(std::stop_token stop) {
   // Closing the device cuts short an exchange of the connection notice; the
   // waits and sent calls watch the token themselves.
-  std::stop_callback cutShort(stop, [this] { link_.device().close(); });
+  std::stop_callback cutShort(stop, [this] { link_.Device().Close(); });
 
-  HidDevice& device = link_.device();
+  HidDevice& device = link_.Device();
   InterfaceChanges changes(device);
   bool firstReportPending = true;
-  if (state_.autoOpenDone) worker_.pause(kStartDelayMs, stop);
-  bool listed = stop.stop_requested() || probe();
+  if (state_.autoOpenDone) worker_.Pause(kStartDelayMs, stop);
+  bool listed = stop.stop_requested() || Probe();
 
   while (listed && !stop.stop_requested()) {
     // Gone, or gone and back between two looks: either way this connection ended.
-    if (link_.connected() && device.nodeIdentity(device.devicePath()) != connectedNode_) {
-      link_.setConnected(false);
-      link_.device().close();  // the node is gone; let its descriptor go too
-      connectionNotice(false, stop);
+    if (link_.Connected() && device.NodeIdentity(device.DevicePath()) != connectedNode_) {
+      link_.SetConnected(false);
+      link_.Device().Close();  // the node is gone; let its descriptor go too
+      ConnectionNotice(false, stop);
     }
-    if (!link_.connected() && !stop.stop_requested()) {
-      if (!search(stop)) break;
+    if (!link_.Connected() && !stop.stop_requested()) {
+      if (!Search(stop)) break;
       if (firstReportPending) {
         firstReportPending = false;
-        connectionNotice(link_.connected(), stop);
-        if (!link_.connected()) state_.autoOpenDone = true;
+        ConnectionNotice(link_.Connected(), stop);
+        if (!link_.Connected()) state_.autoOpenDone = true;
       }
     }
-    changes.wait(worker_, link_.connected() ? kWatchIntervalMs : kSearchIntervalMs, stop);
+    changes.Wait(worker_, link_.Connected() ? kWatchIntervalMs : kSearchIntervalMs, stop);
   }
 
-  link_.setConnected(false);
-  link_.device().close();
+  link_.SetConnected(false);
+  link_.Device().Close();
 }
 
-bool PresenceMonitor::probe() {
-  HidDevice& device = link_.device();
-  const FindResult found = openKeyboardInterface(device, kCommandInterface);
+bool PresenceMonitor::Probe() {
+  HidDevice& device = link_.Device();
+  const FindResult found = OpenKeyboardInterface(device, kCommandInterface);
   if (found == FindResult::EnumerationFailed) return false;
   if (found == FindResult::Opened) {
-    link_.setConnected(true);
+    link_.SetConnected(true);
     DeviceInfoBlock ignored{};
-    commands_.readDeviceInfo(ignored);
-    device.close();
+    commands_.ReadDeviceInfo(ignored);
+    device.Close();
   }
-  link_.setConnected(false);
+  link_.SetConnected(false);
   return true;
 }
 
-bool PresenceMonitor::search(const std::stop_token& stop) {
-  switch (openKeyboardInterface(link_.device(), kCommandInterface)) {
+bool PresenceMonitor::Search(const std::stop_token& stop) {
+  switch (OpenKeyboardInterface(link_.Device(), kCommandInterface)) {
     case FindResult::EnumerationFailed:
       return false;
     case FindResult::Opened:
       // The node stays open for the whole connection.
       permissionReported_ = false;
-      connectedNode_ = link_.device().nodeIdentity(link_.device().devicePath());
+      connectedNode_ = link_.Device().NodeIdentity(link_.Device().DevicePath());
       if (stop.stop_requested()) return true;
-      link_.setConnected(true);
-      connectionNotice(true, stop);
+      link_.SetConnected(true);
+      ConnectionNotice(true, stop);
       return true;
     case FindResult::PermissionDenied:
       if (!permissionReported_) {
@@ -82,11 +82,11 @@ bool PresenceMonitor::search(const std::stop_token& stop) {
   return true;
 }
 
-void PresenceMonitor::connectionNotice(bool connected, const std::stop_token& stop) {
+void PresenceMonitor::ConnectionNotice(bool connected, const std::stop_token& stop) {
   if (connected == state_.lastNotifiedConnected.load()) return;
   PresencePort& port = hooks_.port;
   if (connected) {
-    const ConnectionReads reads = readOnConnection(commands_);
+    const ConnectionReads reads = ReadOnConnection(commands_);
     // Reads cut short by a stop tell nothing about the keyboard.
     if (stop.stop_requested()) return;
     if (reads.matrixResult == result::Success) {
@@ -97,17 +97,17 @@ void PresenceMonitor::connectionNotice(bool connected, const std::stop_token& st
       hooks_.ui.Post([&port] { port.ShowPrompt(kDefaultMatrixPromptKey); });
     }
     if (reads.infoResult == result::Success) {
-      state_.macroCapacity = macroCapacityBytes(reads.info);
+      state_.macroCapacity = MacroCapacityBytes(reads.info);
       // The reload that follows (PROF) takes the active profile from here.
-      state_.activeProfile.set(reads.info[device_info::ActiveProfile]);
+      state_.activeProfile.Set(reads.info[device_info::ActiveProfile]);
     }
     // The program is ending when the main window did not take the call.
     if (!SendToUi(hooks_.ui, [&port] { port.ReloadAfterConnection(); }, stop)) return;
-    tray_.connectionIcon(kTrayIconPresent, stop);
+    tray_.ConnectionIcon(kTrayIconPresent, stop);
   } else {
-    state_.activeProfile.reset();
+    state_.activeProfile.Reset();
     if (!SendToUi(hooks_.ui, [&port] { port.CloseDialogsAndHide(); }, stop)) return;
-    tray_.connectionIcon(kTrayIconAbsent, stop);
+    tray_.ConnectionIcon(kTrayIconAbsent, stop);
   }
   state_.lastNotifiedConnected = connected;
   if (!state_.autoOpenDone) {

@@ -32,22 +32,22 @@ class PresenceMonitor {
   PresenceMonitor(const PresenceMonitor&) = delete;
   PresenceMonitor& operator=(const PresenceMonitor&) = delete;
 
-  void start() { worker_.start([this](std::stop_token stop) { run(stop); }); }
+  void Start() { worker_.Start([this](std::stop_token stop) { Run(stop); }); }
   // Ends the thread and waits for it: a wait, an exchange or a call waiting
   // for the user interface is cut short at once. The command interface is
   // closed and the link left not connected. Never call it from a task the
   // monitor is waiting for; calling it twice is harmless.
-  void stop() { worker_.stop(); }
-  // False before start(), after stop(), and once the thread ended because the
+  void Stop() { worker_.Stop(); }
+  // False before Start(), after Stop(), and once the thread ended because the
   // HID interfaces could not be listed.
-  bool running() const { return worker_.running(); }
+  bool Running() const { return worker_.Running(); }
 
  private:
-  void run(std::stop_token stop);
-  bool probe();  // false when the interfaces could not be listed
+  void Run(std::stop_token stop);
+  bool Probe();  // false when the interfaces could not be listed
   // One search for the command interface; false when listing failed.
-  bool search(const std::stop_token& stop);
-  void connectionNotice(bool connected, const std::stop_token& stop);
+  bool Search(const std::stop_token& stop);
+  void ConnectionNotice(bool connected, const std::stop_token& stop);
 
   DeviceLink& link_;
   DeviceCommands commands_;
@@ -55,7 +55,7 @@ class PresenceMonitor {
   PresenceHooks hooks_;
   TrayIconRequests tray_;
   bool permissionReported_ = false;  // for the keyboard now plugged in
-  // The node opened into the link (HidBackend::nodeIdentity): another node
+  // The node opened into the link (HidBackend::NodeIdentity): another node
   // under the same name is another connection.
   std::uint64_t connectedNode_ = 0;
   WorkerThread worker_;  // last: stops before the members it uses go

@@ -18,19 +18,19 @@ class PresenceThreads {
                   std::shared_ptr<HidBackend> backend = nullptr)
       : listener_(state, hooks, std::move(backend)), monitor_(link, state, hooks) {}
 
-  void start() {
-    listener_.start();
-    monitor_.start();
+  void Start() {
+    listener_.Start();
+    monitor_.Start();
   }
   // Call on the user-interface thread before the hooks go away: both threads
   // end at once, whatever they were waiting for.
-  void stop() {
-    monitor_.stop();
-    listener_.stop();
+  void Stop() {
+    monitor_.Stop();
+    listener_.Stop();
   }
 
-  PresenceMonitor& monitor() { return monitor_; }
-  ReportListener& listener() { return listener_; }
+  PresenceMonitor& Monitor() { return monitor_; }
+  ReportListener& Listener() { return listener_; }
 
  private:
   ReportListener listener_;

@@ -8,7 +8,7 @@
 
 namespace tolvaren {
 
-std::uint32_t ReportField::usageAt(std::uint32_t i) const {
+std::uint32_t ReportField::UsageAt(std::uint32_t i) const {
   if (hasUsageRange) {
     const std::uint64_t u = std::uint64_t{usageMin} + i;
     return u <= usageMax ? static_cast<std::uint32_t>(u) : 0;
@@ -19,23 +19,23 @@ std::uint32_t ReportField::usageAt(std::uint32_t i) const {
   return isArray ? 0 : usages.back();
 }
 
-std::uint32_t ReportField::lowestUsage() const {
+std::uint32_t ReportField::LowestUsage() const {
   if (hasUsageRange) return usageMin;
   return usages.empty() ? 0 : *std::min_element(usages.begin(), usages.end());
 }
 
-std::uint32_t ReportField::highestUsage() const {
+std::uint32_t ReportField::HighestUsage() const {
   if (hasUsageRange) return usageMax;
   return usages.empty() ? 0 : *std::max_element(usages.begin(), usages.end());
 }
 
-bool HidCollection::hasInputReportId(std::uint8_t id) const {
+bool HidCollection::HasInputReportId(std::uint8_t id) const {
   return std::any_of(fields.begin(), fields.end(), [id](const ReportField& f) {
     return f.kind == ReportKind::Input && f.reportId == id;
   });
 }
 
-HidInterfaceInfo describeInterface(std::string path, std::uint16_t vendorId, std::uint16_t productId,
+HidInterfaceInfo DescribeInterface(std::string path, std::uint16_t vendorId, std::uint16_t productId,
                                    const HidCollection& collection) {
   HidInterfaceInfo info;
   info.path = std::move(path);
@@ -69,14 +69,14 @@ struct LocalState {
   bool minExtended = false;
 };
 
-std::uint32_t unsignedData(std::span<const std::uint8_t> d) {
+std::uint32_t UnsignedData(std::span<const std::uint8_t> d) {
   std::uint32_t v = 0;
   for (std::size_t i = 0; i < d.size(); ++i) v |= std::uint32_t{d[i]} << (8 * i);
   return v;
 }
 
-std::int32_t signedData(std::span<const std::uint8_t> d) {
-  const std::uint32_t v = unsignedData(d);
+std::int32_t SignedData(std::span<const std::uint8_t> d) {
+  const std::uint32_t v = UnsignedData(d);
   switch (d.size()) {
     case 1: return static_cast<std::int8_t>(v);
     case 2: return static_cast<std::int16_t>(v);
@@ -87,26 +87,26 @@ std::int32_t signedData(std::span<const std::uint8_t> d) {
 
 // The usage list of a button item holds as many usages as all the button
 // fields of its page can report at once.
-std::map<std::uint16_t, std::uint64_t> usageSlotsPerPage(const HidCollection& collection) {
+std::map<std::uint16_t, std::uint64_t> UsageSlotsPerPage(const HidCollection& collection) {
   std::map<std::uint16_t, std::uint64_t> perPage;
   for (const ReportField& f : collection.fields)
-    if (f.kind == ReportKind::Input && f.isButton()) perPage[f.usagePage] += f.reportCount;
+    if (f.kind == ReportKind::Input && f.IsButton()) perPage[f.usagePage] += f.reportCount;
   return perPage;
 }
 
-std::uint64_t inputDataEntries(const HidCollection& collection) {
-  const auto perPage = usageSlotsPerPage(collection);
+std::uint64_t InputDataEntries(const HidCollection& collection) {
+  const auto perPage = UsageSlotsPerPage(collection);
   std::uint64_t entries = 0;
   for (const ReportField& f : collection.fields) {
     if (f.kind != ReportKind::Input || f.isConstant) continue;
-    entries += f.isButton() ? 1 + perPage.at(f.usagePage) : f.reportCount;
+    entries += f.IsButton() ? 1 + perPage.at(f.usagePage) : f.reportCount;
   }
   return entries;
 }
 
 }  // namespace
 
-std::optional<ReportDescriptor> parseReportDescriptor(std::span<const std::uint8_t> bytes) {
+std::optional<ReportDescriptor> ParseReportDescriptor(std::span<const std::uint8_t> bytes) {
   ReportDescriptor out;
   GlobalState global;
   std::vector<GlobalState> stack;
@@ -132,14 +132,14 @@ std::optional<ReportDescriptor> parseReportDescriptor(std::span<const std::uint8
     pos += 1 + size;
     const unsigned type = (prefix >> 2) & 3;
     const unsigned tag = prefix >> 4;
-    const std::uint32_t u = unsignedData(data);
+    const std::uint32_t u = UnsignedData(data);
 
     if (type == 1) {  // global
       switch (tag) {
         case 0x0: global.usagePage = static_cast<std::uint16_t>(u); break;
-        case 0x1: global.logicalMin = signedData(data); break;
+        case 0x1: global.logicalMin = SignedData(data); break;
         case 0x2:
-          global.logicalMax = signedData(data);
+          global.logicalMax = SignedData(data);
           global.logicalMaxRaw = u;
           break;
         case 0x7:
@@ -255,7 +255,7 @@ std::optional<ReportDescriptor> parseReportDescriptor(std::span<const std::uint8
   }
   if (depth != 0) return std::nullopt;
   for (const HidCollection& c : out.collections)
-    if (inputDataEntries(c) > hid_limits::kMaxInputDataEntries) return std::nullopt;
+    if (InputDataEntries(c) > hid_limits::kMaxInputDataEntries) return std::nullopt;
 
   // Report lengths per collection: the longest of its reports, id byte included.
   for (const auto& [key, bits] : bitsUsed) {
@@ -274,7 +274,7 @@ std::optional<ReportDescriptor> parseReportDescriptor(std::span<const std::uint8
 namespace {
 
 // Little-endian bit field of the report's data; nothing when it lies past the end.
-std::optional<std::uint32_t> extractBits(std::span<const std::uint8_t> report, std::uint64_t bitPos,
+std::optional<std::uint32_t> ExtractBits(std::span<const std::uint8_t> report, std::uint64_t bitPos,
                                          std::uint32_t bits) {
   bits = std::min<std::uint32_t>(bits, 32);
   if (bitPos + bits > std::uint64_t{report.size()} * 8) return std::nullopt;
@@ -286,7 +286,7 @@ std::optional<std::uint32_t> extractBits(std::span<const std::uint8_t> report, s
   return v;
 }
 
-std::int32_t signExtend(std::uint32_t v, std::uint32_t bits) {
+std::int32_t SignExtend(std::uint32_t v, std::uint32_t bits) {
   if (bits == 0 || bits >= 32) return static_cast<std::int32_t>(v);
   const std::uint32_t sign = 1u << (bits - 1);
   return static_cast<std::int32_t>((v ^ sign)) - static_cast<std::int32_t>(sign);
@@ -295,21 +295,21 @@ std::int32_t signExtend(std::uint32_t v, std::uint32_t bits) {
 constexpr std::uint64_t kDataStart = 8;  // data follows the report id byte
 
 // Usages on in one button field, appended in slot order.
-void usagesOn(const ReportField& f, std::span<const std::uint8_t> report,
+void UsagesOn(const ReportField& f, std::span<const std::uint8_t> report,
               std::vector<std::uint32_t>& out) {
   for (std::uint32_t slot = 0; slot < f.reportCount; ++slot) {
-    const auto raw = extractBits(report, kDataStart + f.bitOffset + std::uint64_t{slot} * f.reportSize,
+    const auto raw = ExtractBits(report, kDataStart + f.bitOffset + std::uint64_t{slot} * f.reportSize,
                                  f.reportSize);
     if (!raw) return;
     if (f.isArray) {
-      const std::int32_t v = f.logicalMin < 0 ? signExtend(*raw, f.reportSize)
+      const std::int32_t v = f.logicalMin < 0 ? SignExtend(*raw, f.reportSize)
                                               : static_cast<std::int32_t>(*raw);
       if (v < f.logicalMin || v > f.logicalMax) continue;  // null value
       // In 64 bits: with a minimum of -2^31 the difference does not fit.
-      const std::uint32_t usage = f.usageAt(static_cast<std::uint32_t>(std::int64_t{v} - f.logicalMin));
+      const std::uint32_t usage = f.UsageAt(static_cast<std::uint32_t>(std::int64_t{v} - f.logicalMin));
       if (usage != 0) out.push_back(usage);
     } else if (*raw != 0) {
-      const std::uint32_t usage = f.usageAt(slot);
+      const std::uint32_t usage = f.UsageAt(slot);
       if (usage != 0) out.push_back(usage);
     }
   }
@@ -317,39 +317,39 @@ void usagesOn(const ReportField& f, std::span<const std::uint8_t> report,
 
 }  // namespace
 
-std::vector<HidDataItem> makeInputDataList(const HidCollection& collection) {
+std::vector<HidDataItem> MakeInputDataList(const HidCollection& collection) {
   std::vector<HidDataItem> items;
   // A parsed descriptor keeps these bounded (kMaxInputDataEntries); a
   // collection built by hand that does not is given no list at all.
-  if (inputDataEntries(collection) > hid_limits::kMaxInputDataEntries) return items;
-  const auto maxPerPage = usageSlotsPerPage(collection);
+  if (InputDataEntries(collection) > hid_limits::kMaxInputDataEntries) return items;
+  const auto maxPerPage = UsageSlotsPerPage(collection);
 
   for (const ReportField& f : collection.fields) {
-    if (f.kind != ReportKind::Input || !f.isButton()) continue;
+    if (f.kind != ReportKind::Input || !f.IsButton()) continue;
     HidDataItem item;
     item.isButton = true;
     item.usagePage = f.usagePage;
     item.reportId = f.reportId;
-    item.usageMin = f.lowestUsage();
-    item.usageMax = f.highestUsage();
+    item.usageMin = f.LowestUsage();
+    item.usageMax = f.HighestUsage();
     item.maxUsageCount = static_cast<std::uint32_t>(maxPerPage.at(f.usagePage));
     item.usages.assign(item.maxUsageCount, 0);
     items.push_back(std::move(item));
   }
   for (const ReportField& f : collection.fields) {
-    if (f.kind != ReportKind::Input || f.isConstant || f.isButton()) continue;
+    if (f.kind != ReportKind::Input || f.isConstant || f.IsButton()) continue;
     for (std::uint32_t slot = 0; slot < f.reportCount; ++slot) {
       HidDataItem item;
       item.usagePage = f.usagePage;
       item.reportId = f.reportId;
-      item.usage = static_cast<std::uint16_t>(f.usageAt(slot));
+      item.usage = static_cast<std::uint16_t>(f.UsageAt(slot));
       items.push_back(std::move(item));
     }
   }
   return items;
 }
 
-bool unpackInputReport(const HidCollection& collection, std::vector<HidDataItem>& items,
+bool UnpackInputReport(const HidCollection& collection, std::vector<HidDataItem>& items,
                        std::span<const std::uint8_t> report) {
   if (report.empty()) return true;
   const std::uint8_t id = report[0];
@@ -357,7 +357,7 @@ bool unpackInputReport(const HidCollection& collection, std::vector<HidDataItem>
   // Value fields in list order, matching the value items made above.
   std::vector<std::pair<const ReportField*, std::uint32_t>> valueSlots;
   for (const ReportField& f : collection.fields) {
-    if (f.kind != ReportKind::Input || f.isConstant || f.isButton()) continue;
+    if (f.kind != ReportKind::Input || f.isConstant || f.IsButton()) continue;
     for (std::uint32_t slot = 0; slot < f.reportCount; ++slot) valueSlots.emplace_back(&f, slot);
   }
 
@@ -368,9 +368,9 @@ bool unpackInputReport(const HidCollection& collection, std::vector<HidDataItem>
     if (item.isButton) {
       std::vector<std::uint32_t> on;
       for (const ReportField& f : collection.fields)
-        if (f.kind == ReportKind::Input && f.isButton() && f.reportId == id &&
+        if (f.kind == ReportKind::Input && f.IsButton() && f.reportId == id &&
             f.usagePage == item.usagePage)
-          usagesOn(f, report, on);
+          UsagesOn(f, report, on);
       std::size_t n = 0;
       for (std::uint32_t usage : on) {
         if (n == item.usages.size()) break;
@@ -383,13 +383,13 @@ bool unpackInputReport(const HidCollection& collection, std::vector<HidDataItem>
       if (valueIndex == 0 || valueIndex > valueSlots.size()) return false;
       const auto& [f, slot] = valueSlots[valueIndex - 1];
       const auto raw =
-          extractBits(report, kDataStart + f->bitOffset + std::uint64_t{slot} * f->reportSize, f->reportSize);
+          ExtractBits(report, kDataStart + f->bitOffset + std::uint64_t{slot} * f->reportSize, f->reportSize);
       if (!raw) {
         item.ok = false;
         return false;
       }
       item.value = *raw;
-      item.scaledValue = f->logicalMin < 0 ? signExtend(*raw, f->reportSize)
+      item.scaledValue = f->logicalMin < 0 ? SignExtend(*raw, f->reportSize)
                                            : static_cast<std::int32_t>(*raw);
       item.ok = true;
     }

@@ -31,11 +31,11 @@ struct ReportField {
   bool hasUsageRange = false;
 
   // Arrays and 1-bit variables report usages that are on; the rest are values.
-  bool isButton() const { return !isConstant && (isArray || reportSize == 1); }
+  bool IsButton() const { return !isConstant && (isArray || reportSize == 1); }
   // The usage of slot (variable) or index (array) i; 0 when there is none.
-  std::uint32_t usageAt(std::uint32_t i) const;
-  std::uint32_t lowestUsage() const;
-  std::uint32_t highestUsage() const;
+  std::uint32_t UsageAt(std::uint32_t i) const;
+  std::uint32_t LowestUsage() const;
+  std::uint32_t HighestUsage() const;
 };
 
 struct HidCollection {
@@ -47,12 +47,12 @@ struct HidCollection {
   std::uint16_t featureReportLength = 0;
   std::vector<ReportField> fields;
 
-  bool hasInputReportId(std::uint8_t id) const;
+  bool HasInputReportId(std::uint8_t id) const;
 };
 
 // The listing of one collection as an interface at the given path.
 struct HidInterfaceInfo;
-HidInterfaceInfo describeInterface(std::string path, std::uint16_t vendorId, std::uint16_t productId,
+HidInterfaceInfo DescribeInterface(std::string path, std::uint16_t vendorId, std::uint16_t productId,
                                    const HidCollection& collection);
 
 struct ReportDescriptor {
@@ -74,7 +74,7 @@ inline constexpr std::uint64_t kMaxInputDataEntries = 65536;
 
 // Parses a descriptor; nothing when it is malformed (truncated item,
 // unbalanced collections or push/pop) or exceeds a limit above.
-std::optional<ReportDescriptor> parseReportDescriptor(std::span<const std::uint8_t> bytes);
+std::optional<ReportDescriptor> ParseReportDescriptor(std::span<const std::uint8_t> bytes);
 
 // One entry of the input data list: one per button field, one per value usage.
 struct HidDataItem {
@@ -93,14 +93,14 @@ struct HidDataItem {
   std::uint32_t value = 0;
   std::int32_t scaledValue = 0;
 
-  std::uint16_t firstUsage() const { return usages.empty() ? 0 : usages.front(); }
+  std::uint16_t FirstUsage() const { return usages.empty() ? 0 : usages.front(); }
 };
 
-std::vector<HidDataItem> makeInputDataList(const HidCollection& collection);
+std::vector<HidDataItem> MakeInputDataList(const HidCollection& collection);
 
 // Fills the items whose report id equals report[0]; report[1..] holds the
 // data. False when a value lies beyond the end of the report.
-bool unpackInputReport(const HidCollection& collection, std::vector<HidDataItem>& items,
+bool UnpackInputReport(const HidCollection& collection, std::vector<HidDataItem>& items,
                        std::span<const std::uint8_t> report);
 
 }  // namespace tolvaren

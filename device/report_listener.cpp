@@ -8,38 +8,38 @@ namespace tolvaren {
 ReportListener::ReportListener(PresenceState& state, PresenceHooks hooks, std::shared_ptr<HidBackend> backend)
     : hooks_(hooks), tray_(state, hooks), device_(std::move(backend)) {}
 
-void ReportListener::run(std::stop_token stop) {
+void ReportListener::Run(std::stop_token stop) {
   // Closing the device ends a read that waits for ever.
-  std::stop_callback cutShort(stop, [this] { device_.close(); });
+  std::stop_callback cutShort(stop, [this] { device_.Close(); });
   InterfaceChanges changes(device_);
   while (!stop.stop_requested()) {
-    const FindResult found = openKeyboardInterface(device_, kConsumerInterface);
+    const FindResult found = OpenKeyboardInterface(device_, kConsumerInterface);
     if (found == FindResult::EnumerationFailed) break;
     if (found == FindResult::Opened) {
-      listen(stop);
-      device_.close();
+      Listen(stop);
+      device_.Close();
     }
-    changes.wait(worker_, kSearchIntervalMs, stop);
+    changes.Wait(worker_, kSearchIntervalMs, stop);
   }
-  device_.close();
+  device_.Close();
 }
 
-void ReportListener::listen(const std::stop_token& stop) {
-  std::vector<std::uint8_t>& report = device_.inputReportBuffer();
+void ReportListener::Listen(const std::stop_token& stop) {
+  std::vector<std::uint8_t>& report = device_.InputReportBuffer();
   // A stop that came while the interface was being opened found nothing to
   // close; the check after opening catches it.
   std::size_t got = 0;
   while (!stop.stop_requested() &&
-         device_.read(report.data(), report.size(), &got, kInfiniteTimeout)) {
+         device_.Read(report.data(), report.size(), &got, kInfiniteTimeout)) {
     // Only what this read brought: the rest of the buffer is an earlier report's.
-    device_.unpackInputReport(report.data(), got);
-    const auto& items = device_.inputData();
-    const std::uint16_t code = items.empty() || !items.front().isButton ? 0 : items.front().firstUsage();
-    act(code, stop);
+    device_.UnpackInputReport(report.data(), got);
+    const auto& items = device_.InputData();
+    const std::uint16_t code = items.empty() || !items.front().isButton ? 0 : items.front().FirstUsage();
+    Act(code, stop);
   }
 }
 
-void ReportListener::act(std::uint16_t code, const std::stop_token& stop) {
+void ReportListener::Act(std::uint16_t code, const std::stop_token& stop) {
   switch (code) {
     case keyboard_event::ProfileChanged: {
       PresencePort& port = hooks_.port;
@@ -47,10 +47,10 @@ void ReportListener::act(std::uint16_t code, const std::stop_token& stop) {
       break;
     }
     case keyboard_event::AlternateIcon:
-      tray_.alternateIcon(stop);
+      tray_.AlternateIcon(stop);
       break;
     case keyboard_event::RestoreIcon:
-      tray_.restore(stop);
+      tray_.Restore(stop);
       break;
     default:
       break;  // other codes, and 0 (no usage on), ask for nothing

@@ -32,17 +32,17 @@ class ReportListener {
   ReportListener(const ReportListener&) = delete;
   ReportListener& operator=(const ReportListener&) = delete;
 
-  void start() { worker_.start([this](std::stop_token stop) { run(stop); }); }
+  void Start() { worker_.Start([this](std::stop_token stop) { Run(stop); }); }
   // Ends the thread and waits for it; a read in progress is cut short at once.
-  void stop() { worker_.stop(); }
-  // False before start(), after stop(), and once listing the interfaces failed.
-  bool running() const { return worker_.running(); }
+  void Stop() { worker_.Stop(); }
+  // False before Start(), after Stop(), and once listing the interfaces failed.
+  bool Running() const { return worker_.Running(); }
 
  private:
-  void run(std::stop_token stop);
+  void Run(std::stop_token stop);
   // Reads reports until a read fails (unplugged, closed).
-  void listen(const std::stop_token& stop);
-  void act(std::uint16_t code, const std::stop_token& stop);
+  void Listen(const std::stop_token& stop);
+  void Act(std::uint16_t code, const std::stop_token& stop);
 
   PresenceHooks hooks_;
   TrayIconRequests tray_;

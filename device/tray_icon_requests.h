@@ -15,16 +15,16 @@ class TrayIconRequests {
   TrayIconRequests(PresenceState& state, PresenceHooks hooks) : state_(state), hooks_(hooks) {}
 
   // Shows the icon and remembers it as the connection icon.
-  void connectionIcon(int icon, std::stop_token stop);
+  void ConnectionIcon(int icon, std::stop_token stop);
   // Shows 142.
-  void alternateIcon(std::stop_token stop);
+  void AlternateIcon(std::stop_token stop);
   // Shows the remembered connection icon again.
-  void restore(std::stop_token stop);
+  void Restore(std::stop_token stop);
 
  private:
   // Takes the busy flag in steps of 1 ms; false when stop came first.
-  bool take(const std::stop_token& stop);
-  void release();
+  bool Take(const std::stop_token& stop);
+  void Release();
 
   PresenceState& state_;
   PresenceHooks hooks_;

@@ -14,18 +14,18 @@ namespace tolvaren {
 class WorkerThread {
  public:
   WorkerThread() = default;
-  ~WorkerThread() { stop(); }
+  ~WorkerThread() { Stop(); }
   WorkerThread(const WorkerThread&) = delete;
   WorkerThread& operator=(const WorkerThread&) = delete;
 
   // Runs the body on a new thread; does nothing while one runs.
-  void start(std::function<void(std::stop_token)> body);
+  void Start(std::function<void(std::stop_token)> body);
   // Asks the body to end and waits until it has; harmless when not running.
-  void stop();
-  // From start() until the body returned.
-  bool running() const { return running_.load(); }
+  void Stop();
+  // From Start() until the body returned.
+  bool Running() const { return running_.load(); }
   // Waits for the time or until stop is requested.
-  void pause(int ms, const std::stop_token& stop);
+  void Pause(int ms, const std::stop_token& stop);
 
  private:
   std::atomic<bool> running_{false};

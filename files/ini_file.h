@@ -44,8 +44,8 @@ class IniDocument {
   // so that a failed write never loses the old contents.
   bool Save(const std::filesystem::path& path) const;
 
-  Encoding encoding() const { return encoding_; }
-  void set_encoding(Encoding encoding) { encoding_ = encoding; }
+  Encoding FileEncoding() const { return encoding_; }
+  void SetFileEncoding(Encoding encoding) { encoding_ = encoding; }
 
  private:
   // Index of the first line of the section's body and one past its last line, if present.

@@ -104,12 +104,12 @@ std::string RenderText(const Conversion& c, const std::string& text) {
 }
 
 std::string Render(const Conversion& c, const TextArg& arg) {
-  if (std::holds_alternative<std::string>(arg.value())) {
-    const std::string& text = std::get<std::string>(arg.value());
+  if (std::holds_alternative<std::string>(arg.Value())) {
+    const std::string& text = std::get<std::string>(arg.Value());
     // A number conversion given a text shows the text.
     return c.kind == 's' ? RenderText(c, text) : text;
   }
-  const std::int64_t number = std::get<std::int64_t>(arg.value());
+  const std::int64_t number = std::get<std::int64_t>(arg.Value());
   return c.kind == 's' ? RenderText(c, std::to_string(number)) : RenderNumber(c, number);
 }
 

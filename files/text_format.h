@@ -24,7 +24,7 @@ class TextArg {
   TextArg(const char* text) : value_(std::string(text)) {}
   TextArg(const std::string& text) : value_(text) {}
 
-  const std::variant<std::int64_t, std::string>& value() const { return value_; }
+  const std::variant<std::int64_t, std::string>& Value() const { return value_; }
 
  private:
   std::variant<std::int64_t, std::string> value_;

@@ -77,11 +77,11 @@ int SlotCount() { return kOnboardProfileCount; }
 
 bool ReadKeyboardImage(const KeyboardAccess& keyboard, ConfigImage& image, std::optional<int> knownActiveProfile) {
   KeyboardConfigDump dump;
-  if (readKeyboardConfig(keyboard.commands, dump, MacroAreaStatedSize, knownActiveProfile) != result::Success) {
-    keyboard.activeProfile.reset();
+  if (ReadKeyboardConfig(keyboard.commands, dump, MacroAreaStatedSize, knownActiveProfile) != result::Success) {
+    keyboard.activeProfile.Reset();
     return false;
   }
-  keyboard.activeProfile.set(dump.activeProfile);
+  keyboard.activeProfile.Set(dump.activeProfile);
   // Profile 3 does not exist, but it does no harm here: all pages are read.
   if (dump.activeProfile < 0 || dump.activeProfile > kOnboardProfileCount) return false;
   const KeyMapPage matrix = CurrentDefaultMatrix();
@@ -119,7 +119,7 @@ std::unique_ptr<ConfigImage> ReadCurrentProfile(const KeyboardAccess& keyboard) 
     auto image = NewImage();
     const int active = GetActiveProfile(keyboard);
     if (active < 0 || !ReadKeyboardImage(keyboard, *image, active)) return nullptr;
-    WriteFileReplacing(SlotPath(keyboard.activeProfile.get()), SerializeProfile(*image));
+    WriteFileReplacing(SlotPath(keyboard.activeProfile.Get()), SerializeProfile(*image));
     return image;
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -145,20 +145,20 @@ bool SaveStage(Workspace& workspace) {
 }
 
 int GetActiveProfile(const KeyboardAccess& keyboard) {
-  if (keyboard.activeProfile.known()) return keyboard.activeProfile.get();
+  if (keyboard.activeProfile.Known()) return keyboard.activeProfile.Get();
   int profile = ActiveProfileCache::kUnknown;
-  if (readActiveProfile(keyboard.commands, profile) != result::Success) return ActiveProfileCache::kUnknown;
-  keyboard.activeProfile.set(profile);
+  if (ReadActiveProfile(keyboard.commands, profile) != result::Success) return ActiveProfileCache::kUnknown;
+  keyboard.activeProfile.Set(profile);
   return profile;
 }
 
 bool SetActiveProfile(const KeyboardAccess& keyboard, int index) {
   if (index < 0 || index >= kOnboardProfileCount) return false;
-  if (setActiveProfile(keyboard.commands, index) != result::Success) {
-    keyboard.activeProfile.reset();
+  if (SetActiveProfile(keyboard.commands, index) != result::Success) {
+    keyboard.activeProfile.Reset();
     return false;
   }
-  keyboard.activeProfile.set(index);
+  keyboard.activeProfile.Set(index);
   return true;
 }
 

@@ -37,7 +37,7 @@ int ButtonOf(KeyCode code) {
 }
 
 PageEntry KeyboardEntry(sim::SimulatedKeyboard& keyboard, int page, int position) {
-  const auto maps = keyboard.area(sim::MemoryArea::KeyMaps);
+  const auto maps = keyboard.Area(sim::MemoryArea::KeyMaps);
   KeyMapPage bytes{};
   std::copy_n(maps.begin() + page * static_cast<std::ptrdiff_t>(kKeyMapPageSize), kKeyMapPageSize,
               bytes.begin());
@@ -82,9 +82,9 @@ class KeyEditorWindowTest : public QObject {
 
   void QGivenWReachesTheKeyboardWithApply() {
     Program program(false, true);
-    std::vector<std::uint8_t> info = program.keyboard->area(sim::MemoryArea::DeviceInfo);
+    std::vector<std::uint8_t> info = program.keyboard->Area(sim::MemoryArea::DeviceInfo);
     info.at(device_info::ActiveProfile) = kProfile;
-    program.keyboard->setArea(sim::MemoryArea::DeviceInfo, info);
+    program.keyboard->SetArea(sim::MemoryArea::DeviceInfo, info);
     QVERIFY(program.StartConnected(std::chrono::milliseconds(0)));
     CompositeEditor editor(*program.dialog);
     program.dialog->SetCompositeEditor(&editor);

@@ -116,9 +116,9 @@ class KeyPictureTest : public QObject {
       record.SetType(KeyActionType::Key);
       record.value = 0x30;
       const KeyMapPage page = EncodeKeyMapPage(image->keys, image->macros, 0, CurrentDefaultMatrix());
-      std::vector<std::uint8_t> maps = program.keyboard->area(sim::MemoryArea::KeyMaps);
+      std::vector<std::uint8_t> maps = program.keyboard->Area(sim::MemoryArea::KeyMaps);
       std::copy(page.begin(), page.end(), maps.begin());
-      program.keyboard->setArea(sim::MemoryArea::KeyMaps, maps);
+      program.keyboard->SetArea(sim::MemoryArea::KeyMaps, maps);
     }
     QVERIFY(program.StartConnected(std::chrono::milliseconds(0)));
     const auto* a = qobject_cast<CPngButton*>(program.dialog->Control(KeyButtonOfCode(0x1E)));

@@ -38,7 +38,7 @@ const std::vector<int> kPanelControls = {
     kIdUserTool1, kIdUserTool2, kIdUserModeList};
 
 std::uint8_t RecordByte(sim::SimulatedKeyboard& keyboard, std::size_t offset, int profile = 0) {
-  return keyboard.area(sim::MemoryArea::ProfileParams)[RecordAddress(profile, offset)];
+  return keyboard.Area(sim::MemoryArea::ProfileParams)[RecordAddress(profile, offset)];
 }
 
 fs::path SkinIni() { return SkinFile(MainWindowSkin().iniFile); }
@@ -191,7 +191,7 @@ class LightingPanelTest : public QObject {
     auto* button = qobject_cast<CPngButton*>(dialog().Control(key.controlId));
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(JobsDone());
-    const auto colours = keyboard().area(sim::MemoryArea::KeyColors);
+    const auto colours = keyboard().Area(sim::MemoryArea::KeyColors);
     const auto at = static_cast<std::size_t>(key.position) * 3;
     QCOMPARE(colours[at], 250);
     QCOMPARE(colours[at + 1], 5);
@@ -211,7 +211,7 @@ class LightingPanelTest : public QObject {
     QVERIFY(!dialog().Lighting().Controller().State().panelSwitch);
     QVERIFY(!ReadLightingSwitchSetting());
     for (int id : kPanelControls) QVERIFY2(Ctl(id).isHidden(), qPrintable(QString::number(id)));
-    const auto before = keyboard().area(sim::MemoryArea::KeyColors);
+    const auto before = keyboard().Area(sim::MemoryArea::KeyColors);
     // The key editor is asked instead.
     struct EditorRequests final : CompositeEditorPort {
       std::vector<int> buttons;
@@ -224,7 +224,7 @@ class LightingPanelTest : public QObject {
     dialog().SetCompositeEditor(nullptr);
     QCOMPARE(editor.buttons, std::vector<int>{id});
     QVERIFY(JobsDone());
-    QCOMPARE(keyboard().area(sim::MemoryArea::KeyColors), before);
+    QCOMPARE(keyboard().Area(sim::MemoryArea::KeyColors), before);
   }
 
   void previewRunsOnlyWhileTheWindowIsSeen() {

@@ -41,19 +41,19 @@ constexpr KeyCode kKeyA = 0x1E;
 constexpr KeyCode kKeyB = 0x30;
 
 void SetKeyboardPage(sim::SimulatedKeyboard& keyboard, int page, const KeyMapPage& bytes) {
-  std::vector<std::uint8_t> maps = keyboard.area(sim::MemoryArea::KeyMaps);
+  std::vector<std::uint8_t> maps = keyboard.Area(sim::MemoryArea::KeyMaps);
   std::copy(bytes.begin(), bytes.end(), maps.begin() + page * static_cast<std::ptrdiff_t>(kKeyMapPageSize));
-  keyboard.setArea(sim::MemoryArea::KeyMaps, maps);
+  keyboard.SetArea(sim::MemoryArea::KeyMaps, maps);
 }
 
 void SetKeyboardByte(sim::SimulatedKeyboard& keyboard, sim::MemoryArea area, std::size_t offset, std::uint8_t value) {
-  std::vector<std::uint8_t> bytes = keyboard.area(area);
+  std::vector<std::uint8_t> bytes = keyboard.Area(area);
   bytes.at(offset) = value;
-  keyboard.setArea(area, bytes);
+  keyboard.SetArea(area, bytes);
 }
 
 int KeyboardActiveProfile(sim::SimulatedKeyboard& keyboard) {
-  return keyboard.area(sim::MemoryArea::DeviceInfo).at(device_info::ActiveProfile);
+  return keyboard.Area(sim::MemoryArea::DeviceInfo).at(device_info::ActiveProfile);
 }
 
 // Key a of `page` in the working configuration sends `sends`; the edit is marked.
@@ -140,13 +140,13 @@ class MainWindowCommandsTest : public QObject {
       area.resize(MacroAreaSizes(working->macros).full);
       QVERIFY(BuildMacroArea(working->macros, area, true));
     }
-    const auto held = program.keyboard->area(sim::MemoryArea::Macro);
+    const auto held = program.keyboard->Area(sim::MemoryArea::Macro);
     QVERIFY(std::equal(area.begin(), area.end(), held.begin()));
     QVERIFY(!ApplyEnabled(program));
 
     // A keyboard that does not answer the send: Apply stays enabled for another try.
     Assign(*program.dialog, 1, kKeyA, 0x2E);
-    program.keyboard->staySilentFor(DeviceLink::kMaxAttempts);
+    program.keyboard->StaySilentFor(DeviceLink::kMaxAttempts);
     Click(*program.dialog, kIdApply);
     QVERIFY(JobsDone(program));
     QVERIFY(ApplyEnabled(program));
@@ -202,13 +202,13 @@ class MainWindowCommandsTest : public QObject {
     // An invalid file: told, and nothing reaches the keyboard.
     const fs::path junk = folders_->Folder() / "junk.fwc";
     std::ofstream(junk) << std::string(40000, 'x');
-    const auto before = program.keyboard->area(sim::MemoryArea::KeyMaps);
-    const std::size_t packets = program.keyboard->packetCount();
+    const auto before = program.keyboard->Area(sim::MemoryArea::KeyMaps);
+    const std::size_t packets = program.keyboard->PacketCount();
     QVERIFY(!program.dialog->RestoreFile(junk));
     QVERIFY(program.Boxes().contains(QStringLiteral("MAIN_PROMPT_INPORT")));
     QTest::qWait(100);
-    QCOMPARE(program.keyboard->packetCount(), packets);
-    QCOMPARE(program.keyboard->area(sim::MemoryArea::KeyMaps), before);
+    QCOMPARE(program.keyboard->PacketCount(), packets);
+    QCOMPARE(program.keyboard->Area(sim::MemoryArea::KeyMaps), before);
 
     // The backup restored: on all three profiles.
     QVERIFY(program.dialog->RestoreFile(backup));
@@ -264,7 +264,7 @@ class MainWindowCommandsTest : public QObject {
       QVERIFY(JobsDone(program));
       Click(*program.dialog, kIdReportRate4);
       QVERIFY(JobsDone(program));
-      QCOMPARE(int(program.keyboard->area(sim::MemoryArea::ProfileParams).at(c.offset)), 3);
+      QCOMPARE(int(program.keyboard->Area(sim::MemoryArea::ProfileParams).at(c.offset)), 3);
       QCOMPARE(program.dialog->Bar().PressedReportRate(), 3);
     }
   }
@@ -318,7 +318,7 @@ class MainWindowCommandsTest : public QObject {
     QVERIFY(Connected(program));
     QTRY_VERIFY(program.dialog->isVisible());
     Assign(*program.dialog, 0, kKeyA, kKeyB);
-    const std::size_t packets = program.keyboard->packetCount();
+    const std::size_t packets = program.keyboard->PacketCount();
     QWidget* ok = program.dialog->Control(kIdOk);
     QVERIFY(ok);
     ok->setFocus();
@@ -327,7 +327,7 @@ class MainWindowCommandsTest : public QObject {
     }
     QTest::qWait(100);
     QVERIFY(program.dialog->isVisible());
-    QCOMPARE(program.keyboard->packetCount(), packets);
+    QCOMPARE(program.keyboard->PacketCount(), packets);
     QVERIFY(ApplyEnabled(program));
     // OK does both.
     Click(*program.dialog, kIdOk);

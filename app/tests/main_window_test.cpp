@@ -121,7 +121,7 @@ class MainWindowTest : public QObject {
     box->close();
 
     // A keyboard plugged in later does not open the window by itself.
-    program.keyboard->plug();
+    program.keyboard->Plug();
     QTRY_COMPARE_WITH_TIMEOUT(program.dialog->CurrentTrayIcon(), int(kTrayIconPresent), kPatienceMs);
     QTest::qWait(300);
     QVERIFY(!program.dialog->isVisible());
@@ -134,28 +134,28 @@ class MainWindowTest : public QObject {
     auto* editor = new QDialog(program.dialog.get());
     QSignalSpy cancelled(editor, &QDialog::rejected);
     editor->show();
-    program.keyboard->unplug();
+    program.keyboard->Unplug();
     QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->isVisible(), kPatienceMs);
     QCOMPARE(cancelled.size(), 1);
     QVERIFY(!editor->isVisible());
     QTRY_COMPARE(program.dialog->CurrentTrayIcon(), int(kTrayIconAbsent));
-    QCOMPARE(program.state.activeProfile.get(), ActiveProfileCache::kUnknown);
+    QCOMPARE(program.state.activeProfile.Get(), ActiveProfileCache::kUnknown);
   }
 
   void keyboardEventsSwitchTheTrayIcon() {
     Program program(true, true);
     QVERIFY(program.Start());
     QTRY_COMPARE_WITH_TIMEOUT(program.dialog->CurrentTrayIcon(), int(kTrayIconPresent), kPatienceMs);
-    QTRY_VERIFY_WITH_TIMEOUT(program.keyboard->readerCount(sim::SimInterface::ConsumerControl) > 0, kPatienceMs);
-    program.keyboard->emitConsumerEvent(0x1811);
+    QTRY_VERIFY_WITH_TIMEOUT(program.keyboard->ReaderCount(sim::SimInterface::ConsumerControl) > 0, kPatienceMs);
+    program.keyboard->EmitConsumerEvent(0x1811);
     QTRY_COMPARE(program.dialog->CurrentTrayIcon(), int(kTrayIconAlternate));
-    program.keyboard->emitConsumerEvent(0x1810);
+    program.keyboard->EmitConsumerEvent(0x1810);
     QTRY_COMPARE(program.dialog->CurrentTrayIcon(), int(kTrayIconPresent));
   }
 
   void keyboardThatMayNotBeOpenedIsReportedOnce() {
     Program program(false, true);
-    program.keyboard->setOpenDenied(true);
+    program.keyboard->SetOpenDenied(true);
     QVERIFY(program.Start());
     QTRY_COMPARE_WITH_TIMEOUT(program.Boxes(), QStringList{"MAIN_PERMISSION_PROMPT"}, kPatienceMs);
     // Further searches (one a second) say nothing more.

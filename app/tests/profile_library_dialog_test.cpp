@@ -50,7 +50,7 @@ class ChosenFiles : public ProfileLibraryFilePort {
 };
 
 std::uint8_t ActiveProfileByte(const sim::SimulatedKeyboard& keyboard) {
-  return keyboard.area(sim::MemoryArea::DeviceInfo)[10];
+  return keyboard.Area(sim::MemoryArea::DeviceInfo)[10];
 }
 
 std::string Stored(int n) {
@@ -106,7 +106,7 @@ class ProfileLibraryDialogTest : public QObject {
     // The keyboard took the checked onboard profile.
     QTRY_COMPARE_WITH_TIMEOUT(ActiveProfileByte(*program.keyboard), std::uint8_t(1), kPatienceMs);
     QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->Jobs().Busy(), kPatienceMs);
-    QCOMPARE(program.state.activeProfile.get(), 1);
+    QCOMPARE(program.state.activeProfile.Get(), 1);
 
     // A checked row of a file (index 3 and up) leaves the keyboard as it is.
     ClickCheckBox(3);
@@ -161,7 +161,7 @@ class ProfileLibraryDialogTest : public QObject {
 
   void factoryCopyIsKeptAtTheFirstConnectionOnly() {
     Program program(true, true);
-    const std::vector<std::uint8_t> original = program.keyboard->area(sim::MemoryArea::KeyMaps);
+    const std::vector<std::uint8_t> original = program.keyboard->Area(sim::MemoryArea::KeyMaps);
     QVERIFY(!fs::exists(FactoryCopyPath()));
     QVERIFY(program.StartConnected(std::chrono::milliseconds(0)));
     QVERIFY(fs::exists(FactoryCopyPath()));
@@ -178,10 +178,10 @@ class ProfileLibraryDialogTest : public QObject {
     SetEntryAt(page, position, PageEntry{entry_kind::kMouse, 1, 1});
     std::vector<std::uint8_t> changed = original;
     std::copy(page.begin(), page.end(), changed.begin() + 378);
-    program.keyboard->setArea(sim::MemoryArea::KeyMaps, changed);
-    program.keyboard->unplug();
+    program.keyboard->SetArea(sim::MemoryArea::KeyMaps, changed);
+    program.keyboard->Unplug();
     QTRY_COMPARE_WITH_TIMEOUT(program.dialog->CurrentTrayIcon(), int(kTrayIconAbsent), kPatienceMs);
-    program.keyboard->plug();
+    program.keyboard->Plug();
     QTRY_VERIFY_WITH_TIMEOUT(FileBytes(SlotPath(0)) != kept, kPatienceMs);
     QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->Jobs().Busy(), kPatienceMs);
     QCOMPARE(FileBytes(FactoryCopyPath()), kept);
@@ -190,7 +190,7 @@ class ProfileLibraryDialogTest : public QObject {
     QVERIFY(program.dialog->RestoreFile(FactoryCopyPath()));
     QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->Jobs().Busy(), kPatienceMs);
     QVERIFY(program.Boxes().isEmpty());
-    QCOMPARE(program.keyboard->area(sim::MemoryArea::KeyMaps), original);
+    QCOMPARE(program.keyboard->Area(sim::MemoryArea::KeyMaps), original);
     QCOMPARE(FileBytes(FactoryCopyPath()), kept);
     QCOMPARE(RestoreStartFolder(), FactoryCopyPath().parent_path());
   }
@@ -203,7 +203,7 @@ class ProfileLibraryDialogTest : public QObject {
     CTolvarenDlg* window = program.dialog.get();
     PresenceState* state = &program.state;
     CTolvaren_DlgProfile::Hooks hooks;
-    hooks.activeProfile = [state] { return state->activeProfile.get(); };
+    hooks.activeProfile = [state] { return state->activeProfile.Get(); };
     hooks.applied = [this, window, state](const ProfileLibraryApply& outcome) {
       ++applied_;
       if (outcome.activeProfile) {

@@ -27,14 +27,14 @@ inline constexpr int kPatienceMs = 10000;
 
 struct Program {
   std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();
-  std::shared_ptr<HidBackend> backend = sim::makeSimulatedBackend(keyboard);
+  std::shared_ptr<HidBackend> backend = sim::MakeSimulatedBackend(keyboard);
   DeviceLink link{backend};
   PresenceState state;
   std::unique_ptr<CTolvarenDlg> dialog;
 
   // `startSwitch`: started with "/Start"; `plugged`: the keyboard is there at start.
   Program(bool startSwitch, bool plugged) {
-    if (!plugged) keyboard->unplug();
+    if (!plugged) keyboard->Unplug();
     state.autoOpenDone = startSwitch;
     dialog = std::make_unique<CTolvarenDlg>(CTolvarenDlg::Services{link, state, backend});
   }
@@ -42,7 +42,7 @@ struct Program {
   // Started with every reply of the keyboard taking replyTime, connected, and
   // the connection's reload in.
   bool StartConnected(std::chrono::milliseconds replyTime) {
-    keyboard->setReplyLatency(replyTime);
+    keyboard->SetReplyLatency(replyTime);
     if (!Start()) return false;
     // The connection icon comes once the reload is queued; its end comes
     // before the busy indicator goes.
@@ -66,7 +66,7 @@ class ScopedProgramFolders : public ScopedAppPaths {
 
 // The key-map page `page` as the keyboard holds it.
 inline KeyMapPage KeyboardPage(sim::SimulatedKeyboard& keyboard, int page) {
-  const auto maps = keyboard.area(sim::MemoryArea::KeyMaps);
+  const auto maps = keyboard.Area(sim::MemoryArea::KeyMaps);
   KeyMapPage out{};
   std::copy_n(maps.begin() + page * static_cast<std::ptrdiff_t>(kKeyMapPageSize), kKeyMapPageSize, out.begin());
   return out;

@@ -55,7 +55,7 @@ void Assign(CTolvarenDlg& dialog, KeyCode key, KeyCode sends) {
 // an edit of the working configuration: a send of a good length, whose
 // every key-map piece differs from the keyboard's fresh memory.
 void AssignEverything(Program& program) {
-  const auto image = testing::FullConfiguration(macroCapacityBytes(program.keyboard->deviceInfo()));
+  const auto image = testing::FullConfiguration(MacroCapacityBytes(program.keyboard->DeviceInfo()));
   *program.dialog->Configuration().Working() = *image;
   program.dialog->Configuration().MarkChanged();
 }
@@ -78,12 +78,12 @@ class WindowJobsTest : public QObject {
 
   void connectionReloadRunsAsAJobBehindTheBusyIndicator() {
     Program program(true, true);
-    program.keyboard->setReplyLatency(std::chrono::milliseconds(2));
+    program.keyboard->SetReplyLatency(std::chrono::milliseconds(2));
     // A macro in the keyboard's memory, to see the reload bring it in.
     const MacroList macros = {NewMacroRecord(u"Hello", 1)};
     std::vector<std::uint8_t> area(MacroAreaSizes(macros).full);
     QVERIFY(BuildMacroArea(macros, area, true));
-    program.keyboard->setArea(sim::MemoryArea::Macro, area);
+    program.keyboard->SetArea(sim::MemoryArea::Macro, area);
     QVERIFY(program.Start());
     QVERIFY(!program.dialog->BusyIndicatorShown());
     // Shown while the reload runs, hidden once it is in.
@@ -122,7 +122,7 @@ class WindowJobsTest : public QObject {
   void restoreOfAFullConfigurationLeavesTheWindowResponsive() {
     Program program(true, true);
     QVERIFY(Connected(program));
-    const auto image = testing::FullConfiguration(macroCapacityBytes(program.keyboard->deviceInfo()));
+    const auto image = testing::FullConfiguration(MacroCapacityBytes(program.keyboard->DeviceInfo()));
     const fs::path file = folders_->Folder() / "full.fwc";
     QVERIFY(testing::WriteProfile(*image, file));
     QSignalSpy progress(program.dialog.get(), &CTolvarenDlg::jobProgressShown);
@@ -160,20 +160,20 @@ class WindowJobsTest : public QObject {
       QCOMPARE(KeyboardPage(*program.keyboard, p), EncodeKeyMapPage(image->keys, image->macros, p, CurrentDefaultMatrix()));
     std::vector<std::uint8_t> area(MacroAreaSizes(image->macros).full);
     QVERIFY(BuildMacroArea(image->macros, area, true));
-    const auto held = program.keyboard->area(sim::MemoryArea::Macro);
+    const auto held = program.keyboard->Area(sim::MemoryArea::Macro);
     QVERIFY(std::equal(area.begin(), area.end(), held.begin()));
   }
 
   void exitDuringASendToAKeyboardThatStopsAnswering() {
     Program program(true, true);
     QVERIFY(Connected(program));
-    const auto image = testing::FullConfiguration(macroCapacityBytes(program.keyboard->deviceInfo()));
+    const auto image = testing::FullConfiguration(MacroCapacityBytes(program.keyboard->DeviceInfo()));
     const fs::path file = folders_->Folder() / "full.fwc";
     QVERIFY(testing::WriteProfile(*image, file));
-    const std::size_t before = program.keyboard->packetCount();
+    const std::size_t before = program.keyboard->PacketCount();
     QVERIFY(program.dialog->RestoreFile(file));
-    QTRY_VERIFY(program.keyboard->packetCount() > before + 20);
-    program.keyboard->staySilentFor(1000000);
+    QTRY_VERIFY(program.keyboard->PacketCount() > before + 20);
+    program.keyboard->StaySilentFor(1000000);
     QTest::qWait(50);
     QVERIFY(program.dialog->Jobs().Busy());
 
@@ -204,10 +204,10 @@ class WindowJobsTest : public QObject {
     Assign(*program.dialog, 0x1E, 0x30);  // A sends B
     QVERIFY(ApplyEnabled(*program.dialog));
     const KeyMapPage snapshot = EncodedWorkingPage(*program.dialog, 0);
-    const std::size_t before = program.keyboard->packetCount();
+    const std::size_t before = program.keyboard->PacketCount();
     program.dialog->Apply();
     // Once the send is under way, S is made to send C.
-    QVERIFY(QTest::qWaitFor([&] { return program.keyboard->packetCount() > before + 5; }, kPatienceMs));
+    QVERIFY(QTest::qWaitFor([&] { return program.keyboard->PacketCount() > before + 5; }, kPatienceMs));
     QVERIFY(program.dialog->Jobs().Busy());
     Assign(*program.dialog, 0x1F, 0x2E);
     const KeyMapPage edited = EncodedWorkingPage(*program.dialog, 0);
@@ -242,7 +242,7 @@ class WindowJobsTest : public QObject {
       Program program(true, true);
       QVERIFY(Connected(program));
       AssignEverything(program);
-      if (c.dropPiece) program.keyboard->spoilWrite(DeviceCommand::WriteKeyMap, 2, sim::WriteFault::Drop);
+      if (c.dropPiece) program.keyboard->SpoilWrite(DeviceCommand::WriteKeyMap, 2, sim::WriteFault::Drop);
       program.dialog->Apply();
       QVERIFY(JobsDone(program));
       QTest::qWait(50);

@@ -31,22 +31,22 @@ class InlineUi final : public UiQueue, public PresencePort {
 
 TEST(ConfigDefaultMatrixStoreTest, TheConnectedKeyboardsMatrixBecomesTheCurrentOne) {
   SetCurrentDefaultMatrix(BuiltInDefaultMatrix());
-  KeyMapPage matrix = sim::simulatorDefaultMatrix();
+  KeyMapPage matrix = sim::SimulatorDefaultMatrix();
   matrix[3 * 5 + 2] = 0x77;  // differs from the built-in matrix
   ASSERT_NE(matrix, BuiltInDefaultMatrix());
 
   auto keyboard = std::make_shared<sim::SimulatedKeyboard>();
-  keyboard->setDefaultMatrix(matrix);
-  DeviceLink link{sim::makeSimulatedBackend(keyboard)};
+  keyboard->SetDefaultMatrix(matrix);
+  DeviceLink link{sim::MakeSimulatedBackend(keyboard)};
   InlineUi ui;
   ConfigDefaultMatrixStore store;
   PresenceState state;
   PresenceMonitor monitor{link, state, {ui, ui, store}};
-  monitor.start();
+  monitor.Start();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!state.lastNotifiedConnected && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  monitor.stop();
+  monitor.Stop();
   ASSERT_TRUE(state.lastNotifiedConnected);
   EXPECT_EQ(CurrentDefaultMatrix(), matrix);
 }

@@ -77,7 +77,7 @@ TEST_F(LightingTest, LoadUserModeFillsTheTableAndUploads) {
   EXPECT_EQ(lighting.State().baseColour, (Rgb{1, 2, 3}));
   EXPECT_EQ(lighting.State().freeColour, (Rgb{4, 5, 6}));
 
-  const auto colours = keyboard->area(sim::MemoryArea::KeyColors);
+  const auto colours = keyboard->Area(sim::MemoryArea::KeyColors);
   EXPECT_TRUE(std::equal(table.Slice(0).begin(), table.Slice(0).end(), colours.begin()));
 }
 
@@ -86,8 +86,8 @@ TEST_F(LightingTest, UploadForProfileOneSendsEightPackets) {
   lighting.SetProfile(1);
   lighting.LoadUserMode();
   // Dirty the keyboard's colours past position 125 to see the zeros arrive.
-  keyboard->setArea(sim::MemoryArea::KeyColors, std::vector<std::uint8_t>(kKeyColorAreaSize, 0xAA));
-  keyboard->clearLog();
+  keyboard->SetArea(sim::MemoryArea::KeyColors, std::vector<std::uint8_t>(kKeyColorAreaSize, 0xAA));
+  keyboard->ClearLog();
 
   ASSERT_EQ(lighting.UploadKeyColors(), result::Success);
   const std::vector<SentCommand> sent = Sent();
@@ -102,7 +102,7 @@ TEST_F(LightingTest, UploadForProfileOneSendsEightPackets) {
   }
   EXPECT_EQ(sent[8].data, std::vector<std::uint8_t>(54, 0));  // positions 126..143
 
-  const auto colours = keyboard->area(sim::MemoryArea::KeyColors);
+  const auto colours = keyboard->Area(sim::MemoryArea::KeyColors);
   const auto slice = lighting.KeyColors().Slice(1);
   EXPECT_TRUE(std::equal(slice.begin(), slice.end(), colours.begin() + 512));
   EXPECT_EQ(colours[512 + 126 * 3], 0);
@@ -116,7 +116,7 @@ TEST_F(LightingTest, PaintingWithTheBaseColourWritesTheKeyAndKeepsTheOthers) {
   lighting.FillUserModeList();
   lighting.ChangeBaseColor({10, 20, 30});
   const std::string before = ReadBytes(UserFile(2));
-  keyboard->clearLog();
+  keyboard->ClearLog();
   view.log.clear();
 
   ASSERT_EQ(lighting.PaintKey(kPgUp, 1), result::Success);
@@ -131,7 +131,7 @@ TEST_F(LightingTest, PaintingWithTheBaseColourWritesTheKeyAndKeepsTheOthers) {
   EXPECT_EQ(sent[2].command, kEnd);
   EXPECT_EQ(view.log, std::vector<std::string>{"tint 1096 10,20,30"});
   EXPECT_TRUE(lighting.KeyColors().Mark(2, 37));
-  EXPECT_EQ(keyboard->area(sim::MemoryArea::KeyColors)[2 * 512 + 37 * 3 + 2], 0x1E);
+  EXPECT_EQ(keyboard->Area(sim::MemoryArea::KeyColors)[2 * 512 + 37 * 3 + 2], 0x1E);
 
   // A key that had its own colour: its line changes, every other line stays.
   lighting.PaintKey(kEsc, 1);
@@ -158,10 +158,10 @@ TEST_F(LightingTest, PaintingIsRefusedOutsideModeTwentyAndForOtherControls) {
   ASSERT_EQ(lighting.ReloadLighting(), 0);
   lighting.BuildModeTable();
   lighting.SelectMode(0);  // mode 1
-  keyboard->clearLog();
+  keyboard->ClearLog();
   lighting.PaintKey(kEsc, 1);
   lighting.SelectMode(lighting.Modes().PositionOf(kPerKeyMode));
-  keyboard->clearLog();
+  keyboard->ClearLog();
   lighting.PaintKey(kGButtonControlIds[0], 1);  // G keys are never painted
   lighting.PaintKey(4242, 1);
   lighting.PaintKey(kEsc, 2);
@@ -173,7 +173,7 @@ TEST_F(LightingTest, NewBaseColourReachesTheKeysThatFollowIt) {
   std::filesystem::copy_file(ProgramFile("Skins/UserDengColor_3.userd"), UserFile(0));
   SelectPerKeyMode();
   lighting.FillUserModeList();
-  keyboard->clearLog();
+  keyboard->ClearLog();
   view.log.clear();
 
   ASSERT_EQ(lighting.ChangeBaseColor({1, 2, 3}), result::Success);  // the present one
@@ -191,14 +191,14 @@ TEST_F(LightingTest, NewBaseColourReachesTheKeysThatFollowIt) {
   // Then all colours go to the keyboard.
   const std::vector<int> codes = Commands();
   EXPECT_EQ(std::count(codes.begin(), codes.end(), kWriteKeyColors), 8);
-  const auto colours = keyboard->area(sim::MemoryArea::KeyColors);
+  const auto colours = keyboard->Area(sim::MemoryArea::KeyColors);
   EXPECT_EQ(colours[3], 40);
 }
 
 TEST_F(LightingTest, ToolAndFreeColourAreSavedWithoutTouchingKeys) {
   std::filesystem::copy_file(ProgramFile("Skins/UserDengColor_3.userd"), UserFile(0));
   lighting.FillUserModeList();
-  keyboard->clearLog();
+  keyboard->ClearLog();
   EXPECT_TRUE(lighting.ChangeTool(0));
   EXPECT_TRUE(lighting.ChangeFreeColor({7, 7, 7}));
   EXPECT_FALSE(lighting.ChangeTool(5));
@@ -223,7 +223,7 @@ TEST_F(LightingTest, SelectingAUserModeLoadsItAndRemembersIt) {
   EXPECT_EQ(lighting.KeyColors().Colour(0, 0), (Rgb{255, 0, 0}));
   EXPECT_EQ(view.Count("show user mode 3"), 1u);
   EXPECT_EQ(view.Count("tint 1010 0,255,0"), 1u);
-  EXPECT_EQ(keyboard->area(sim::MemoryArea::KeyColors)[4], 255);
+  EXPECT_EQ(keyboard->Area(sim::MemoryArea::KeyColors)[4], 255);
 }
 
 TEST_F(LightingTest, RenamingWritesTheNameEvenWhenEmpty) {
@@ -280,7 +280,7 @@ TEST_F(LightingTest, KeyboardChangeReloadFillsTheUserModes) {
   ASSERT_EQ(lighting.ReloadAfterKeyboardChange(), 0);
   EXPECT_EQ(view.userModeNames.at(0), "Ocean");
   EXPECT_EQ(lighting.KeyColors().Colour(2, 1), (Rgb{7, 8, 9}));
-  EXPECT_EQ(keyboard->area(sim::MemoryArea::KeyColors)[2 * 512 + 3], 7);
+  EXPECT_EQ(keyboard->Area(sim::MemoryArea::KeyColors)[2 * 512 + 3], 7);
 
   // Without user modes on offer, the files are left alone.
   SetOfferedModes({1, 2});

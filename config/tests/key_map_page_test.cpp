@@ -191,7 +191,7 @@ TEST(DecodeKeyMapPage, PositionsWithoutAKeyAreSkipped) {
 
 TEST_F(KeyMapPageTest, EveryPictureKeyDecodesToWhatWasEncoded) {
   // Every key of the picture at its position, G1..G9 at spare ones.
-  const KeyMapPage matrix = sim::simulatorDefaultMatrix();
+  const KeyMapPage matrix = sim::SimulatorDefaultMatrix();
   for (int n = 1; n <= 5; ++n) image->macros.push_back(NewMacroRecord(u"m", static_cast<std::uint16_t>(n)));
   const KeyAction choices[] = {
       Action(KeyActionType::Disabled),       Action(KeyActionType::Key, 0x030),

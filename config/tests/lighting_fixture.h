@@ -66,14 +66,14 @@ class LightingTest : public AppFixture {
                "[MODE]\n1=Wave\n2=Pulse\n3=Sweep\n12=Vertical\n20=Per key\n");
     WriteBytes(ProgramFile("Skins/UserDengColor_3.userd"), kTemplate);
     std::filesystem::create_directories(paths_.userDataDir);
-    ASSERT_EQ(openKeyboardInterface(link.device(), kCommandInterface), FindResult::Opened);
-    link.setConnected(true);
+    ASSERT_EQ(OpenKeyboardInterface(link.Device(), kCommandInterface), FindResult::Opened);
+    link.SetConnected(true);
   }
 
   // What the keyboard received since the log was last cleared.
   std::vector<SentCommand> Sent() const {
     std::vector<SentCommand> out;
-    for (const auto& p : keyboard->receivedPackets()) {
+    for (const auto& p : keyboard->ReceivedPackets()) {
       SentCommand c{p.bytes[3], p.bytes[4], p.bytes[5] | (p.bytes[6] << 8), {}};
       const bool carriesData = c.command == 6 || c.command == 17;
       if (carriesData) c.data.assign(p.bytes.begin() + 8, p.bytes.begin() + 8 + c.length);
@@ -101,10 +101,10 @@ class LightingTest : public AppFixture {
   }
 
   void SetOfferedModes(std::initializer_list<std::uint8_t> modes) {
-    DeviceInfoBlock info = keyboard->deviceInfo();
+    DeviceInfoBlock info = keyboard->DeviceInfo();
     std::fill_n(info.begin() + device_info::ModesBegin, device_info::ModesCount, std::uint8_t{0});
     std::copy(modes.begin(), modes.end(), info.begin() + device_info::ModesBegin);
-    keyboard->setArea(sim::MemoryArea::DeviceInfo, info);
+    keyboard->SetArea(sim::MemoryArea::DeviceInfo, info);
   }
 
   // The keyboard's three records: all zero but the bytes named.
@@ -116,7 +116,7 @@ class LightingTest : public AppFixture {
   void SetRecords(std::initializer_list<RecordByte> bytes) {
     std::vector<std::uint8_t> params(kProfileParamsSize, 0);
     for (const RecordByte& b : bytes) params[RecordAddress(b.profile, b.offset)] = b.value;
-    keyboard->setArea(sim::MemoryArea::ProfileParams, params);
+    keyboard->SetArea(sim::MemoryArea::ProfileParams, params);
   }
 
   std::filesystem::path UserFile(int profile) const {
@@ -139,7 +139,7 @@ class LightingTest : public AppFixture {
       "[Mode3]\ntool=0\njcolor=9,9,9\ncolor=8,8,8\n1=0,255,0,0\n";
 
   std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();
-  std::shared_ptr<HidBackend> backend = sim::makeSimulatedBackend(keyboard);
+  std::shared_ptr<HidBackend> backend = sim::MakeSimulatedBackend(keyboard);
   DeviceLink link{backend};
   DeviceCommands commands{link};
   FakeLightingView view;

@@ -49,8 +49,8 @@ TEST_F(LightingTest, UnreadableInfoBlockEmptiesTheModesAndKeepsTheValues) {
   ASSERT_TRUE(lighting.SupportsUserModes());
 
   SetRecords({{0, lighting_record::Mode, 5}, {0, lighting_record::Brightness, 1}});
-  keyboard->clearLog();
-  keyboard->answerWithStatus(1, sim::kStatusRefused);
+  keyboard->ClearLog();
+  keyboard->AnswerWithStatus(1, sim::kStatusRefused);
   EXPECT_EQ(lighting.ReloadLighting(), -1);
   lighting.BuildModeTable();
 
@@ -74,7 +74,7 @@ TEST_F(LightingTest, ReloadDecodesTheSelectedProfilesRecord) {
   r[lighting_record::StoneColour] = 40;
   r[lighting_record::StoneFlag] = 2;
   r[lighting_record::RibbonColour + 2] = 50;
-  keyboard->setArea(sim::MemoryArea::ProfileParams, params);
+  keyboard->SetArea(sim::MemoryArea::ProfileParams, params);
 
   lighting.SetProfile(1);
   ASSERT_EQ(lighting.ReloadLighting(), 0);
@@ -149,7 +149,7 @@ TEST_P(SelectModeTest, WritesWhatTheModeAsks) {
   lighting.SetProfile(c.profile);
   ASSERT_EQ(lighting.ReloadLighting(), 0);
   lighting.BuildModeTable();
-  keyboard->clearLog();
+  keyboard->ClearLog();
 
   EXPECT_EQ(lighting.SelectMode(lighting.Modes().PositionOf(c.mode)), result::Success);
   if (c.expected.empty()) EXPECT_TRUE(Sent().empty());
@@ -191,12 +191,12 @@ TEST_P(FieldWriteTest, WritesItsBytes) {
   SetRecords({{c.profile, lighting_record::Brightness, 1}, {c.profile, lighting_record::Speed, 2}});
   lighting.SetProfile(c.profile);
   ASSERT_EQ(lighting.ReloadLighting(), 0);
-  keyboard->clearLog();
+  keyboard->ClearLog();
 
   EXPECT_EQ(c.change(lighting), result::Success);
   ExpectWritesInOneTransfer(c.expected);
   // The keyboard's memory took the bytes.
-  const auto memory = keyboard->area(sim::MemoryArea::ProfileParams);
+  const auto memory = keyboard->Area(sim::MemoryArea::ProfileParams);
   for (const SentCommand& w : c.expected)
     EXPECT_TRUE(std::equal(w.data.begin(), w.data.end(), memory.begin() + w.offset));
 }
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LightingTest, UnchangedBrightnessOrSpeedWritesNothing) {
   SetRecords({{0, lighting_record::Brightness, 3}, {0, lighting_record::Speed, 1}});
   ASSERT_EQ(lighting.ReloadLighting(), 0);
-  keyboard->clearLog();
+  keyboard->ClearLog();
 
   lighting.SetBrightness(3);
   lighting.SetSpeedSliderPosition(3);  // speed 1
@@ -249,7 +249,7 @@ TEST_F(LightingTest, ColourTurnsMulticolourOff) {
 
 TEST_F(LightingTest, RefusedWritesKeepTheValuesAsSet) {
   ASSERT_EQ(lighting.ReloadLighting(), 0);
-  keyboard->answerWithStatus(2, sim::kStatusRefused);  // the WriteParams
+  keyboard->AnswerWithStatus(2, sim::kStatusRefused);  // the WriteParams
   EXPECT_EQ(lighting.SetBrightness(2), result::RefusedFF);
   EXPECT_EQ(lighting.State().brightness, 2);
   EXPECT_EQ(Commands().back(), kEnd);
@@ -263,7 +263,7 @@ TEST_F(LightingTest, ResetWritesTheDefaultRecordAndTheTemplate) {
   lighting.FillUserModeList();
   lighting.ChangeBaseColor({50, 60, 70});
   lighting.RenameUserMode(0, "Mine");
-  keyboard->clearLog();
+  keyboard->ClearLog();
   view.log.clear();
 
   lighting.ResetLighting();
@@ -299,7 +299,7 @@ TEST_F(LightingTest, ResetWritesTheDefaultRecordAndTheTemplate) {
 
 TEST_F(LightingTest, ResetDoesNothingWithThePanelOff) {
   ASSERT_EQ(lighting.ReloadLighting(), 0);
-  keyboard->clearLog();
+  keyboard->ClearLog();
   lighting.ResetLighting();
   EXPECT_TRUE(Sent().empty());
 }

@@ -24,7 +24,7 @@ class SendConfigurationTest : public SimulatedLinkTest {
   void SetUp() override {
     SimulatedLinkTest::SetUp();
     KeyMapPage matrix{};
-    ASSERT_EQ(commands.readDefaultMatrix(matrix), result::Success);  // as at connection
+    ASSERT_EQ(commands.ReadDefaultMatrix(matrix), result::Success);  // as at connection
     SetCurrentDefaultMatrix(matrix);
     const LockedImage working = workspace.Working();
     ConfigImage& image = *working;
@@ -40,7 +40,7 @@ class SendConfigurationTest : public SimulatedLinkTest {
     image.Record(1, 48).SetType(KeyActionType::Disabled);  // B
     image.Record(2, 46).SetType(KeyActionType::Key);       // C
     image.Record(2, 46).value = 0x02A;
-    keyboard->clearLog();
+    keyboard->ClearLog();
   }
 
   void TearDown() override { SetCurrentDefaultMatrix(BuiltInDefaultMatrix()); }
@@ -53,12 +53,12 @@ class SendConfigurationTest : public SimulatedLinkTest {
   }
 
   std::vector<std::uint8_t> KeyboardMacroArea(std::size_t size) {
-    const auto area = keyboard->area(sim::MemoryArea::Macro);
+    const auto area = keyboard->Area(sim::MemoryArea::Macro);
     return {area.begin(), area.begin() + static_cast<std::ptrdiff_t>(size)};
   }
 
   KeyMapPage KeyboardPage(int page) {
-    const auto maps = keyboard->area(sim::MemoryArea::KeyMaps);
+    const auto maps = keyboard->Area(sim::MemoryArea::KeyMaps);
     KeyMapPage out;
     std::copy_n(maps.begin() + page * 378, 378, out.begin());
     return out;
@@ -70,14 +70,14 @@ class SendConfigurationTest : public SimulatedLinkTest {
 
   std::size_t PacketsOf(DeviceCommand command) {
     std::size_t n = 0;
-    for (const Report& r : packets()) n += r[packet::Command] == static_cast<std::uint8_t>(command);
+    for (const Report& r : Packets()) n += r[packet::Command] == static_cast<std::uint8_t>(command);
     return n;
   }
 
   void SetActiveProfile(std::uint8_t profile) {
-    DeviceInfoBlock info = keyboard->deviceInfo();
+    DeviceInfoBlock info = keyboard->DeviceInfo();
     info[device_info::ActiveProfile] = profile;
-    keyboard->setArea(sim::MemoryArea::DeviceInfo, info);
+    keyboard->SetArea(sim::MemoryArea::DeviceInfo, info);
   }
 
   Workspace workspace;
@@ -112,7 +112,7 @@ TEST_F(SendConfigurationTest, OnlyTheActiveProfilesPageUnlessAllAreAsked) {
   EXPECT_NE(page1Before, Encoded(1));
   EXPECT_EQ(PacketsOf(DeviceCommand::WriteKeyMap), 7u);
 
-  keyboard->clearLog();
+  keyboard->ClearLog();
   EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, true), 1);
   for (int p = 0; p < 3; ++p) EXPECT_EQ(KeyboardPage(p), Encoded(p)) << p;
   EXPECT_EQ(PacketsOf(DeviceCommand::WriteKeyMap), 21u);
@@ -136,17 +136,17 @@ TEST_F(SendConfigurationTest, NothingIsSentWhenTheMacrosDoNotFit) {
   EXPECT_EQ(messages.shown, std::vector<std::string>{"EXTRA_MACRO_TOO_LONG"});
   const MacroAreaSize sizes = MacroAreaSizes(workspace.Working()->macros);
   EXPECT_EQ(SendConfiguration(workspace, commands, sizes.bare - 1, messages, true), 0);
-  EXPECT_EQ(keyboard->packetCount(), 0u);
+  EXPECT_EQ(keyboard->PacketCount(), 0u);
   EXPECT_EQ(KeyboardPage(0), page0Before);
 }
 
 TEST_F(SendConfigurationTest, NothingIsSentWithoutTheActiveProfile) {
-  keyboard->staySilentFor(1000);
+  keyboard->StaySilentFor(1000);
   EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), 0);
   EXPECT_EQ(PacketsOf(DeviceCommand::BeginTransfer), 0u);
-  keyboard->staySilentFor(0);
+  keyboard->StaySilentFor(0);
   SetActiveProfile(3);
-  keyboard->clearLog();
+  keyboard->ClearLog();
   EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), 0);
   EXPECT_EQ(PacketsOf(DeviceCommand::BeginTransfer), 0u);
 }
@@ -154,8 +154,8 @@ TEST_F(SendConfigurationTest, NothingIsSentWithoutTheActiveProfile) {
 // A refusal of any step is a failed send, also of the macro area alone.
 TEST_F(SendConfigurationTest, ARefusedStepFailsTheSend) {
   for (const int refused : {3, 4, 10}) {  // macro area, first page piece, last page piece
-    keyboard->clearLog();
-    keyboard->answerWithStatus(refused, sim::kStatusRefused);
+    keyboard->ClearLog();
+    keyboard->AnswerWithStatus(refused, sim::kStatusRefused);
     EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), 0) << refused;
     EXPECT_EQ(PacketsOf(DeviceCommand::EndTransfer), 1u);
   }
@@ -193,10 +193,10 @@ TEST_F(SendConfigurationTest, ReadBackFindsWhatTheKeyboardDidNotKeep) {
   };
   for (const auto& c : cases) {
     // Fresh memory each time, so that a dropped piece differs from what is there.
-    keyboard->setArea(sim::MemoryArea::KeyMaps, std::vector<std::uint8_t>(kKeyMapAreaSize, 0));
-    keyboard->setArea(sim::MemoryArea::Macro,
-                      std::vector<std::uint8_t>(keyboard->area(sim::MemoryArea::Macro).size(), 0));
-    keyboard->spoilWrite(c.spoilt, 1, c.fault);
+    keyboard->SetArea(sim::MemoryArea::KeyMaps, std::vector<std::uint8_t>(kKeyMapAreaSize, 0));
+    keyboard->SetArea(sim::MemoryArea::Macro,
+                      std::vector<std::uint8_t>(keyboard->Area(sim::MemoryArea::Macro).size(), 0));
+    keyboard->SpoilWrite(c.spoilt, 1, c.fault);
     const CheckedSend sent = SendAndCheck(workspace, commands, capacity, messages, true, c.readBack);
     EXPECT_EQ(sent.sent, 1) << c.what;
     EXPECT_EQ(sent.checked, c.readBack) << c.what;

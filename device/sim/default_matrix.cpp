@@ -5,7 +5,7 @@
 
 namespace tolvaren::sim {
 
-KeyMapPage simulatorDefaultMatrix() {
+KeyMapPage SimulatorDefaultMatrix() {
   KeyMapPage m{};
   // Every key of the 104-key layout at its position, sending itself.
   for (const KeyButton& button : KeyButtons()) {

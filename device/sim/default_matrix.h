@@ -12,6 +12,6 @@ namespace tolvaren::sim {
 // Spare positions (no key of the keyboard) where G1..G9 sit, as 06 A2 n.
 inline constexpr std::size_t kGKeyPositions[9] = {13, 17, 18, 19, 20, 114, 115, 116, 117};
 
-KeyMapPage simulatorDefaultMatrix();
+KeyMapPage SimulatorDefaultMatrix();
 
 }  // namespace tolvaren::sim

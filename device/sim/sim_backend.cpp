@@ -62,7 +62,7 @@ constexpr SimPath kPaths[] = {
     {kConsumerPath, SimInterface::ConsumerControl},
 };
 
-const SimPath* findPath(const std::string& path) {
+const SimPath* FindPath(const std::string& path) {
   const auto it = std::find_if(std::begin(kPaths), std::end(kPaths),
                                [&](const SimPath& p) { return path == p.path; });
   return it == std::end(kPaths) ? nullptr : &*it;
@@ -73,40 +73,40 @@ class SimConnection final : public HidConnection {
   SimConnection(std::shared_ptr<SimulatedKeyboard> keyboard, SimInterface which, bool canWrite)
       : keyboard_(std::move(keyboard)), which_(which), canWrite_(canWrite),
         queue_(std::make_shared<InputQueue>()) {
-    keyboard_->attach(which_, queue_);
+    keyboard_->Attach(which_, queue_);
   }
-  ~SimConnection() override { keyboard_->detach(queue_); }
+  ~SimConnection() override { keyboard_->Detach(queue_); }
 
-  IoResult read(std::uint8_t* buffer, std::size_t length, int timeoutMs) override {
-    return queue_->pop(buffer, length, timeoutMs);
+  IoResult Read(std::uint8_t* buffer, std::size_t length, int timeoutMs) override {
+    return queue_->Pop(buffer, length, timeoutMs);
   }
 
-  IoResult write(const std::uint8_t* buffer, std::size_t length, int timeoutMs) override {
-    if (!canWrite_ || which_ != SimInterface::Command || !keyboard_->pluggedIn())
+  IoResult Write(const std::uint8_t* buffer, std::size_t length, int timeoutMs) override {
+    if (!canWrite_ || which_ != SimInterface::Command || !keyboard_->PluggedIn())
       return {IoStatus::Failed, 0};
     // A connection already closed or unplugged sends nothing.
-    if (const IoStatus s = queue_->state(); s != IoStatus::Ok) return {s, 0};
-    keyboard_->noteWriteAttempt();
-    if (keyboard_->writesStall()) return {queue_->stall(timeoutMs), 0};
+    if (const IoStatus s = queue_->State(); s != IoStatus::Ok) return {s, 0};
+    keyboard_->NoteWriteAttempt();
+    if (keyboard_->WritesStall()) return {queue_->Stall(timeoutMs), 0};
     // The reply takes its time; closing the connection cuts the wait short.
-    if (const auto latency = keyboard_->replyLatency(); latency.count() > 0) {
-      if (const IoStatus s = queue_->delay(latency); s != IoStatus::Ok) return {s, 0};
+    if (const auto latency = keyboard_->ReplyLatency(); latency.count() > 0) {
+      if (const IoStatus s = queue_->Delay(latency); s != IoStatus::Ok) return {s, 0};
     }
-    if (keyboard_->writesShort()) return {IoStatus::Ok, length / 2};
-    keyboard_->receive({buffer, length});  // the reply reaches every reader's queue
+    if (keyboard_->WritesShort()) return {IoStatus::Ok, length / 2};
+    keyboard_->Receive({buffer, length});  // the reply reaches every reader's queue
     return {IoStatus::Ok, length};
   }
 
-  void cancel() override { queue_->cancel(); }
+  void Cancel() override { queue_->Cancel(); }
 
-  std::vector<std::uint8_t> reportDescriptor() const override {
-    const auto d = reportDescriptorOf(which_);
+  std::vector<std::uint8_t> ReportDescriptorBytes() const override {
+    const auto d = ReportDescriptorOf(which_);
     return {d.begin(), d.end()};
   }
-  std::size_t collectionIndex() const override { return 0; }
-  std::uint16_t vendorId() const override { return kVendorId; }
-  std::uint16_t productId() const override { return kProductId; }
-  std::uint16_t versionNumber() const override { return 0x0105; }
+  std::size_t CollectionIndex() const override { return 0; }
+  std::uint16_t VendorId() const override { return kVendorId; }
+  std::uint16_t ProductId() const override { return kProductId; }
+  std::uint16_t VersionNumber() const override { return 0x0105; }
 
  private:
   std::shared_ptr<SimulatedKeyboard> keyboard_;
@@ -118,17 +118,17 @@ class SimConnection final : public HidConnection {
 class SimChangeWatch final : public HidChangeWatch {
  public:
   explicit SimChangeWatch(std::shared_ptr<SimulatedKeyboard> keyboard)
-      : keyboard_(std::move(keyboard)), seen_(keyboard_->presenceGeneration()) {}
+      : keyboard_(std::move(keyboard)), seen_(keyboard_->PresenceGeneration()) {}
 
-  bool wait(int timeoutMs) override {
-    const std::uint64_t now = keyboard_->waitForPresenceChange(seen_, timeoutMs, woken_);
+  bool Wait(int timeoutMs) override {
+    const std::uint64_t now = keyboard_->WaitForPresenceChange(seen_, timeoutMs, woken_);
     const bool changed = now != seen_ || woken_;
     seen_ = now;
     return changed;
   }
-  void wake() override {
+  void Wake() override {
     woken_ = true;
-    keyboard_->wakePresenceWaiters();
+    keyboard_->WakePresenceWaiters();
   }
 
  private:
@@ -142,26 +142,26 @@ class SimBackend final : public HidBackend {
   SimBackend(std::shared_ptr<SimulatedKeyboard> keyboard, SimPresence presence)
       : keyboard_(std::move(keyboard)), presence_(presence) {}
 
-  bool enumerate(std::vector<HidInterfaceInfo>& out) override {
+  bool Enumerate(std::vector<HidInterfaceInfo>& out) override {
     out.clear();
-    keyboard_->noteEnumeration();
-    if (!keyboard_->pluggedIn()) return true;
+    keyboard_->NoteEnumeration();
+    if (!keyboard_->PluggedIn()) return true;
     for (const SimPath& p : kPaths) {
-      const auto parsed = parseReportDescriptor(reportDescriptorOf(p.which));
+      const auto parsed = ParseReportDescriptor(ReportDescriptorOf(p.which));
       if (!parsed || parsed->collections.empty()) continue;
-      out.push_back(describeInterface(p.path, kVendorId, kProductId, parsed->collections.front()));
+      out.push_back(DescribeInterface(p.path, kVendorId, kProductId, parsed->collections.front()));
     }
     return true;
   }
 
-  HidOpenResult open(const std::string& path, bool /*wantRead*/, bool wantWrite) override {
+  HidOpenResult Open(const std::string& path, bool /*wantRead*/, bool wantWrite) override {
     HidOpenResult r;
-    const SimPath* p = findPath(path);
-    if (!p || !keyboard_->pluggedIn()) {
+    const SimPath* p = FindPath(path);
+    if (!p || !keyboard_->PluggedIn()) {
       r.error = HidOpenError::NotFound;
       return r;
     }
-    if (keyboard_->openDenied()) {
+    if (keyboard_->OpenDenied()) {
       r.error = HidOpenError::PermissionDenied;
       return r;
     }
@@ -170,13 +170,13 @@ class SimBackend final : public HidBackend {
     return r;
   }
 
-  bool exists(const std::string& path) override { return findPath(path) && keyboard_->pluggedIn(); }
+  bool Exists(const std::string& path) override { return FindPath(path) && keyboard_->PluggedIn(); }
 
-  std::uint64_t nodeIdentity(const std::string& path) override {
-    return findPath(path) ? keyboard_->plugIdentity() : 0;
+  std::uint64_t NodeIdentity(const std::string& path) override {
+    return FindPath(path) ? keyboard_->PlugIdentity() : 0;
   }
 
-  std::unique_ptr<HidChangeWatch> watchChanges() override {
+  std::unique_ptr<HidChangeWatch> WatchChanges() override {
     if (presence_ == SimPresence::Polling) return nullptr;
     return std::make_unique<SimChangeWatch>(keyboard_);
   }
@@ -188,7 +188,7 @@ class SimBackend final : public HidBackend {
 
 }  // namespace
 
-std::span<const std::uint8_t> reportDescriptorOf(SimInterface which) {
+std::span<const std::uint8_t> ReportDescriptorOf(SimInterface which) {
   switch (which) {
     case SimInterface::Command: return kCommandDescriptor;
     case SimInterface::ConsumerControl: return kConsumerDescriptor;
@@ -197,7 +197,7 @@ std::span<const std::uint8_t> reportDescriptorOf(SimInterface which) {
   return kBootKeyboardDescriptor;
 }
 
-std::shared_ptr<HidBackend> makeSimulatedBackend(std::shared_ptr<SimulatedKeyboard> keyboard, SimPresence presence) {
+std::shared_ptr<HidBackend> MakeSimulatedBackend(std::shared_ptr<SimulatedKeyboard> keyboard, SimPresence presence) {
   return std::make_shared<SimBackend>(std::move(keyboard), presence);
 }
 

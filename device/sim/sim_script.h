@@ -29,9 +29,9 @@ struct ScriptStep {
 };
 
 // The steps, or nothing with the reason in *error when a step is malformed.
-std::optional<std::vector<ScriptStep>> parseScript(std::string_view text, std::string* error = nullptr);
+std::optional<std::vector<ScriptStep>> ParseScript(std::string_view text, std::string* error = nullptr);
 
 // Plays the steps in order on the keyboard; returns early once stop is requested.
-void playScript(SimulatedKeyboard& keyboard, std::span<const ScriptStep> steps, std::stop_token stop);
+void PlayScript(SimulatedKeyboard& keyboard, std::span<const ScriptStep> steps, std::stop_token stop);
 
 }  // namespace tolvaren::sim

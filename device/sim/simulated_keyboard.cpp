@@ -14,7 +14,7 @@ namespace tolvaren::sim {
 // ---------------------------------------------------------------- InputQueue
 
 template <typename Ready>
-bool InputQueue::waitUntil(std::unique_lock<std::mutex>& lock, int timeoutMs, Ready ready) {
+bool InputQueue::WaitUntil(std::unique_lock<std::mutex>& lock, int timeoutMs, Ready ready) {
   if (timeoutMs < 0) {
     cv_.wait(lock, ready);
     return true;
@@ -22,7 +22,7 @@ bool InputQueue::waitUntil(std::unique_lock<std::mutex>& lock, int timeoutMs, Re
   return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
 }
 
-void InputQueue::push(std::vector<std::uint8_t> report) {
+void InputQueue::Push(std::vector<std::uint8_t> report) {
   {
     std::lock_guard lock(mutex_);
     if (cancelled_ || dead_) return;
@@ -31,7 +31,7 @@ void InputQueue::push(std::vector<std::uint8_t> report) {
   cv_.notify_all();
 }
 
-void InputQueue::kill() {
+void InputQueue::Kill() {
   {
     std::lock_guard lock(mutex_);
     dead_ = true;
@@ -39,7 +39,7 @@ void InputQueue::kill() {
   cv_.notify_all();
 }
 
-void InputQueue::cancel() {
+void InputQueue::Cancel() {
   {
     std::lock_guard lock(mutex_);
     cancelled_ = true;
@@ -47,10 +47,10 @@ void InputQueue::cancel() {
   cv_.notify_all();
 }
 
-IoResult InputQueue::pop(std::uint8_t* buffer, std::size_t length, int timeoutMs) {
+IoResult InputQueue::Pop(std::uint8_t* buffer, std::size_t length, int timeoutMs) {
   std::unique_lock lock(mutex_);
   const bool ready =
-      waitUntil(lock, timeoutMs, [&] { return cancelled_ || dead_ || !reports_.empty(); });
+      WaitUntil(lock, timeoutMs, [&] { return cancelled_ || dead_ || !reports_.empty(); });
   if (cancelled_) return {IoStatus::Cancelled, 0};
   if (dead_) return {IoStatus::Failed, 0};
   if (!ready) return {IoStatus::TimedOut, 0};
@@ -61,12 +61,12 @@ IoResult InputQueue::pop(std::uint8_t* buffer, std::size_t length, int timeoutMs
   return {IoStatus::Ok, n};
 }
 
-IoStatus InputQueue::state() {
+IoStatus InputQueue::State() {
   std::lock_guard lock(mutex_);
   return cancelled_ ? IoStatus::Cancelled : dead_ ? IoStatus::Failed : IoStatus::Ok;
 }
 
-IoStatus InputQueue::delay(std::chrono::milliseconds time) {
+IoStatus InputQueue::Delay(std::chrono::milliseconds time) {
   std::unique_lock lock(mutex_);
   cv_.wait_for(lock, time, [&] { return cancelled_ || dead_; });
   if (cancelled_) return IoStatus::Cancelled;
@@ -74,9 +74,9 @@ IoStatus InputQueue::delay(std::chrono::milliseconds time) {
   return IoStatus::Ok;
 }
 
-IoStatus InputQueue::stall(int timeoutMs) {
+IoStatus InputQueue::Stall(int timeoutMs) {
   std::unique_lock lock(mutex_);
-  waitUntil(lock, timeoutMs, [&] { return cancelled_ || dead_; });
+  WaitUntil(lock, timeoutMs, [&] { return cancelled_ || dead_; });
   if (cancelled_) return IoStatus::Cancelled;
   if (dead_) return IoStatus::Failed;
   return IoStatus::TimedOut;
@@ -86,7 +86,7 @@ IoStatus InputQueue::stall(int timeoutMs) {
 
 namespace {
 
-DeviceInfoBlock defaultDeviceInfo() {
+DeviceInfoBlock DefaultDeviceInfo() {
   DeviceInfoBlock info{};
   // Bytes 0..9 belong to the firmware; the program passes them through.
   const std::uint8_t firmware[10] = {0x51, 0x31, 0x38, 0x02, 0x10, 0x00, 0x01, 0x00, 0x00, 0x00};
@@ -99,7 +99,7 @@ DeviceInfoBlock defaultDeviceInfo() {
   return info;
 }
 
-std::chrono::milliseconds latencyFromEnvironment() {
+std::chrono::milliseconds LatencyFromEnvironment() {
   const char* value = std::getenv(kLatencyVariable);
   if (!value) return std::chrono::milliseconds(0);
   char* end = nullptr;
@@ -114,7 +114,7 @@ struct SpoilRequest {
   WriteFault fault = WriteFault::Drop;
 };
 
-std::optional<SpoilRequest> spoilFromEnvironment() {
+std::optional<SpoilRequest> SpoilFromEnvironment() {
   const char* value = std::getenv(kSpoilWriteVariable);
   if (!value) return std::nullopt;
   SpoilRequest request;
@@ -128,7 +128,7 @@ std::optional<SpoilRequest> spoilFromEnvironment() {
   return request;
 }
 
-bool isWriteCommand(std::uint8_t command) {
+bool IsWriteCommand(std::uint8_t command) {
   switch (command) {
     case 4: case 6: case 8: case 10: case 17: return true;
     default: return false;
@@ -143,10 +143,10 @@ constexpr MemoryArea kStateOrder[] = {MemoryArea::DeviceInfo,    MemoryArea::Pro
 
 SimulatedKeyboard::SimulatedKeyboard()
     : params_(kProfileParamsSize, 0), keyMaps_(kKeyMapAreaSize, 0), keyColors_(kKeyColorAreaSize, 0),
-      latency_(latencyFromEnvironment()) {
-  const DeviceInfoBlock info = defaultDeviceInfo();
+      latency_(LatencyFromEnvironment()) {
+  const DeviceInfoBlock info = DefaultDeviceInfo();
   info_.assign(info.begin(), info.end());
-  const KeyMapPage matrix = simulatorDefaultMatrix();
+  const KeyMapPage matrix = SimulatorDefaultMatrix();
   defaultMatrix_.assign(matrix.begin(), matrix.end());
   // Each onboard profile starts with the keyboard's own layout and its
   // factory lighting: mode 1, brightness 4, speed 2, multicolour, white.
@@ -156,12 +156,12 @@ SimulatedKeyboard::SimulatedKeyboard()
     std::copy(std::begin(kFactoryLighting), std::end(kFactoryLighting),
               params_.begin() + static_cast<std::ptrdiff_t>(p * kLightingRecordSize));
   }
-  resizeMacroArea();
-  if (const auto spoil = spoilFromEnvironment())
+  ResizeMacroArea();
+  if (const auto spoil = SpoilFromEnvironment())
     spoiltWrites_.push_back({static_cast<std::uint8_t>(spoil->command), spoil->nth, spoil->fault});
 }
 
-std::vector<std::uint8_t>& SimulatedKeyboard::areaRef(MemoryArea which) {
+std::vector<std::uint8_t>& SimulatedKeyboard::AreaRef(MemoryArea which) {
   switch (which) {
     case MemoryArea::DeviceInfo: return info_;
     case MemoryArea::ProfileParams: return params_;
@@ -173,44 +173,44 @@ std::vector<std::uint8_t>& SimulatedKeyboard::areaRef(MemoryArea which) {
   return macro_;
 }
 
-const std::vector<std::uint8_t>& SimulatedKeyboard::areaRef(MemoryArea which) const {
-  return const_cast<SimulatedKeyboard*>(this)->areaRef(which);
+const std::vector<std::uint8_t>& SimulatedKeyboard::AreaRef(MemoryArea which) const {
+  return const_cast<SimulatedKeyboard*>(this)->AreaRef(which);
 }
 
-void SimulatedKeyboard::resizeMacroArea() {
+void SimulatedKeyboard::ResizeMacroArea() {
   macro_.resize(std::size_t{info_[device_info::MacroCapacity]} * kMacroUnitSize, 0);
 }
 
-std::vector<std::uint8_t> SimulatedKeyboard::area(MemoryArea which) const {
+std::vector<std::uint8_t> SimulatedKeyboard::Area(MemoryArea which) const {
   std::lock_guard lock(mutex_);
-  return areaRef(which);
+  return AreaRef(which);
 }
 
-void SimulatedKeyboard::setArea(MemoryArea which, std::span<const std::uint8_t> bytes) {
+void SimulatedKeyboard::SetArea(MemoryArea which, std::span<const std::uint8_t> bytes) {
   std::lock_guard lock(mutex_);
-  auto& target = areaRef(which);
+  auto& target = AreaRef(which);
   std::copy_n(bytes.begin(), std::min(bytes.size(), target.size()), target.begin());
-  if (which == MemoryArea::DeviceInfo) resizeMacroArea();
-  saveLocked();
+  if (which == MemoryArea::DeviceInfo) ResizeMacroArea();
+  SaveLocked();
 }
 
-DeviceInfoBlock SimulatedKeyboard::deviceInfo() const {
+DeviceInfoBlock SimulatedKeyboard::DeviceInfo() const {
   std::lock_guard lock(mutex_);
   DeviceInfoBlock info{};
   std::copy(info_.begin(), info_.end(), info.begin());
   return info;
 }
 
-void SimulatedKeyboard::setMacroCapacityUnits(std::uint8_t units) {
+void SimulatedKeyboard::SetMacroCapacityUnits(std::uint8_t units) {
   std::lock_guard lock(mutex_);
   info_[device_info::MacroCapacity] = units;
-  resizeMacroArea();
-  saveLocked();
+  ResizeMacroArea();
+  SaveLocked();
 }
 
-void SimulatedKeyboard::setDefaultMatrix(const KeyMapPage& matrix) { setArea(MemoryArea::DefaultMatrix, matrix); }
+void SimulatedKeyboard::SetDefaultMatrix(const KeyMapPage& matrix) { SetArea(MemoryArea::DefaultMatrix, matrix); }
 
-Report SimulatedKeyboard::answer(const Report& request, bool& changed) {
+Report SimulatedKeyboard::Answer(const Report& request, bool& changed) {
   Report reply{};
   std::copy_n(request.begin(), packet::Status, reply.begin());
   reply[packet::Status] = kStatusAccepted;
@@ -220,7 +220,7 @@ Report SimulatedKeyboard::answer(const Report& request, bool& changed) {
   };
   const std::uint16_t stored =
       static_cast<std::uint16_t>(request[packet::ChecksumLow] | (request[packet::ChecksumHigh] << 8));
-  if (stored != commandChecksum(request)) return refuse();
+  if (stored != CommandChecksum(request)) return refuse();
 
   const std::size_t length = request[packet::Length];
   const std::size_t offset = request[packet::OffsetLow] | (request[packet::OffsetHigh] << 8);
@@ -244,7 +244,7 @@ Report SimulatedKeyboard::answer(const Report& request, bool& changed) {
     case 3: return read(info_);
     case 4: {
       const Report r = write(info_);
-      resizeMacroArea();
+      ResizeMacroArea();
       return r;
     }
     case 5: return read(params_);
@@ -260,7 +260,7 @@ Report SimulatedKeyboard::answer(const Report& request, bool& changed) {
   }
 }
 
-std::optional<Report> SimulatedKeyboard::receive(std::span<const std::uint8_t> request) {
+std::optional<Report> SimulatedKeyboard::Receive(std::span<const std::uint8_t> request) {
   std::lock_guard lock(mutex_);
   Report r{};
   std::copy_n(request.begin(), std::min(request.size(), kReportSize), r.begin());
@@ -273,13 +273,13 @@ std::optional<Report> SimulatedKeyboard::receive(std::span<const std::uint8_t> r
     return std::nullopt;
   }
   if (number == unplugAt_) {
-    unplugLocked();
+    UnplugLocked();
     return std::nullopt;
   }
   if (silentFrom_ != 0 && number >= silentFrom_) return std::nullopt;
   // A reply held back from the previous request goes out first.
   if (heldReply_) {
-    broadcast(SimInterface::Command, *heldReply_);
+    Broadcast(SimInterface::Command, *heldReply_);
     heldReply_.reset();
   }
   if (silentFor_ > 0) {
@@ -295,25 +295,25 @@ std::optional<Report> SimulatedKeyboard::receive(std::span<const std::uint8_t> r
   if (fault.status) {
     std::copy_n(r.begin(), packet::Status, reply.begin());
     reply[packet::Status] = *fault.status;
-  } else if (const std::optional<WriteFault> spoil = takeWriteFault(r)) {
+  } else if (const std::optional<WriteFault> spoil = TakeWriteFault(r)) {
     // Acknowledged like any write; what lands in memory is spoilt.
     std::copy_n(r.begin(), packet::Status, reply.begin());
     reply[packet::Status] = kStatusAccepted;
     if (*spoil == WriteFault::Corrupt) {
       Report spoilt = r;
       spoilt[packet::Payload] = static_cast<std::uint8_t>(~spoilt[packet::Payload]);
-      const std::uint16_t sum = commandChecksum(spoilt);
+      const std::uint16_t sum = CommandChecksum(spoilt);
       spoilt[packet::ChecksumLow] = static_cast<std::uint8_t>(sum & 0xFF);
       spoilt[packet::ChecksumHigh] = static_cast<std::uint8_t>(sum >> 8);
       bool changed = false;
-      answer(spoilt, changed);
-      if (changed && !saveLocked()) reply[packet::Status] = kStatusRefused;
+      Answer(spoilt, changed);
+      if (changed && !SaveLocked()) reply[packet::Status] = kStatusRefused;
     }
   } else {
     bool changed = false;
-    reply = answer(r, changed);
+    reply = Answer(r, changed);
     // A keyboard that could not keep a change must not say it took it.
-    if (changed && !saveLocked()) reply[packet::Status] = kStatusRefused;
+    if (changed && !SaveLocked()) reply[packet::Status] = kStatusRefused;
   }
   std::vector<std::uint8_t> sent(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(
                                                                     std::min(fault.length, kReportSize)));
@@ -321,18 +321,18 @@ std::optional<Report> SimulatedKeyboard::receive(std::span<const std::uint8_t> r
     heldReply_ = std::move(sent);
     return std::nullopt;
   }
-  broadcast(SimInterface::Command, sent);
+  Broadcast(SimInterface::Command, sent);
   return reply;
 }
 
-bool SimulatedKeyboard::bootModeRequested() const {
+bool SimulatedKeyboard::BootModeRequested() const {
   std::lock_guard lock(mutex_);
   return bootMode_;
 }
 
-std::optional<WriteFault> SimulatedKeyboard::takeWriteFault(const Report& request) {
+std::optional<WriteFault> SimulatedKeyboard::TakeWriteFault(const Report& request) {
   const std::uint8_t command = request[packet::Command];
-  if (!isWriteCommand(command)) return std::nullopt;
+  if (!IsWriteCommand(command)) return std::nullopt;
   std::optional<WriteFault> due;
   for (SpoiltWrite& s : spoiltWrites_) {
     if (s.command != command) continue;
@@ -342,76 +342,76 @@ std::optional<WriteFault> SimulatedKeyboard::takeWriteFault(const Report& reques
   return due;
 }
 
-void SimulatedKeyboard::spoilWrite(DeviceCommand command, int nth, WriteFault fault) {
+void SimulatedKeyboard::SpoilWrite(DeviceCommand command, int nth, WriteFault fault) {
   std::lock_guard lock(mutex_);
   if (nth > 0) spoiltWrites_.push_back({static_cast<std::uint8_t>(command), nth, fault});
 }
 
-void SimulatedKeyboard::setReplyLatency(std::chrono::milliseconds latency) {
+void SimulatedKeyboard::SetReplyLatency(std::chrono::milliseconds latency) {
   std::lock_guard lock(mutex_);
   latency_ = latency;
 }
 
-std::chrono::milliseconds SimulatedKeyboard::replyLatency() const {
+std::chrono::milliseconds SimulatedKeyboard::ReplyLatency() const {
   std::lock_guard lock(mutex_);
   return latency_;
 }
 
-void SimulatedKeyboard::staySilentFor(int requests) {
+void SimulatedKeyboard::StaySilentFor(int requests) {
   std::lock_guard lock(mutex_);
   silentFor_ = requests;
 }
 
-SimulatedKeyboard::ReplyFault& SimulatedKeyboard::faultOf(int k) {
+SimulatedKeyboard::ReplyFault& SimulatedKeyboard::FaultOf(int k) {
   return replyFaults_[requestCount_ + static_cast<std::uint64_t>(k)];
 }
 
-void SimulatedKeyboard::answerWithStatus(int k, std::uint8_t status) {
+void SimulatedKeyboard::AnswerWithStatus(int k, std::uint8_t status) {
   std::lock_guard lock(mutex_);
-  faultOf(k).status = status;
+  FaultOf(k).status = status;
 }
 
-void SimulatedKeyboard::answerShort(int k, std::size_t length) {
+void SimulatedKeyboard::AnswerShort(int k, std::size_t length) {
   std::lock_guard lock(mutex_);
-  faultOf(k).length = length;
+  FaultOf(k).length = length;
 }
 
-void SimulatedKeyboard::answerLate(int k) {
+void SimulatedKeyboard::AnswerLate(int k) {
   std::lock_guard lock(mutex_);
-  faultOf(k).late = true;
+  FaultOf(k).late = true;
 }
 
-void SimulatedKeyboard::setWritesShort(bool shortWrites) {
+void SimulatedKeyboard::SetWritesShort(bool shortWrites) {
   std::lock_guard lock(mutex_);
   writesShort_ = shortWrites;
 }
 
-bool SimulatedKeyboard::writesShort() const {
+bool SimulatedKeyboard::WritesShort() const {
   std::lock_guard lock(mutex_);
   return writesShort_;
 }
 
-void SimulatedKeyboard::setWritesStall(bool stall) {
+void SimulatedKeyboard::SetWritesStall(bool stall) {
   std::lock_guard lock(mutex_);
   writesStall_ = stall;
 }
 
-bool SimulatedKeyboard::writesStall() const {
+bool SimulatedKeyboard::WritesStall() const {
   std::lock_guard lock(mutex_);
   return writesStall_;
 }
 
-std::size_t SimulatedKeyboard::writeAttempts() const {
+std::size_t SimulatedKeyboard::WriteAttempts() const {
   std::lock_guard lock(mutex_);
   return writeAttempts_;
 }
 
-void SimulatedKeyboard::noteWriteAttempt() {
+void SimulatedKeyboard::NoteWriteAttempt() {
   std::lock_guard lock(mutex_);
   ++writeAttempts_;
 }
 
-void SimulatedKeyboard::setOpenDenied(bool denied) {
+void SimulatedKeyboard::SetOpenDenied(bool denied) {
   std::lock_guard lock(mutex_);
   if (openDenied_ == denied) return;
   openDenied_ = denied;
@@ -419,38 +419,38 @@ void SimulatedKeyboard::setOpenDenied(bool denied) {
   presenceChanged_.notify_all();
 }
 
-bool SimulatedKeyboard::openDenied() const {
+bool SimulatedKeyboard::OpenDenied() const {
   std::lock_guard lock(mutex_);
   return openDenied_;
 }
 
-void SimulatedKeyboard::unplugAtRequest(int k) {
+void SimulatedKeyboard::UnplugAtRequest(int k) {
   std::lock_guard lock(mutex_);
   unplugAt_ = requestCount_ + static_cast<std::uint64_t>(k);
 }
 
-void SimulatedKeyboard::goSilentAtRequest(int k) {
+void SimulatedKeyboard::GoSilentAtRequest(int k) {
   std::lock_guard lock(mutex_);
   silentFrom_ = requestCount_ + static_cast<std::uint64_t>(k);
 }
 
-void SimulatedKeyboard::unplug() {
+void SimulatedKeyboard::Unplug() {
   std::lock_guard lock(mutex_);
-  unplugLocked();
+  UnplugLocked();
 }
 
-void SimulatedKeyboard::unplugLocked() {
+void SimulatedKeyboard::UnplugLocked() {
   if (plugged_) {
     ++presenceGeneration_;
     presenceChanged_.notify_all();
   }
   plugged_ = false;
   for (auto& [which, weak] : readers_)
-    if (auto q = weak.lock()) q->kill();
+    if (auto q = weak.lock()) q->Kill();
   readers_.clear();
 }
 
-void SimulatedKeyboard::plug() {
+void SimulatedKeyboard::Plug() {
   std::lock_guard lock(mutex_);
   if (plugged_) return;
   plugged_ = true;
@@ -460,12 +460,12 @@ void SimulatedKeyboard::plug() {
   unplugAt_ = silentFrom_ = 0;
 }
 
-std::uint64_t SimulatedKeyboard::presenceGeneration() const {
+std::uint64_t SimulatedKeyboard::PresenceGeneration() const {
   std::lock_guard lock(mutex_);
   return presenceGeneration_;
 }
 
-std::uint64_t SimulatedKeyboard::waitForPresenceChange(std::uint64_t seen, int timeoutMs,
+std::uint64_t SimulatedKeyboard::WaitForPresenceChange(std::uint64_t seen, int timeoutMs,
                                                        const std::atomic<bool>& woken) {
   std::unique_lock lock(mutex_);
   const auto changed = [&] { return presenceGeneration_ != seen || woken.load(); };
@@ -476,61 +476,61 @@ std::uint64_t SimulatedKeyboard::waitForPresenceChange(std::uint64_t seen, int t
   return presenceGeneration_;
 }
 
-void SimulatedKeyboard::wakePresenceWaiters() {
+void SimulatedKeyboard::WakePresenceWaiters() {
   std::lock_guard lock(mutex_);
   presenceChanged_.notify_all();
 }
 
-void SimulatedKeyboard::reportNodeChanged() {
+void SimulatedKeyboard::ReportNodeChanged() {
   std::lock_guard lock(mutex_);
   ++presenceGeneration_;
   presenceChanged_.notify_all();
 }
 
-std::size_t SimulatedKeyboard::settledPresenceWaiters() const {
+std::size_t SimulatedKeyboard::SettledPresenceWaiters() const {
   std::lock_guard lock(mutex_);
   return static_cast<std::size_t>(std::count(waitersSeen_.begin(), waitersSeen_.end(), presenceGeneration_));
 }
 
-std::uint64_t SimulatedKeyboard::plugIdentity() {
+std::uint64_t SimulatedKeyboard::PlugIdentity() {
   ++presenceChecks_;
   std::lock_guard lock(mutex_);
   return plugged_ ? plugIdentity_ : 0;
 }
 
-std::size_t SimulatedKeyboard::presenceChecks() const { return presenceChecks_.load(); }
-std::size_t SimulatedKeyboard::enumerations() const { return enumerations_.load(); }
-void SimulatedKeyboard::noteEnumeration() { ++enumerations_; }
+std::size_t SimulatedKeyboard::PresenceChecks() const { return presenceChecks_.load(); }
+std::size_t SimulatedKeyboard::Enumerations() const { return enumerations_.load(); }
+void SimulatedKeyboard::NoteEnumeration() { ++enumerations_; }
 
-bool SimulatedKeyboard::pluggedIn() const {
+bool SimulatedKeyboard::PluggedIn() const {
   std::lock_guard lock(mutex_);
   return plugged_;
 }
 
-void SimulatedKeyboard::emitConsumerEvent(std::uint16_t code) {
-  emitConsumerReport({kConsumerReportId, static_cast<std::uint8_t>(code & 0xFF), static_cast<std::uint8_t>(code >> 8)});
+void SimulatedKeyboard::EmitConsumerEvent(std::uint16_t code) {
+  EmitConsumerReport({kConsumerReportId, static_cast<std::uint8_t>(code & 0xFF), static_cast<std::uint8_t>(code >> 8)});
 }
 
-void SimulatedKeyboard::emitConsumerReport(std::vector<std::uint8_t> report) {
+void SimulatedKeyboard::EmitConsumerReport(std::vector<std::uint8_t> report) {
   std::lock_guard lock(mutex_);
   if (!plugged_) return;
-  broadcast(SimInterface::ConsumerControl, report);
+  Broadcast(SimInterface::ConsumerControl, report);
 }
 
-void SimulatedKeyboard::broadcast(SimInterface which, const std::vector<std::uint8_t>& report) {
+void SimulatedKeyboard::Broadcast(SimInterface which, const std::vector<std::uint8_t>& report) {
   // Like hidraw, every open file of the interface gets its own copy.
   for (auto& [w, weak] : readers_)
     if (w == which)
-      if (auto q = weak.lock()) q->push(report);
+      if (auto q = weak.lock()) q->Push(report);
 }
 
-void SimulatedKeyboard::attach(SimInterface which, const std::shared_ptr<InputQueue>& queue) {
+void SimulatedKeyboard::Attach(SimInterface which, const std::shared_ptr<InputQueue>& queue) {
   std::lock_guard lock(mutex_);
   std::erase_if(readers_, [](const auto& r) { return r.second.expired(); });
   readers_.emplace_back(which, queue);
 }
 
-void SimulatedKeyboard::detach(const std::shared_ptr<InputQueue>& queue) {
+void SimulatedKeyboard::Detach(const std::shared_ptr<InputQueue>& queue) {
   std::lock_guard lock(mutex_);
   std::erase_if(readers_, [&](const auto& r) {
     const auto q = r.second.lock();
@@ -538,51 +538,51 @@ void SimulatedKeyboard::detach(const std::shared_ptr<InputQueue>& queue) {
   });
 }
 
-std::size_t SimulatedKeyboard::readerCount(SimInterface which) const {
+std::size_t SimulatedKeyboard::ReaderCount(SimInterface which) const {
   std::lock_guard lock(mutex_);
   return static_cast<std::size_t>(std::count_if(readers_.begin(), readers_.end(), [&](const auto& r) {
     return r.first == which && !r.second.expired();
   }));
 }
 
-std::vector<LoggedPacket> SimulatedKeyboard::receivedPackets() const {
+std::vector<LoggedPacket> SimulatedKeyboard::ReceivedPackets() const {
   std::lock_guard lock(mutex_);
   return log_;
 }
 
-std::size_t SimulatedKeyboard::packetCount() const {
+std::size_t SimulatedKeyboard::PacketCount() const {
   std::lock_guard lock(mutex_);
   return log_.size();
 }
 
-void SimulatedKeyboard::clearLog() {
+void SimulatedKeyboard::ClearLog() {
   std::lock_guard lock(mutex_);
   log_.clear();
 }
 
-std::vector<std::uint8_t> SimulatedKeyboard::stateImage() const {
+std::vector<std::uint8_t> SimulatedKeyboard::StateImage() const {
   std::lock_guard lock(mutex_);
   std::vector<std::uint8_t> image;
   for (MemoryArea a : kStateOrder) {
-    const auto& bytes = areaRef(a);
+    const auto& bytes = AreaRef(a);
     image.insert(image.end(), bytes.begin(), bytes.end());
   }
   return image;
 }
 
-void SimulatedKeyboard::loadStateImage(std::span<const std::uint8_t> image) {
+void SimulatedKeyboard::LoadStateImage(std::span<const std::uint8_t> image) {
   std::lock_guard lock(mutex_);
   std::size_t at = 0;
   for (MemoryArea a : kStateOrder) {
-    auto& target = areaRef(a);
+    auto& target = AreaRef(a);
     const std::size_t n = at < image.size() ? std::min(target.size(), image.size() - at) : 0;
     std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(at), n, target.begin());
     at += target.size();
-    if (a == MemoryArea::DeviceInfo) resizeMacroArea();  // the macro area is as long as byte 11 says
+    if (a == MemoryArea::DeviceInfo) ResizeMacroArea();  // the macro area is as long as byte 11 says
   }
 }
 
-bool SimulatedKeyboard::useStateFile(const std::string& path) {
+bool SimulatedKeyboard::UseStateFile(const std::string& path) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (std::filesystem::exists(status)) {
@@ -591,39 +591,39 @@ bool SimulatedKeyboard::useStateFile(const std::string& path) {
     if (!in) return false;
     const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) return false;
-    loadStateImage(image);
+    LoadStateImage(image);
   }
   std::lock_guard lock(mutex_);
   stateFile_ = path;
   return true;
 }
 
-bool SimulatedKeyboard::saveStateFile() const {
+bool SimulatedKeyboard::SaveStateFile() const {
   std::lock_guard lock(mutex_);
-  return saveLocked();
+  return SaveLocked();
 }
 
-bool SimulatedKeyboard::stateSaveFailed() const {
+bool SimulatedKeyboard::StateSaveFailed() const {
   std::lock_guard lock(mutex_);
   return stateSaveFailed_;
 }
 
-bool SimulatedKeyboard::saveLocked() const {
+bool SimulatedKeyboard::SaveLocked() const {
   if (stateFile_.empty()) return true;
-  if (!writeStateLocked()) {
+  if (!WriteStateLocked()) {
     stateSaveFailed_ = true;
     return false;
   }
   return true;
 }
 
-bool SimulatedKeyboard::writeStateLocked() const {
+bool SimulatedKeyboard::WriteStateLocked() const {
   // Written beside and renamed over, so a crash never leaves half a keyboard.
   const std::string temp = stateFile_ + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     for (MemoryArea a : kStateOrder) {
-      const auto& bytes = areaRef(a);
+      const auto& bytes = AreaRef(a);
       out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     if (!out.flush()) {

@@ -2,7 +2,7 @@
 // The simulated keyboard: a firmware model that holds every memory area of
 // the keyboard and answers every command from it, with the faults tests need.
 // It is reached through the same HidBackend interface as a real keyboard
-// (makeSimulatedBackend), in this process. Every member is thread-safe.
+// (MakeSimulatedBackend), in this process. Every member is thread-safe.
 
 #include <atomic>
 #include <chrono>
@@ -43,25 +43,25 @@ inline constexpr std::uint16_t AlternateIcon = 0x1811;
 inline constexpr std::uint16_t RestoreIcon = 0x1810;
 }  // namespace event
 
-std::span<const std::uint8_t> reportDescriptorOf(SimInterface which);
+std::span<const std::uint8_t> ReportDescriptorOf(SimInterface which);
 
 // Reports waiting for one open connection, with a cancel that wakes its waiters.
 class InputQueue {
  public:
-  void push(std::vector<std::uint8_t> report);
-  void kill();    // unplugged: every wait fails
-  void cancel();  // closed: every wait returns Cancelled
-  IoResult pop(std::uint8_t* buffer, std::size_t length, int timeoutMs);
+  void Push(std::vector<std::uint8_t> report);
+  void Kill();    // unplugged: every wait fails
+  void Cancel();  // closed: every wait returns Cancelled
+  IoResult Pop(std::uint8_t* buffer, std::size_t length, int timeoutMs);
   // Waits out a write that never completes; Cancelled or Failed when cut short.
-  IoStatus stall(int timeoutMs);
+  IoStatus Stall(int timeoutMs);
   // Waits the time a reply takes; Ok, or Cancelled or Failed when cut short.
-  IoStatus delay(std::chrono::milliseconds time);
+  IoStatus Delay(std::chrono::milliseconds time);
   // Ok while open and plugged in, else Cancelled or Failed.
-  IoStatus state();
+  IoStatus State();
 
  private:
   template <typename Ready>
-  bool waitUntil(std::unique_lock<std::mutex>& lock, int timeoutMs, Ready ready);
+  bool WaitUntil(std::unique_lock<std::mutex>& lock, int timeoutMs, Ready ready);
 
   std::mutex mutex_;
   std::condition_variable cv_;
@@ -85,7 +85,7 @@ enum class WriteFault {
 // in milliseconds (as a real keyboard on its USB interrupt pipe takes).
 inline constexpr char kLatencyVariable[] = "TOLVAREN_SIM_LATENCY_MS";
 // The environment variable that spoils one write of every simulated keyboard
-// made while it is set, as spoilWrite does: "COMMAND NTH drop" or
+// made while it is set, as SpoilWrite does: "COMMAND NTH drop" or
 // "COMMAND NTH corrupt", COMMAND the command byte in decimal (8: key map).
 // How end-to-end tests of the command line make a keyboard lose a write.
 inline constexpr char kSpoilWriteVariable[] = "TOLVAREN_SIM_SPOIL_WRITE";
@@ -103,123 +103,123 @@ class SimulatedKeyboard {
   SimulatedKeyboard();
 
   // --- memory ---
-  std::vector<std::uint8_t> area(MemoryArea which) const;
+  std::vector<std::uint8_t> Area(MemoryArea which) const;
   // Replaces the start of an area (the rest stays); the macro capacity
   // follows DeviceInfoBlock byte 11.
-  void setArea(MemoryArea which, std::span<const std::uint8_t> bytes);
-  DeviceInfoBlock deviceInfo() const;
-  void setMacroCapacityUnits(std::uint8_t units);
-  void setDefaultMatrix(const KeyMapPage& matrix);
+  void SetArea(MemoryArea which, std::span<const std::uint8_t> bytes);
+  DeviceInfoBlock DeviceInfo() const;
+  void SetMacroCapacityUnits(std::uint8_t units);
+  void SetDefaultMatrix(const KeyMapPage& matrix);
 
   // --- firmware ---
   // Takes one output report of the command interface; the reply, or nothing
   // when the keyboard stays silent. Every request lands in the packet log.
-  std::optional<Report> receive(std::span<const std::uint8_t> request);
-  bool bootModeRequested() const;
+  std::optional<Report> Receive(std::span<const std::uint8_t> request);
+  bool BootModeRequested() const;
 
   // --- timing ---
   // Every reply takes this long (0: at once). Starts from TOLVAREN_SIM_LATENCY_MS.
-  void setReplyLatency(std::chrono::milliseconds latency);
-  std::chrono::milliseconds replyLatency() const;
+  void SetReplyLatency(std::chrono::milliseconds latency);
+  std::chrono::milliseconds ReplyLatency() const;
 
   // --- faults ---
-  void staySilentFor(int requests);
+  void StaySilentFor(int requests);
   // The nth write with this command byte from now (1 = the next) is
   // acknowledged as accepted but spoilt as the fault says.
-  void spoilWrite(DeviceCommand command, int nth, WriteFault fault);
+  void SpoilWrite(DeviceCommand command, int nth, WriteFault fault);
   // The k-th request from now (1 = the next) is answered with this status
   // byte and no data (0xFF, 0xFE: refused).
-  void answerWithStatus(int k, std::uint8_t status);
+  void AnswerWithStatus(int k, std::uint8_t status);
   // The k-th request from now is answered with only the first `length` bytes
   // of its reply.
-  void answerShort(int k, std::size_t length);
+  void AnswerShort(int k, std::size_t length);
   // The reply to the k-th request from now is held back and sent only when
   // the next request arrives, ahead of that one's reply: a keyboard that
   // answers after the reader has given up.
-  void answerLate(int k);
+  void AnswerLate(int k);
   // The k-th request from now unplugs the keyboard as it arrives (it is not
   // answered); from the k-th request on, nothing is answered any more.
-  void unplugAtRequest(int k);
-  void goSilentAtRequest(int k);
+  void UnplugAtRequest(int k);
+  void GoSilentAtRequest(int k);
   // While set, writes to the command interface move only half the report and
   // the keyboard sees nothing of it.
-  void setWritesShort(bool shortWrites);
-  bool writesShort() const;
+  void SetWritesShort(bool shortWrites);
+  bool WritesShort() const;
   // While set, writes to the keyboard never complete (the writer times out).
-  void setWritesStall(bool stall);
-  bool writesStall() const;
+  void SetWritesStall(bool stall);
+  bool WritesStall() const;
   // Writes started on the command interface, stalled ones included.
-  std::size_t writeAttempts() const;
-  void noteWriteAttempt();
+  std::size_t WriteAttempts() const;
+  void NoteWriteAttempt();
   // While set, opening an interface is refused as a permission problem.
-  void setOpenDenied(bool denied);
-  bool openDenied() const;
-  void unplug();
+  void SetOpenDenied(bool denied);
+  bool OpenDenied() const;
+  void Unplug();
   // Plugged in again, with the unplug and silence above cleared.
-  void plug();
-  bool pluggedIn() const;
+  void Plug();
+  bool PluggedIn() const;
 
   // --- presence, as the backend reports it ---
   // Rises at every plug, unplug and change of the open permission (as the
   // device manager reports a node coming, going or changing).
-  std::uint64_t presenceGeneration() const;
-  // Waits until the generation differs from seen, wakePresenceWaiters() was
+  std::uint64_t PresenceGeneration() const;
+  // Waits until the generation differs from seen, WakePresenceWaiters() was
   // called with woken set, or the time ran out; the generation now.
-  std::uint64_t waitForPresenceChange(std::uint64_t seen, int timeoutMs, const std::atomic<bool>& woken);
-  void wakePresenceWaiters();
+  std::uint64_t WaitForPresenceChange(std::uint64_t seen, int timeoutMs, const std::atomic<bool>& woken);
+  void WakePresenceWaiters();
   // The device manager reports the node as changed while nothing a program
   // sees did (as when it applies its rules again): the generation rises.
-  void reportNodeChanged();
+  void ReportNodeChanged();
   // Threads now blocked in waitForPresenceChange that have seen the latest
   // generation: tests wait for the device threads to have dealt with a change.
-  std::size_t settledPresenceWaiters() const;
+  std::size_t SettledPresenceWaiters() const;
   // Which plug-in the node is (0 while unplugged); counts the look.
-  std::uint64_t plugIdentity();
-  // Looks at the node (plugIdentity calls) and listings of the interfaces
+  std::uint64_t PlugIdentity();
+  // Looks at the node (PlugIdentity calls) and listings of the interfaces
   // made through the backend, for tests of how often the program looks.
-  std::size_t presenceChecks() const;
-  std::size_t enumerations() const;
-  void noteEnumeration();
+  std::size_t PresenceChecks() const;
+  std::size_t Enumerations() const;
+  void NoteEnumeration();
   // Sends the event code on the consumer-control interface to every reader.
-  void emitConsumerEvent(std::uint16_t code);
+  void EmitConsumerEvent(std::uint16_t code);
   // Sends a raw report, report id first, on the consumer-control interface.
-  void emitConsumerReport(std::vector<std::uint8_t> report);
+  void EmitConsumerReport(std::vector<std::uint8_t> report);
 
   // --- packet log ---
-  std::vector<LoggedPacket> receivedPackets() const;
-  std::size_t packetCount() const;
-  void clearLog();
+  std::vector<LoggedPacket> ReceivedPackets() const;
+  std::size_t PacketCount() const;
+  void ClearLog();
 
   // --- state file ---
   // The areas back to back: info, params, key maps, default matrix, key
   // colours, macro area. A shorter image keeps the defaults for the rest.
-  std::vector<std::uint8_t> stateImage() const;
-  void loadStateImage(std::span<const std::uint8_t> image);
+  std::vector<std::uint8_t> StateImage() const;
+  void LoadStateImage(std::span<const std::uint8_t> image);
   // Loads the file when it exists, and saves the memory back to it after every
   // change. False when an existing file cannot be read.
   // A change that cannot be saved is refused (status 0xFF) and remembered.
-  bool useStateFile(const std::string& path);
-  bool saveStateFile() const;
+  bool UseStateFile(const std::string& path);
+  bool SaveStateFile() const;
   // Whether a save of the state file has failed since it was chosen.
-  bool stateSaveFailed() const;
+  bool StateSaveFailed() const;
 
   // --- connections (used by the backend) ---
-  void attach(SimInterface which, const std::shared_ptr<InputQueue>& queue);
+  void Attach(SimInterface which, const std::shared_ptr<InputQueue>& queue);
   // Open connections to the interface (tests wait for a reader before sending events).
-  std::size_t readerCount(SimInterface which) const;
-  void detach(const std::shared_ptr<InputQueue>& queue);
+  std::size_t ReaderCount(SimInterface which) const;
+  void Detach(const std::shared_ptr<InputQueue>& queue);
 
  private:
-  std::vector<std::uint8_t>& areaRef(MemoryArea which);
-  const std::vector<std::uint8_t>& areaRef(MemoryArea which) const;
-  void resizeMacroArea();
-  Report answer(const Report& request, bool& changed);
+  std::vector<std::uint8_t>& AreaRef(MemoryArea which);
+  const std::vector<std::uint8_t>& AreaRef(MemoryArea which) const;
+  void ResizeMacroArea();
+  Report Answer(const Report& request, bool& changed);
   // The fault due for this request, if any (counts the request down).
-  std::optional<WriteFault> takeWriteFault(const Report& request);
-  bool saveLocked() const;
-  void unplugLocked();
-  bool writeStateLocked() const;
-  void broadcast(SimInterface which, const std::vector<std::uint8_t>& report);
+  std::optional<WriteFault> TakeWriteFault(const Report& request);
+  bool SaveLocked() const;
+  void UnplugLocked();
+  bool WriteStateLocked() const;
+  void Broadcast(SimInterface which, const std::vector<std::uint8_t>& report);
 
   mutable std::mutex mutex_;
   std::vector<std::uint8_t> info_, params_, keyMaps_, defaultMatrix_, keyColors_, macro_;
@@ -231,7 +231,7 @@ class SimulatedKeyboard {
     std::size_t length = kReportSize;
     bool late = false;
   };
-  ReplyFault& faultOf(int k);
+  ReplyFault& FaultOf(int k);
   std::map<std::uint64_t, ReplyFault> replyFaults_;  // by request number
   std::optional<std::vector<std::uint8_t>> heldReply_;
   bool writesShort_ = false;
@@ -264,7 +264,7 @@ class SimulatedKeyboard {
 enum class SimPresence { Events, Polling };
 
 // The backend through which HidDevice reaches the simulated keyboard.
-std::shared_ptr<HidBackend> makeSimulatedBackend(std::shared_ptr<SimulatedKeyboard> keyboard,
+std::shared_ptr<HidBackend> MakeSimulatedBackend(std::shared_ptr<SimulatedKeyboard> keyboard,
                                                  SimPresence presence = SimPresence::Events);
 
 }  // namespace tolvaren::sim

@@ -42,36 +42,36 @@ class UiRecorder final : public JobActivityPort, public MessagePort {
     shown.emplace_back(textKey);
   }
   // A job's done: recorded with its outcome.
-  std::function<void(const JobOutcome&)> done(std::string name) {
+  std::function<void(const JobOutcome&)> Done(std::string name) {
     return [this, name](const JobOutcome& outcome) {
       std::lock_guard lock(mutex_);
       offThread_ = offThread_ || std::this_thread::get_id() != uiThread_;
       finished.emplace_back(name, outcome);
     };
   }
-  bool waitFinished(std::size_t n) {
-    return ui_.waitFor([&] {
+  bool WaitFinished(std::size_t n) {
+    return ui_.WaitFor([&] {
       std::lock_guard lock(mutex_);
       return finished.size() >= n;
     });
   }
-  bool waitIdle() {
-    return ui_.waitFor([&] {
+  bool WaitIdle() {
+    return ui_.WaitFor([&] {
       std::lock_guard lock(mutex_);
       return !activities.empty() && !activities.back().busy;
     });
   }
   // Waits until every task posted so far has run.
-  void drain() {
+  void Drain() {
     std::promise<void> ran;
     ui_.Post([&ran] { ran.set_value(); });
     ran.get_future().wait();
   }
-  bool offThread() const {
+  bool OffThread() const {
     std::lock_guard lock(mutex_);
     return offThread_;
   }
-  std::thread::id uiThread() const { return uiThread_; }
+  std::thread::id UiThread() const { return uiThread_; }
 
   mutable std::mutex mutex_;
   std::vector<JobActivity> activities;
@@ -87,17 +87,17 @@ class UiRecorder final : public JobActivityPort, public MessagePort {
 class DeviceJobQueueTest : public SimulatedLinkTest {
  protected:
   // A job that makes `exchanges` Test exchanges, announcing them first.
-  static std::function<DeviceResult(JobContext&)> tests(std::size_t exchanges) {
+  static std::function<DeviceResult(JobContext&)> Tests(std::size_t exchanges) {
     return [exchanges](JobContext& job) {
-      job.Commands().planExchanges(exchanges);
+      job.Commands().PlanExchanges(exchanges);
       for (std::size_t i = 0; i < exchanges; ++i) {
-        if (const DeviceResult r = job.Commands().test(); r != result::Success) return r;
+        if (const DeviceResult r = job.Commands().Test(); r != result::Success) return r;
       }
       return result::Success;
     };
   }
   // A job that waits until `gate` opens: the queue stays busy meanwhile.
-  static std::function<DeviceResult(JobContext&)> waitFor(std::shared_future<void> gate) {
+  static std::function<DeviceResult(JobContext&)> WaitFor(std::shared_future<void> gate) {
     return [gate](JobContext&) {
       gate.wait();
       return result::Success;
@@ -106,7 +106,7 @@ class DeviceJobQueueTest : public SimulatedLinkTest {
 
   void TearDown() override {
     queue.Stop();
-    recorder.drain();
+    recorder.Drain();
   }
 
   FakeMainWindow ui;
@@ -120,21 +120,21 @@ TEST_F(DeviceJobQueueTest, JobsRunInOrderOffTheUiThreadAndReportThere) {
     return [&, n, what](JobContext& job) {
       workers.push_back(std::this_thread::get_id());
       job.Messages().ShowText(what);
-      return tests(n)(job);
+      return Tests(n)(job);
     };
   };
-  queue.Submit("first", note("one", 3), recorder.done("first"));
-  queue.Submit("second", note("two", 100), recorder.done("second"));
-  ASSERT_TRUE(recorder.waitFinished(2));
-  ASSERT_TRUE(recorder.waitIdle());
+  queue.Submit("first", note("one", 3), recorder.Done("first"));
+  queue.Submit("second", note("two", 100), recorder.Done("second"));
+  ASSERT_TRUE(recorder.WaitFinished(2));
+  ASSERT_TRUE(recorder.WaitIdle());
   EXPECT_FALSE(queue.Busy());
 
-  EXPECT_EQ(keyboard->packetCount(), 103u);
+  EXPECT_EQ(keyboard->PacketCount(), 103u);
   ASSERT_EQ(workers.size(), 2u);
   EXPECT_EQ(workers[0], workers[1]);
   EXPECT_NE(workers[0], std::this_thread::get_id());
-  EXPECT_NE(workers[0], recorder.uiThread());
-  EXPECT_FALSE(recorder.offThread());
+  EXPECT_NE(workers[0], recorder.UiThread());
+  EXPECT_FALSE(recorder.OffThread());
 
   std::lock_guard lock(recorder.mutex_);
   ASSERT_EQ(recorder.finished.size(), 2u);
@@ -161,18 +161,18 @@ TEST_F(DeviceJobQueueTest, JobsRunInOrderOffTheUiThreadAndReportThere) {
 
 TEST_F(DeviceJobQueueTest, AQueuedWriteIsReplacedByTheNextOfTheSameField) {
   std::promise<void> open;
-  queue.Submit("hold", waitFor(open.get_future().share()), recorder.done("hold"));
+  queue.Submit("hold", WaitFor(open.get_future().share()), recorder.Done("hold"));
   const auto brightness = [](std::uint8_t value) {
     return [value](JobContext& job) {
       const std::uint8_t bytes[] = {value};
-      return writeParameter(job.Commands(), 1, bytes);
+      return WriteParameter(job.Commands(), 1, bytes);
     };
   };
   for (const std::uint8_t v : {1, 2, 3})
-    queue.SubmitMerging("lighting.brightness", "brightness", brightness(v), recorder.done("brightness " + std::to_string(v)));
-  queue.SubmitMerging("lighting.speed", "speed", tests(1), recorder.done("speed"));
+    queue.SubmitMerging("lighting.brightness", "brightness", brightness(v), recorder.Done("brightness " + std::to_string(v)));
+  queue.SubmitMerging("lighting.speed", "speed", Tests(1), recorder.Done("speed"));
   open.set_value();
-  ASSERT_TRUE(recorder.waitFinished(5));
+  ASSERT_TRUE(recorder.WaitFinished(5));
 
   std::lock_guard lock(recorder.mutex_);
   const auto outcome = [&](const std::string& name) {
@@ -187,28 +187,28 @@ TEST_F(DeviceJobQueueTest, AQueuedWriteIsReplacedByTheNextOfTheSameField) {
   EXPECT_EQ(outcome("speed"), JobEnd::Finished);
   // One write went out, with the last value; the merged job kept its place
   // before the later one.
-  EXPECT_EQ(keyboard->area(sim::MemoryArea::ProfileParams)[1], 3);
-  const std::vector<Report> sent = packets();
+  EXPECT_EQ(keyboard->Area(sim::MemoryArea::ProfileParams)[1], 3);
+  const std::vector<Report> sent = Packets();
   ASSERT_EQ(sent.size(), 4u);  // BeginTransfer, WriteParams, EndTransfer, Test
   EXPECT_EQ(sent[1][packet::Command], static_cast<std::uint8_t>(DeviceCommand::WriteParams));
   EXPECT_EQ(sent[3][packet::Command], static_cast<std::uint8_t>(DeviceCommand::Test));
 }
 
 TEST_F(DeviceJobQueueTest, ACancelledJobStopsBetweenExchangesAndTheNextRuns) {
-  keyboard->setReplyLatency(2ms);
+  keyboard->SetReplyLatency(2ms);
   std::promise<void> started;
   const JobId long_ = queue.Submit("long", [&](JobContext& job) {
                                           started.set_value();
-                                          return tests(1000)(job);
-                                        }, recorder.done("long"));
+                                          return Tests(1000)(job);
+                                        }, recorder.Done("long"));
   std::promise<void> never;
-  const JobId queued = queue.Submit("queued", waitFor(never.get_future().share()), recorder.done("queued"));
-  queue.Submit("after", tests(2), recorder.done("after"));
+  const JobId queued = queue.Submit("queued", WaitFor(never.get_future().share()), recorder.Done("queued"));
+  queue.Submit("after", Tests(2), recorder.Done("after"));
   started.get_future().wait();
   std::this_thread::sleep_for(20ms);
   queue.Cancel(queued);
   queue.Cancel(long_);
-  ASSERT_TRUE(recorder.waitFinished(3));
+  ASSERT_TRUE(recorder.WaitFinished(3));
   {
     std::lock_guard lock(recorder.mutex_);
     ASSERT_EQ(recorder.finished.size(), 3u);
@@ -220,7 +220,7 @@ TEST_F(DeviceJobQueueTest, ACancelledJobStopsBetweenExchangesAndTheNextRuns) {
     EXPECT_EQ(recorder.finished[2].first, "after");
     EXPECT_TRUE(recorder.finished[2].second.Succeeded());
   }
-  EXPECT_LT(keyboard->packetCount(), 1000u);
+  EXPECT_LT(keyboard->PacketCount(), 1000u);
 }
 
 // The exit cuts short whatever the keyboard keeps the running job waiting
@@ -230,15 +230,15 @@ TEST_F(DeviceJobQueueTest, StopEndsAtOnceWhateverTheKeyboardDoes) {
     const char* what;
     std::function<void(sim::SimulatedKeyboard&)> fault;
   } cases[] = {
-      {"silent", [](sim::SimulatedKeyboard& k) { k.staySilentFor(1000000); }},
-      {"writes stall", [](sim::SimulatedKeyboard& k) { k.setWritesStall(true); }},
-      {"slow replies", [](sim::SimulatedKeyboard& k) { k.setReplyLatency(10s); }},
+      {"silent", [](sim::SimulatedKeyboard& k) { k.StaySilentFor(1000000); }},
+      {"writes stall", [](sim::SimulatedKeyboard& k) { k.SetWritesStall(true); }},
+      {"slow replies", [](sim::SimulatedKeyboard& k) { k.SetReplyLatency(10s); }},
   };
   for (const auto& c : cases) {
     auto slow = std::make_shared<sim::SimulatedKeyboard>();
-    DeviceLink slowLink{sim::makeSimulatedBackend(slow)};
-    ASSERT_EQ(openKeyboardInterface(slowLink.device(), kCommandInterface), FindResult::Opened);
-    slowLink.setConnected(true);
+    DeviceLink slowLink{sim::MakeSimulatedBackend(slow)};
+    ASSERT_EQ(OpenKeyboardInterface(slowLink.Device(), kCommandInterface), FindResult::Opened);
+    slowLink.SetConnected(true);
     FakeMainWindow slowUi;
     UiRecorder told{slowUi};
     DeviceJobQueue slowQueue{slowLink, slowUi, &told, &told};
@@ -246,13 +246,13 @@ TEST_F(DeviceJobQueueTest, StopEndsAtOnceWhateverTheKeyboardDoes) {
     std::promise<void> started;
     slowQueue.Submit("send", [&](JobContext& job) {
                         started.set_value();
-                        return tests(1000)(job);
-                      }, told.done("send"));
+                        return Tests(1000)(job);
+                      }, told.Done("send"));
     std::atomic<bool> ranAfterStop{false};
     slowQueue.Submit("next", [&](JobContext&) {
                         ranAfterStop = true;
                         return result::Success;
-                      }, told.done("next"));
+                      }, told.Done("next"));
     started.get_future().wait();
     std::this_thread::sleep_for(50ms);  // into the first exchange
 
@@ -261,13 +261,13 @@ TEST_F(DeviceJobQueueTest, StopEndsAtOnceWhateverTheKeyboardDoes) {
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s) << c.what;
     EXPECT_FALSE(ranAfterStop) << c.what;
     // Later submissions are refused, but still told.
-    slowQueue.Submit("late", tests(1), told.done("late"));
+    slowQueue.Submit("late", Tests(1), told.Done("late"));
     slowQueue.Stop();
-    ASSERT_TRUE(told.waitFinished(3)) << c.what;
-    told.drain();
+    ASSERT_TRUE(told.WaitFinished(3)) << c.what;
+    told.Drain();
     std::lock_guard lock(told.mutex_);
     for (const auto& [name, outcome] : told.finished) EXPECT_EQ(outcome.end, JobEnd::Cancelled) << c.what << name;
-    EXPECT_LE(slow->packetCount(), 1u) << c.what;  // nothing more went out after the stop
+    EXPECT_LE(slow->PacketCount(), 1u) << c.what;  // nothing more went out after the stop
   }
 }
 

@@ -17,45 +17,45 @@ using std::chrono::milliseconds;
 
 class ExchangeTest : public SimulatedLinkTest {
  protected:
-  DeviceResult readInfo() {
+  DeviceResult ReadInfo() {
     Report reply;
-    return link.command(CommandPacket::make(DeviceCommand::ReadDeviceInfo, 44, 0), reply);
+    return link.Command(CommandPacket::Make(DeviceCommand::ReadDeviceInfo, 44, 0), reply);
   }
 };
 
 TEST_F(ExchangeTest, NotConnectedSendsNothing) {
-  link.setConnected(false);
-  EXPECT_EQ(readInfo(), result::NoReply);
-  const Report boot = DeviceCommands::bootModePacket().bytes;
-  EXPECT_EQ(link.sendWithoutReply(boot.data(), boot.size()), result::NoReply);
-  EXPECT_EQ(keyboard->packetCount(), 0u);
+  link.SetConnected(false);
+  EXPECT_EQ(ReadInfo(), result::NoReply);
+  const Report boot = DeviceCommands::BootModePacket().bytes;
+  EXPECT_EQ(link.SendWithoutReply(boot.data(), boot.size()), result::NoReply);
+  EXPECT_EQ(keyboard->PacketCount(), 0u);
 }
 
 TEST_F(ExchangeTest, NoReplyAtAllGivesUpAfterFourIdenticalWrites) {
-  keyboard->staySilentFor(100);
-  EXPECT_EQ(readInfo(), result::NoReply);
-  const auto sent = packets();
+  keyboard->StaySilentFor(100);
+  EXPECT_EQ(ReadInfo(), result::NoReply);
+  const auto sent = Packets();
   ASSERT_EQ(sent.size(), 4u);
   for (const Report& p : sent) EXPECT_EQ(p, sent.front());
 }
 
 TEST_F(ExchangeTest, AnswerToTheThirdWriteSucceeds) {
-  keyboard->staySilentFor(2);
+  keyboard->StaySilentFor(2);
   std::size_t got = 0;
-  const Report request = CommandPacket::make(DeviceCommand::ReadDeviceInfo, 44, 0).bytes;
+  const Report request = CommandPacket::Make(DeviceCommand::ReadDeviceInfo, 44, 0).bytes;
   Report reply{};
-  EXPECT_EQ(link.exchange(request.data(), request.size(), reply.data(), reply.size(), &got), result::Success);
+  EXPECT_EQ(link.Exchange(request.data(), request.size(), reply.data(), reply.size(), &got), result::Success);
   EXPECT_EQ(got, kReportSize);
-  EXPECT_EQ(keyboard->packetCount(), 3u);
+  EXPECT_EQ(keyboard->PacketCount(), 3u);
   EXPECT_EQ(reply[packet::Payload + device_info::MacroCapacity], 0x40);
 }
 
 TEST_F(ExchangeTest, WriteTimeoutFailsAfterOneWrite) {
-  keyboard->setWritesStall(true);
+  keyboard->SetWritesStall(true);
   const auto start = Clock::now();
-  EXPECT_EQ(readInfo(), result::WriteFailed);
+  EXPECT_EQ(ReadInfo(), result::WriteFailed);
   const auto took = Clock::now() - start;
-  EXPECT_EQ(keyboard->writeAttempts(), 1u);
+  EXPECT_EQ(keyboard->WriteAttempts(), 1u);
   EXPECT_GE(took, milliseconds(DeviceLink::kWriteTimeoutMs));
   EXPECT_LT(took, milliseconds(2 * DeviceLink::kWriteTimeoutMs));
 }
@@ -70,9 +70,9 @@ void PrintTo(const StatusCase& c, std::ostream* os) { *os << "status " << int{c.
 class StatusTest : public ExchangeTest, public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(StatusTest, StatusByteDecidesTheResult) {
-  keyboard->answerWithStatus(1, GetParam().status);
-  EXPECT_EQ(readInfo(), GetParam().expected);
-  EXPECT_EQ(keyboard->packetCount(), 1u);  // a refusal is an answer: no retry
+  keyboard->AnswerWithStatus(1, GetParam().status);
+  EXPECT_EQ(ReadInfo(), GetParam().expected);
+  EXPECT_EQ(keyboard->PacketCount(), 1u);  // a refusal is an answer: no retry
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, StatusTest,
@@ -80,30 +80,30 @@ INSTANTIATE_TEST_SUITE_P(Replies, StatusTest,
                                            StatusCase{0x00, result::Success}, StatusCase{0x01, result::Success}));
 
 TEST_F(ExchangeTest, AShortReportIsNotAReply) {
-  keyboard->answerShort(1, 2);
+  keyboard->AnswerShort(1, 2);
   Report reply{};
-  const Report request = CommandPacket::make(DeviceCommand::ReadDeviceInfo, 44, 0).bytes;
+  const Report request = CommandPacket::Make(DeviceCommand::ReadDeviceInfo, 44, 0).bytes;
   std::size_t got = 0;
-  EXPECT_EQ(link.exchange(request.data(), request.size(), reply.data(), reply.size(), &got), result::Success);
+  EXPECT_EQ(link.Exchange(request.data(), request.size(), reply.data(), reply.size(), &got), result::Success);
   EXPECT_EQ(got, kReportSize);
-  EXPECT_EQ(keyboard->packetCount(), 2u);  // the short one did not count; the request went again
+  EXPECT_EQ(keyboard->PacketCount(), 2u);  // the short one did not count; the request went again
   EXPECT_EQ(reply[packet::Payload + device_info::MacroCapacity], sim::SimulatedKeyboard::kDefaultMacroUnits);
 }
 
 TEST_F(ExchangeTest, AReplyThatComesAfterTheCommandGaveUpIsNotTakenForTheNextOne) {
   std::vector<std::uint8_t> params(kProfileParamsSize);
   for (std::size_t i = 0; i < params.size(); ++i) params[i] = static_cast<std::uint8_t>(0x80 + i);
-  keyboard->setArea(sim::MemoryArea::ProfileParams, params);
+  keyboard->SetArea(sim::MemoryArea::ProfileParams, params);
   // The info request goes out four times; the fourth is answered only when
   // the next request arrives.
-  keyboard->staySilentFor(3);
-  keyboard->answerLate(4);
+  keyboard->StaySilentFor(3);
+  keyboard->AnswerLate(4);
   DeviceInfoBlock info{};
-  EXPECT_EQ(commands.readDeviceInfo(info), result::NoReply);
+  EXPECT_EQ(commands.ReadDeviceInfo(info), result::NoReply);
 
   for (const std::uint16_t offset : {0, 42, 84}) {
     std::array<std::uint8_t, kPayloadSize> out{};
-    ASSERT_EQ(commands.readParams(out.data(), kPayloadSize, offset), result::Success) << offset;
+    ASSERT_EQ(commands.ReadParams(out.data(), kPayloadSize, offset), result::Success) << offset;
     EXPECT_EQ(out[0], params[offset]) << offset;
   }
 }
@@ -111,48 +111,48 @@ TEST_F(ExchangeTest, AReplyThatComesAfterTheCommandGaveUpIsNotTakenForTheNextOne
 TEST_F(ExchangeTest, RepliesLeftOverFromEarlierAreDroppedBeforeTheRequest) {
   // A reply nobody read (as after a reader that gave up) waits in the queue.
   HidDevice other(backend);
-  ASSERT_EQ(openKeyboardInterface(other, kCommandInterface), FindResult::Opened);
-  const Report test = CommandPacket::make(DeviceCommand::Test, 0, 0).bytes;
-  ASSERT_TRUE(other.write(test.data(), test.size(), nullptr, 1000));
+  ASSERT_EQ(OpenKeyboardInterface(other, kCommandInterface), FindResult::Opened);
+  const Report test = CommandPacket::Make(DeviceCommand::Test, 0, 0).bytes;
+  ASSERT_TRUE(other.Write(test.data(), test.size(), nullptr, 1000));
   DeviceInfoBlock info{};
-  EXPECT_EQ(commands.readDeviceInfo(info), result::Success);
+  EXPECT_EQ(commands.ReadDeviceInfo(info), result::Success);
   EXPECT_EQ(info[device_info::MacroCapacity], sim::SimulatedKeyboard::kDefaultMacroUnits);
-  EXPECT_EQ(keyboard->packetCount(), 2u);
+  EXPECT_EQ(keyboard->PacketCount(), 2u);
 }
 
 TEST_F(ExchangeTest, AWriteThatGoesOutShortFails) {
-  keyboard->setWritesShort(true);
-  EXPECT_EQ(readInfo(), result::WriteFailed);
-  EXPECT_EQ(keyboard->writeAttempts(), 1u);
-  EXPECT_EQ(keyboard->packetCount(), 0u);
+  keyboard->SetWritesShort(true);
+  EXPECT_EQ(ReadInfo(), result::WriteFailed);
+  EXPECT_EQ(keyboard->WriteAttempts(), 1u);
+  EXPECT_EQ(keyboard->PacketCount(), 0u);
 }
 
 TEST_F(ExchangeTest, RefusalIgnoresWhatTheReplyHolds) {
   Report reply{};
   reply[packet::Status] = 0xFF;
   reply[packet::Payload] = 0x55;
-  EXPECT_EQ(commandResult(result::Success, reply), result::RefusedFF);
-  EXPECT_EQ(commandResult(result::WriteFailed, reply), result::WriteFailed);
+  EXPECT_EQ(CommandResult(result::Success, reply), result::RefusedFF);
+  EXPECT_EQ(CommandResult(result::WriteFailed, reply), result::WriteFailed);
 }
 
 TEST_F(ExchangeTest, ShortRequestIsPaddedWithZeros) {
   const std::uint8_t request[] = {0x04, 0x0D, 0x00, 0x0D};  // Test, checksum 13
   Report reply{};
-  EXPECT_EQ(link.exchange(request, sizeof request, reply.data(), reply.size()), result::Success);
+  EXPECT_EQ(link.Exchange(request, sizeof request, reply.data(), reply.size()), result::Success);
   Report expected{};
   std::copy(std::begin(request), std::end(request), expected.begin());
-  EXPECT_EQ(packets().at(0), expected);
+  EXPECT_EQ(Packets().at(0), expected);
 }
 
 TEST_F(ExchangeTest, ConcurrentExchangesEachGetTheirOwnReply) {
   std::vector<std::uint8_t> params(kProfileParamsSize);
   for (std::size_t i = 0; i < params.size(); ++i) params[i] = static_cast<std::uint8_t>(i);
-  keyboard->setArea(sim::MemoryArea::ProfileParams, params);
+  keyboard->SetArea(sim::MemoryArea::ProfileParams, params);
 
   const auto worker = [&](std::uint16_t offset, int& mismatches) {
     for (int i = 0; i < 200; ++i) {
       std::array<std::uint8_t, kPayloadSize> out{};
-      if (commands.readParams(out.data(), 8, offset) != result::Success || out[0] != params[offset] ||
+      if (commands.ReadParams(out.data(), 8, offset) != result::Success || out[0] != params[offset] ||
           out[7] != params[offset + 7u])
         ++mismatches;
     }
@@ -164,22 +164,22 @@ TEST_F(ExchangeTest, ConcurrentExchangesEachGetTheirOwnReply) {
   b.join();
   EXPECT_EQ(badA, 0);
   EXPECT_EQ(badB, 0);
-  EXPECT_EQ(keyboard->packetCount(), 400u);
+  EXPECT_EQ(keyboard->PacketCount(), 400u);
 }
 
 TEST_F(ExchangeTest, ExchangeWaitsForTheLinkLock) {
-  std::unique_lock held(link.linkLock());
+  std::unique_lock held(link.LinkLock());
   std::atomic<bool> done{false};
   std::thread t([&] {
-    readInfo();
+    ReadInfo();
     done = true;
   });
   std::this_thread::sleep_for(milliseconds(50));
   EXPECT_FALSE(done);
-  EXPECT_EQ(keyboard->packetCount(), 0u);
+  EXPECT_EQ(keyboard->PacketCount(), 0u);
   held.unlock();
   t.join();
-  EXPECT_EQ(keyboard->packetCount(), 1u);
+  EXPECT_EQ(keyboard->PacketCount(), 1u);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ struct DisturbedCall {
 
 // Runs call on a new thread and disturb(that thread) every kDisturbEvery
 // until the call has returned, or for kDisturbFor at most.
-inline DisturbedCall runDisturbed(const std::function<void()>& call,
+inline DisturbedCall RunDisturbed(const std::function<void()>& call,
                                   const std::function<void(std::thread::native_handle_type)>& disturb) {
   using Clock = std::chrono::steady_clock;
   DisturbedCall result;

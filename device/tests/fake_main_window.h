@@ -41,7 +41,7 @@ class FakeMainWindow final : public UiQueue, public PresencePort, public Default
  public:
   static constexpr auto kPatience = std::chrono::seconds(10);
 
-  FakeMainWindow() : loop_([this](std::stop_token stop) { run(stop); }) {}
+  FakeMainWindow() : loop_([this](std::stop_token stop) { Run(stop); }) {}
   ~FakeMainWindow() override {
     loop_.request_stop();
     wake_.notify_all();
@@ -49,25 +49,25 @@ class FakeMainWindow final : public UiQueue, public PresencePort, public Default
 
   // While frozen, queued tasks wait, as they do while the user interface is
   // busy shutting down.
-  void freeze() {
+  void Freeze() {
     std::lock_guard lock(mutex_);
     frozen_ = true;
   }
-  void thaw() {
+  void Thaw() {
     {
       std::lock_guard lock(mutex_);
       frozen_ = false;
     }
     wake_.notify_all();
   }
-  std::size_t queuedTasks() const {
+  std::size_t QueuedTasks() const {
     std::lock_guard lock(mutex_);
     return tasks_.size();
   }
 
   // What the connection handler does besides recording (the main window
   // reads the active profile here).
-  void onReload(std::function<void()> handler) {
+  void OnReload(std::function<void()> handler) {
     std::lock_guard lock(mutex_);
     onReload_ = std::move(handler);
   }
@@ -87,16 +87,16 @@ class FakeMainWindow final : public UiQueue, public PresencePort, public Default
       handler = onReload_;
     }
     if (handler) handler();
-    record({UiCall::ReloadAfterConnection, 0, {}});
+    Record({UiCall::ReloadAfterConnection, 0, {}});
   }
-  void CloseDialogsAndHide() override { record({UiCall::CloseDialogsAndHide, 0, {}}); }
-  void OpenWindow() override { record({UiCall::OpenWindow, 0, {}}); }
-  void StartStateReloadTimer() override { record({UiCall::StartStateReloadTimer, 0, {}}); }
-  void ShowConnectionIcon(int icon) override { showIcon(UiCall::ConnectionIcon, icon); }
-  void ShowAlternateIcon() override { showIcon(UiCall::AlternateIcon, kTrayIconAlternate); }
-  void RestoreConnectionIcon(int icon) override { showIcon(UiCall::RestoreIcon, icon); }
-  void ShowPrompt(std::string_view textKey) override { record({UiCall::Prompt, 0, std::string(textKey)}); }
-  void ShowPermissionProblem() override { record({UiCall::PermissionProblem, 0, {}}); }
+  void CloseDialogsAndHide() override { Record({UiCall::CloseDialogsAndHide, 0, {}}); }
+  void OpenWindow() override { Record({UiCall::OpenWindow, 0, {}}); }
+  void StartStateReloadTimer() override { Record({UiCall::StartStateReloadTimer, 0, {}}); }
+  void ShowConnectionIcon(int icon) override { ShowIcon(UiCall::ConnectionIcon, icon); }
+  void ShowAlternateIcon() override { ShowIcon(UiCall::AlternateIcon, kTrayIconAlternate); }
+  void RestoreConnectionIcon(int icon) override { ShowIcon(UiCall::RestoreIcon, icon); }
+  void ShowPrompt(std::string_view textKey) override { Record({UiCall::Prompt, 0, std::string(textKey)}); }
+  void ShowPermissionProblem() override { Record({UiCall::PermissionProblem, 0, {}}); }
 
   // Called on the monitor's thread.
   void StoreDefaultMatrix(const KeyMapPage& matrix) override {
@@ -104,27 +104,27 @@ class FakeMainWindow final : public UiQueue, public PresencePort, public Default
     matrices_.push_back(matrix);
   }
 
-  std::vector<UiRecord> records() const {
+  std::vector<UiRecord> Records() const {
     std::lock_guard lock(mutex_);
     return records_;
   }
-  int count(UiCall call) const {
+  int Count(UiCall call) const {
     std::lock_guard lock(mutex_);
     int n = 0;
     for (const UiRecord& r : records_) n += r.call == call;
     return n;
   }
-  int shownIcon() const {
+  int ShownIcon() const {
     std::lock_guard lock(mutex_);
     return shownIcon_;
   }
-  std::vector<KeyMapPage> storedMatrices() const {
+  std::vector<KeyMapPage> StoredMatrices() const {
     std::lock_guard lock(mutex_);
     return matrices_;
   }
 
   // Waits, with generous patience unless told otherwise, until the condition holds.
-  bool waitFor(const std::function<bool()>& condition,
+  bool WaitFor(const std::function<bool()>& condition,
                std::chrono::steady_clock::duration patience = kPatience) const {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!condition()) {
@@ -133,29 +133,29 @@ class FakeMainWindow final : public UiQueue, public PresencePort, public Default
     }
     return true;
   }
-  bool waitForCount(UiCall call, int n) const {
-    return waitFor([&] { return count(call) >= n; });
+  bool WaitForCount(UiCall call, int n) const {
+    return WaitFor([&] { return Count(call) >= n; });
   }
   // Waits until every task posted so far has run: tasks run in turn, so a
   // marker posted behind them has too.
-  bool drain() {
+  bool Drain() {
     auto ran = std::make_shared<std::atomic<bool>>(false);
     Post([ran] { *ran = true; });
-    return waitFor([&] { return ran->load(); });
+    return WaitFor([&] { return ran->load(); });
   }
 
  private:
-  void record(UiRecord r) {
+  void Record(UiRecord r) {
     std::lock_guard lock(mutex_);
     records_.push_back(std::move(r));
   }
-  void showIcon(UiCall call, int icon) {
+  void ShowIcon(UiCall call, int icon) {
     std::lock_guard lock(mutex_);
     records_.push_back({call, icon, {}});
     shownIcon_ = icon;
   }
 
-  void run(std::stop_token stop) {
+  void Run(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
       wake_.wait(lock, stop, [&] { return !frozen_ && !tasks_.empty(); });

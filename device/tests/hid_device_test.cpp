@@ -31,144 +31,144 @@ using std::chrono::milliseconds;
 class HidDeviceTest : public ::testing::Test {
  protected:
   std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();
-  std::shared_ptr<HidBackend> backend = sim::makeSimulatedBackend(keyboard);
+  std::shared_ptr<HidBackend> backend = sim::MakeSimulatedBackend(keyboard);
   HidDevice device{backend};
 };
 
 TEST_F(HidDeviceTest, EnumeratesTheKeyboardsInterfaces) {
-  ASSERT_TRUE(device.enumerate());
-  EXPECT_EQ(device.pathCount(), 3u);
+  ASSERT_TRUE(device.Enumerate());
+  EXPECT_EQ(device.PathCount(), 3u);
   int command = 0, consumer = 0;
-  while (const HidInterfaceInfo* info = device.nextPath()) {
-    command += matchesInterface(*info, kCommandInterface);
-    consumer += matchesInterface(*info, kConsumerInterface);
-    EXPECT_EQ(vendorIdFromPath(info->path), kKeyboardVendorId);
-    EXPECT_EQ(productIdFromPath(info->path), kKeyboardProductId);
+  while (const HidInterfaceInfo* info = device.NextPath()) {
+    command += MatchesInterface(*info, kCommandInterface);
+    consumer += MatchesInterface(*info, kConsumerInterface);
+    EXPECT_EQ(VendorIdFromPath(info->path), kKeyboardVendorId);
+    EXPECT_EQ(ProductIdFromPath(info->path), kKeyboardProductId);
   }
   EXPECT_EQ(command, 1);
   EXPECT_EQ(consumer, 1);
-  EXPECT_EQ(device.nextPath(), nullptr);
-  device.freePaths();
-  EXPECT_EQ(device.nextPath(), nullptr);
+  EXPECT_EQ(device.NextPath(), nullptr);
+  device.FreePaths();
+  EXPECT_EQ(device.NextPath(), nullptr);
 }
 
 TEST_F(HidDeviceTest, NoInterfacesListsNothing) {
-  keyboard->unplug();
-  ASSERT_TRUE(device.enumerate());
-  EXPECT_EQ(device.pathCount(), 0u);
-  EXPECT_EQ(device.nextPath(), nullptr);
+  keyboard->Unplug();
+  ASSERT_TRUE(device.Enumerate());
+  EXPECT_EQ(device.PathCount(), 0u);
+  EXPECT_EQ(device.NextPath(), nullptr);
 }
 
 TEST_F(HidDeviceTest, OpensAndDescribesTheCommandInterface) {
-  ASSERT_EQ(device.open(sim::kCommandPath, true, true), HidOpenError::None);
-  EXPECT_TRUE(device.isOpen());
-  EXPECT_EQ(device.usagePage(), 0xFF1C);
-  EXPECT_EQ(device.usage(), 0x92);
-  EXPECT_EQ(device.inputReportLength(), 64);
-  EXPECT_EQ(device.outputReportLength(), 64);
-  EXPECT_EQ(device.inputReportBuffer().size(), 64u);
-  device.close();
-  EXPECT_FALSE(device.isOpen());
+  ASSERT_EQ(device.Open(sim::kCommandPath, true, true), HidOpenError::None);
+  EXPECT_TRUE(device.IsOpen());
+  EXPECT_EQ(device.UsagePage(), 0xFF1C);
+  EXPECT_EQ(device.Usage(), 0x92);
+  EXPECT_EQ(device.InputReportLength(), 64);
+  EXPECT_EQ(device.OutputReportLength(), 64);
+  EXPECT_EQ(device.InputReportBuffer().size(), 64u);
+  device.Close();
+  EXPECT_FALSE(device.IsOpen());
 }
 
 TEST_F(HidDeviceTest, OpenErrorsAreDistinct) {
-  EXPECT_EQ(device.open("sim:no-such-interface", true, false), HidOpenError::NotFound);
-  EXPECT_FALSE(device.isOpen());
-  keyboard->setOpenDenied(true);
-  EXPECT_EQ(device.open(sim::kCommandPath, true, true), HidOpenError::PermissionDenied);
-  EXPECT_EQ(openKeyboardInterface(device, kCommandInterface), FindResult::PermissionDenied);
-  keyboard->setOpenDenied(false);
-  keyboard->unplug();
-  EXPECT_EQ(openKeyboardInterface(device, kCommandInterface), FindResult::NotFound);
+  EXPECT_EQ(device.Open("sim:no-such-interface", true, false), HidOpenError::NotFound);
+  EXPECT_FALSE(device.IsOpen());
+  keyboard->SetOpenDenied(true);
+  EXPECT_EQ(device.Open(sim::kCommandPath, true, true), HidOpenError::PermissionDenied);
+  EXPECT_EQ(OpenKeyboardInterface(device, kCommandInterface), FindResult::PermissionDenied);
+  keyboard->SetOpenDenied(false);
+  keyboard->Unplug();
+  EXPECT_EQ(OpenKeyboardInterface(device, kCommandInterface), FindResult::NotFound);
 }
 
 TEST_F(HidDeviceTest, ReadTimeoutReturnsNothing) {
-  ASSERT_EQ(device.open(sim::kConsumerPath, true, false), HidOpenError::None);
+  ASSERT_EQ(device.Open(sim::kConsumerPath, true, false), HidOpenError::None);
   std::vector<std::uint8_t> buffer(3, 0xEE);
   std::size_t got = 99;
-  EXPECT_FALSE(device.read(buffer.data(), buffer.size(), &got, 20));
+  EXPECT_FALSE(device.Read(buffer.data(), buffer.size(), &got, 20));
   EXPECT_EQ(got, 0u);
-  EXPECT_TRUE(device.isOpen());
+  EXPECT_TRUE(device.IsOpen());
 }
 
 // Reports of an id the interface does not have are passed over, and the read
 // goes on waiting until its first deadline, not a new one each time.
 TEST_F(HidDeviceTest, ReportsOfOtherIdsDoNotStretchTheRead) {
-  ASSERT_EQ(device.open(sim::kConsumerPath, true, false), HidOpenError::None);
+  ASSERT_EQ(device.Open(sim::kConsumerPath, true, false), HidOpenError::None);
   constexpr std::uint8_t kOtherId = sim::kConsumerReportId + 1;
   bool read = true;
-  const DisturbedCall run = runDisturbed(
+  const DisturbedCall run = RunDisturbed(
       [&] {
         std::uint8_t buffer[3];
-        read = device.read(buffer, sizeof buffer, nullptr, static_cast<int>(kDisturbedTimeout.count()));
+        read = device.Read(buffer, sizeof buffer, nullptr, static_cast<int>(kDisturbedTimeout.count()));
       },
-      [&](std::thread::native_handle_type) { keyboard->emitConsumerReport({kOtherId, 0x11, 0x18}); });
+      [&](std::thread::native_handle_type) { keyboard->EmitConsumerReport({kOtherId, 0x11, 0x18}); });
   EXPECT_FALSE(read);
   EXPECT_GE(run.took, kDisturbedTimeout);
   EXPECT_LT(run.took, kKeptDeadline) << "the wait started over at each of " << run.disturbances << " reports";
-  EXPECT_TRUE(device.isOpen());
+  EXPECT_TRUE(device.IsOpen());
 }
 
 TEST_F(HidDeviceTest, CloseFromAnotherThreadCutsAnEndlessReadShort) {
-  ASSERT_EQ(device.open(sim::kConsumerPath, true, false), HidOpenError::None);
+  ASSERT_EQ(device.Open(sim::kConsumerPath, true, false), HidOpenError::None);
   auto reader = std::async(std::launch::async, [&] {
     std::uint8_t buffer[3];
     std::size_t got = 99;
-    const bool ok = device.read(buffer, sizeof buffer, &got, kInfiniteTimeout);
+    const bool ok = device.Read(buffer, sizeof buffer, &got, kInfiniteTimeout);
     return std::make_pair(ok, got);
   });
   std::this_thread::sleep_for(milliseconds(50));
   const auto closedAt = Clock::now();
-  device.close();
+  device.Close();
   ASSERT_EQ(reader.wait_for(std::chrono::seconds(2)), std::future_status::ready);
   EXPECT_LT(Clock::now() - closedAt, milliseconds(500));
   EXPECT_EQ(reader.get(), std::make_pair(false, std::size_t{0}));
 }
 
 TEST_F(HidDeviceTest, UnplugEndsAReadAndTheExistenceCheckSeesIt) {
-  ASSERT_EQ(device.open(sim::kConsumerPath, true, false), HidOpenError::None);
-  EXPECT_TRUE(device.pathExists(sim::kConsumerPath));
+  ASSERT_EQ(device.Open(sim::kConsumerPath, true, false), HidOpenError::None);
+  EXPECT_TRUE(device.PathExists(sim::kConsumerPath));
   auto reader = std::async(std::launch::async, [&] {
     std::uint8_t buffer[3];
-    return device.read(buffer, sizeof buffer, nullptr, kInfiniteTimeout);
+    return device.Read(buffer, sizeof buffer, nullptr, kInfiniteTimeout);
   });
   std::this_thread::sleep_for(milliseconds(20));
-  keyboard->unplug();
+  keyboard->Unplug();
   ASSERT_EQ(reader.wait_for(std::chrono::seconds(2)), std::future_status::ready);
   EXPECT_FALSE(reader.get());
-  EXPECT_FALSE(device.pathExists(sim::kConsumerPath));
+  EXPECT_FALSE(device.PathExists(sim::kConsumerPath));
 
-  keyboard->plug();
-  EXPECT_TRUE(device.pathExists(sim::kConsumerPath));
-  ASSERT_EQ(openKeyboardInterface(device, kConsumerInterface), FindResult::Opened);
-  keyboard->emitConsumerEvent(sim::event::ProfileChanged);
+  keyboard->Plug();
+  EXPECT_TRUE(device.PathExists(sim::kConsumerPath));
+  ASSERT_EQ(OpenKeyboardInterface(device, kConsumerInterface), FindResult::Opened);
+  keyboard->EmitConsumerEvent(sim::event::ProfileChanged);
   std::uint8_t buffer[3];
-  EXPECT_TRUE(device.read(buffer, sizeof buffer, nullptr, 1000));
+  EXPECT_TRUE(device.Read(buffer, sizeof buffer, nullptr, 1000));
 }
 
 TEST_F(HidDeviceTest, ConsumerEventsUnpackToTheirCodes) {
-  ASSERT_EQ(openKeyboardInterface(device, kConsumerInterface), FindResult::Opened);
-  EXPECT_EQ(device.inputReportLength(), 3);
+  ASSERT_EQ(OpenKeyboardInterface(device, kConsumerInterface), FindResult::Opened);
+  EXPECT_EQ(device.InputReportLength(), 3);
   for (const std::uint16_t code : {sim::event::ProfileChanged, sim::event::AlternateIcon, sim::event::RestoreIcon}) {
-    keyboard->emitConsumerEvent(code);
-    auto& buffer = device.inputReportBuffer();
+    keyboard->EmitConsumerEvent(code);
+    auto& buffer = device.InputReportBuffer();
     std::size_t got = 0;
-    ASSERT_TRUE(device.read(buffer.data(), buffer.size(), &got, 1000));
-    ASSERT_TRUE(device.unpackInputReport(buffer.data(), got));
-    ASSERT_FALSE(device.inputData().empty());
-    EXPECT_EQ(device.inputData().front().firstUsage(), code);
+    ASSERT_TRUE(device.Read(buffer.data(), buffer.size(), &got, 1000));
+    ASSERT_TRUE(device.UnpackInputReport(buffer.data(), got));
+    ASSERT_FALSE(device.InputData().empty());
+    EXPECT_EQ(device.InputData().front().FirstUsage(), code);
   }
 }
 
 TEST_F(HidDeviceTest, CommandRepliesDoNotReachTheConsumerInterface) {
   HidDevice command(backend);
-  ASSERT_EQ(openKeyboardInterface(command, kCommandInterface), FindResult::Opened);
-  ASSERT_EQ(openKeyboardInterface(device, kConsumerInterface), FindResult::Opened);
-  const Report request = CommandPacket::make(DeviceCommand::Test, 0, 0).bytes;
-  ASSERT_TRUE(command.write(request.data(), request.size(), nullptr, 1000));
+  ASSERT_EQ(OpenKeyboardInterface(command, kCommandInterface), FindResult::Opened);
+  ASSERT_EQ(OpenKeyboardInterface(device, kConsumerInterface), FindResult::Opened);
+  const Report request = CommandPacket::Make(DeviceCommand::Test, 0, 0).bytes;
+  ASSERT_TRUE(command.Write(request.data(), request.size(), nullptr, 1000));
   std::uint8_t buffer[64];
-  EXPECT_TRUE(command.read(buffer, sizeof buffer, nullptr, 1000));
-  EXPECT_FALSE(device.read(buffer, 3, nullptr, 20));
+  EXPECT_TRUE(command.Read(buffer, sizeof buffer, nullptr, 1000));
+  EXPECT_FALSE(device.Read(buffer, 3, nullptr, 20));
 }
 
 // An interface whose report descriptor is broken: it opens but cannot be described.
@@ -176,63 +176,63 @@ class BrokenDescriptorBackend final : public HidBackend {
  public:
   class Connection final : public HidConnection {
    public:
-    IoResult read(std::uint8_t*, std::size_t, int) override { return {IoStatus::Failed, 0}; }
-    IoResult write(const std::uint8_t*, std::size_t, int) override { return {IoStatus::Failed, 0}; }
-    void cancel() override { cancelled = true; }
-    std::vector<std::uint8_t> reportDescriptor() const override { return {0x05, 0x0C, 0x09, 0x01, 0xA1}; }
-    std::size_t collectionIndex() const override { return 0; }
-    std::uint16_t vendorId() const override { return kKeyboardVendorId; }
-    std::uint16_t productId() const override { return kKeyboardProductId; }
+    IoResult Read(std::uint8_t*, std::size_t, int) override { return {IoStatus::Failed, 0}; }
+    IoResult Write(const std::uint8_t*, std::size_t, int) override { return {IoStatus::Failed, 0}; }
+    void Cancel() override { cancelled = true; }
+    std::vector<std::uint8_t> ReportDescriptorBytes() const override { return {0x05, 0x0C, 0x09, 0x01, 0xA1}; }
+    std::size_t CollectionIndex() const override { return 0; }
+    std::uint16_t VendorId() const override { return kKeyboardVendorId; }
+    std::uint16_t ProductId() const override { return kKeyboardProductId; }
     bool cancelled = false;
   };
-  bool enumerate(std::vector<HidInterfaceInfo>& out) override {
+  bool Enumerate(std::vector<HidInterfaceInfo>& out) override {
     out.assign(1, HidInterfaceInfo{"broken", kKeyboardVendorId, kKeyboardProductId, 0x0C, 0x01, 3, 0, 0});
     return true;
   }
-  HidOpenResult open(const std::string&, bool, bool) override {
+  HidOpenResult Open(const std::string&, bool, bool) override {
     last = std::make_shared<Connection>();
     return {last, HidOpenError::None};
   }
-  bool exists(const std::string&) override { return true; }
+  bool Exists(const std::string&) override { return true; }
   std::shared_ptr<Connection> last;
 };
 
 TEST(HidDeviceOpen, InterfaceThatCannotDescribeItselfStaysClosed) {
   auto backend = std::make_shared<BrokenDescriptorBackend>();
   HidDevice device(backend);
-  EXPECT_EQ(device.open("broken", true, false), HidOpenError::Other);
-  EXPECT_FALSE(device.isOpen());
+  EXPECT_EQ(device.Open("broken", true, false), HidOpenError::Other);
+  EXPECT_FALSE(device.IsOpen());
   ASSERT_TRUE(backend->last);
   EXPECT_TRUE(backend->last->cancelled);  // released, not left open
-  EXPECT_EQ(openKeyboardInterface(device, kConsumerInterface), FindResult::NotFound);
+  EXPECT_EQ(OpenKeyboardInterface(device, kConsumerInterface), FindResult::NotFound);
 }
 
 TEST(DevicePath, VendorAndProductIdsIgnoreCase) {
   const std::string lower = R"(\\?\hid#vid_0c45&pid_5004&mi_01&col02#8&1)";
   const std::string upper = R"(\\?\HID#VID_0C45&PID_5004&MI_01&COL02#8&1)";
-  EXPECT_EQ(vendorIdFromPath(lower), 0x0C45);
-  EXPECT_EQ(vendorIdFromPath(upper), 0x0C45);
-  EXPECT_EQ(productIdFromPath(upper), 0x5004);
-  EXPECT_EQ(productIdFromPath(R"(\\?\hid#vid_0c45&mi_01)"), 0);
-  EXPECT_EQ(vendorIdFromPath("vid_12345"), 0x2345);  // low 16 bits
+  EXPECT_EQ(VendorIdFromPath(lower), 0x0C45);
+  EXPECT_EQ(VendorIdFromPath(upper), 0x0C45);
+  EXPECT_EQ(ProductIdFromPath(upper), 0x5004);
+  EXPECT_EQ(ProductIdFromPath(R"(\\?\hid#vid_0c45&mi_01)"), 0);
+  EXPECT_EQ(VendorIdFromPath("vid_12345"), 0x2345);  // low 16 bits
 }
 
 TEST(HidrawPath, CollectionSuffix) {
-  EXPECT_EQ(splitHidrawPath("/dev/hidraw3").node, "/dev/hidraw3");
-  EXPECT_EQ(splitHidrawPath("/dev/hidraw3").collection, 0u);
-  EXPECT_EQ(splitHidrawPath("/dev/hidraw3#2").node, "/dev/hidraw3");
-  EXPECT_EQ(splitHidrawPath("/dev/hidraw3#2").collection, 2u);
-  EXPECT_EQ(splitHidrawPath("/dev/odd#name").node, "/dev/odd#name");
-  EXPECT_EQ(makeHidrawPath("/dev/hidraw3", 2), "/dev/hidraw3#2");
-  EXPECT_EQ(makeHidrawPath("/dev/hidraw3", 0), "/dev/hidraw3");
+  EXPECT_EQ(SplitHidrawPath("/dev/hidraw3").node, "/dev/hidraw3");
+  EXPECT_EQ(SplitHidrawPath("/dev/hidraw3").collection, 0u);
+  EXPECT_EQ(SplitHidrawPath("/dev/hidraw3#2").node, "/dev/hidraw3");
+  EXPECT_EQ(SplitHidrawPath("/dev/hidraw3#2").collection, 2u);
+  EXPECT_EQ(SplitHidrawPath("/dev/odd#name").node, "/dev/odd#name");
+  EXPECT_EQ(MakeHidrawPath("/dev/hidraw3", 2), "/dev/hidraw3#2");
+  EXPECT_EQ(MakeHidrawPath("/dev/hidraw3", 0), "/dev/hidraw3");
 }
 
 TEST(HidrawBackend, MissingNodeIsNotFoundAndDoesNotExist) {
-  const auto hidraw = makeHidrawBackend();
-  EXPECT_EQ(hidraw->open("/dev/no-such-hidraw-node", true, true).error, HidOpenError::NotFound);
-  EXPECT_FALSE(hidraw->exists("/dev/no-such-hidraw-node#1"));
+  const auto hidraw = MakeHidrawBackend();
+  EXPECT_EQ(hidraw->Open("/dev/no-such-hidraw-node", true, true).error, HidOpenError::NotFound);
+  EXPECT_FALSE(hidraw->Exists("/dev/no-such-hidraw-node#1"));
   std::vector<HidInterfaceInfo> all;
-  EXPECT_TRUE(hidraw->enumerate(all));  // whatever this machine has, listing works
+  EXPECT_TRUE(hidraw->Enumerate(all));  // whatever this machine has, listing works
 }
 
 // A node removed and made again under the same name, with the same device
@@ -241,7 +241,7 @@ TEST(HidrawBackend, MissingNodeIsNotFoundAndDoesNotExist) {
 // this node has no USB parent, so the node itself must tell. Making device
 // nodes needs the right to do so.
 TEST(HidrawBackend, ANodeMadeAgainUnderTheSameNameIsAnotherNode) {
-  const auto hidraw = makeHidrawBackend();
+  const auto hidraw = MakeHidrawBackend();
   char folder[] = "/tmp/tolvaren-node-XXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
   const std::string node = std::string(folder) + "/hidraw0";
@@ -250,40 +250,40 @@ TEST(HidrawBackend, ANodeMadeAgainUnderTheSameNameIsAnotherNode) {
     ::rmdir(folder);
     GTEST_SKIP() << "cannot make device nodes here";
   }
-  const std::uint64_t first = hidraw->nodeIdentity(node + "#1");
+  const std::uint64_t first = hidraw->NodeIdentity(node + "#1");
   EXPECT_NE(first, 0u);
-  EXPECT_EQ(hidraw->nodeIdentity(node), first);  // the same node, whichever collection
+  EXPECT_EQ(hidraw->NodeIdentity(node), first);  // the same node, whichever collection
   ::unlink(node.c_str());
-  EXPECT_EQ(hidraw->nodeIdentity(node), 0u);
+  EXPECT_EQ(hidraw->NodeIdentity(node), 0u);
   // A replug takes far longer than the file system clock's step.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0600, number), 0);
-  EXPECT_NE(hidraw->nodeIdentity(node), first);
+  EXPECT_NE(hidraw->NodeIdentity(node), first);
   ::unlink(node.c_str());
   ::rmdir(folder);
-  EXPECT_EQ(hidraw->nodeIdentity("/dev/no-such-hidraw-node"), 0u);
+  EXPECT_EQ(hidraw->NodeIdentity("/dev/no-such-hidraw-node"), 0u);
 }
 
 TEST(HidTrace, LineHoldsDirectionTimeAndBytes) {
   const std::uint8_t bytes[] = {0x04, 0x2F, 0x00, 0xAB};
-  EXPECT_EQ(formatTraceLine(TraceDirection::Write, 1234, bytes, 4), "W 1234 04 2f 00 ab");
-  EXPECT_EQ(formatTraceLine(TraceDirection::Read, 7, bytes, 1), "R 7 04");
+  EXPECT_EQ(FormatTraceLine(TraceDirection::Write, 1234, bytes, 4), "W 1234 04 2f 00 ab");
+  EXPECT_EQ(FormatTraceLine(TraceDirection::Read, 7, bytes, 1), "R 7 04");
 }
 
 TEST(HidTrace, WritesAndReadsOfADeviceAreAppended) {
   const std::string path = ::testing::TempDir() + "hid_trace_test.txt";
   std::remove(path.c_str());
-  ASSERT_TRUE(setHidTraceFile(path));
+  ASSERT_TRUE(SetHidTraceFile(path));
   {
     auto keyboard = std::make_shared<sim::SimulatedKeyboard>();
-    HidDevice device(sim::makeSimulatedBackend(keyboard));
-    ASSERT_EQ(device.open(sim::kCommandPath, true, true), HidOpenError::None);
-    const Report request = CommandPacket::make(DeviceCommand::Test, 0, 0).bytes;
-    ASSERT_TRUE(device.write(request.data(), request.size(), nullptr, 1000));
+    HidDevice device(sim::MakeSimulatedBackend(keyboard));
+    ASSERT_EQ(device.Open(sim::kCommandPath, true, true), HidOpenError::None);
+    const Report request = CommandPacket::Make(DeviceCommand::Test, 0, 0).bytes;
+    ASSERT_TRUE(device.Write(request.data(), request.size(), nullptr, 1000));
     std::uint8_t reply[64];
-    ASSERT_TRUE(device.read(reply, sizeof reply, nullptr, 1000));
+    ASSERT_TRUE(device.Read(reply, sizeof reply, nullptr, 1000));
   }
-  setHidTraceFile("");
+  SetHidTraceFile("");
   std::ifstream in(path);
   std::string write, read, extra;
   std::getline(in, write);

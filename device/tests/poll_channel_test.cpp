@@ -36,20 +36,20 @@ class PollChannelTest : public ::testing::Test {
   template <typename Io>
   Io& raceWith(std::unique_ptr<Io> io) {
     Io& raced = *io;
-    channel = std::make_unique<PollChannel>(::dup(channel->fd()), std::move(io));
+    channel = std::make_unique<PollChannel>(::dup(channel->Fd()), std::move(io));
     return raced;
   }
   // Writes reports until the socket takes no more, so that a write waits.
-  void fillTheQueue() {
+  void FillTheQueue() {
     const std::uint8_t report[64] = {4};
-    while (::write(channel->fd(), report, sizeof report) > 0) {
+    while (::write(channel->Fd(), report, sizeof report) > 0) {
     }
     ASSERT_EQ(errno, EAGAIN);
   }
   void TearDown() override {
     if (peer >= 0) ::close(peer);
   }
-  void closePeer() {
+  void ClosePeer() {
     ::close(peer);
     peer = -1;
   }
@@ -63,16 +63,16 @@ TEST_F(PollChannelTest, ReadsOneWholeReport) {
   ASSERT_EQ(::write(peer, report, sizeof report), 4);
   ASSERT_EQ(::write(peer, report, 2), 2);
   std::uint8_t buffer[64];
-  const IoResult r = channel->read(buffer, sizeof buffer, 100);
+  const IoResult r = channel->Read(buffer, sizeof buffer, 100);
   EXPECT_EQ(r.status, IoStatus::Ok);
   EXPECT_EQ(r.transferred, 4u);
-  EXPECT_EQ(channel->read(buffer, sizeof buffer, 100).transferred, 2u);
+  EXPECT_EQ(channel->Read(buffer, sizeof buffer, 100).transferred, 2u);
 }
 
 TEST_F(PollChannelTest, TimeoutGivesNothing) {
   std::uint8_t buffer[64];
   const auto start = Clock::now();
-  const IoResult r = channel->read(buffer, sizeof buffer, 30);
+  const IoResult r = channel->Read(buffer, sizeof buffer, 30);
   EXPECT_EQ(r.status, IoStatus::TimedOut);
   EXPECT_EQ(r.transferred, 0u);
   EXPECT_GE(Clock::now() - start, milliseconds(30));
@@ -81,29 +81,29 @@ TEST_F(PollChannelTest, TimeoutGivesNothing) {
 TEST_F(PollChannelTest, CancelFromAnotherThreadEndsAnEndlessRead) {
   auto reader = std::async(std::launch::async, [&] {
     std::uint8_t buffer[64];
-    return channel->read(buffer, sizeof buffer, kInfiniteTimeout).status;
+    return channel->Read(buffer, sizeof buffer, kInfiniteTimeout).status;
   });
   std::this_thread::sleep_for(milliseconds(50));
   const auto cancelledAt = Clock::now();
-  channel->cancel();
+  channel->Cancel();
   ASSERT_EQ(reader.wait_for(std::chrono::seconds(2)), std::future_status::ready);
   EXPECT_LT(Clock::now() - cancelledAt, milliseconds(500));
   EXPECT_EQ(reader.get(), IoStatus::Cancelled);
   // And it stays cancelled: a later write returns at once too.
   const std::uint8_t report[] = {4};
-  EXPECT_EQ(channel->write(report, 1, 1000).status, IoStatus::Cancelled);
+  EXPECT_EQ(channel->Write(report, 1, 1000).status, IoStatus::Cancelled);
 }
 
 TEST_F(PollChannelTest, HangUpFailsTheRead) {
-  closePeer();
+  ClosePeer();
   std::uint8_t buffer[64];
-  EXPECT_EQ(channel->read(buffer, sizeof buffer, 1000).status, IoStatus::Failed);
+  EXPECT_EQ(channel->Read(buffer, sizeof buffer, 1000).status, IoStatus::Failed);
 }
 
 TEST_F(PollChannelTest, WritesAWholeReport) {
   const std::uint8_t report[] = {4, 9, 9};
-  const IoResult r = channel->write(report, sizeof report, 100);
-  EXPECT_TRUE(r.ok());
+  const IoResult r = channel->Write(report, sizeof report, 100);
+  EXPECT_TRUE(r.Ok());
   std::uint8_t buffer[8];
   EXPECT_EQ(::read(peer, buffer, sizeof buffer), 3);
   EXPECT_EQ(buffer[1], 9);
@@ -120,24 +120,24 @@ class RacingIo final : public DescriptorIo {
   static constexpr int kAlways = -1;
   RacingIo(int misses, bool rivalTakes) : misses_(misses), rivalTakes_(rivalTakes) {}
 
-  ssize_t read(int fd, std::uint8_t* buffer, std::size_t length) override {
-    if (!miss()) return ::read(fd, buffer, length);
+  ssize_t Read(int fd, std::uint8_t* buffer, std::size_t length) override {
+    if (!Miss()) return ::read(fd, buffer, length);
     std::uint8_t report[64];
     if (rivalTakes_ && ::read(fd, report, sizeof report) > 0) ++taken_;
     errno = EAGAIN;
     return -1;
   }
-  ssize_t write(int fd, const std::uint8_t* buffer, std::size_t length) override {
-    if (!miss()) return ::write(fd, buffer, length);
+  ssize_t Write(int fd, const std::uint8_t* buffer, std::size_t length) override {
+    if (!Miss()) return ::write(fd, buffer, length);
     errno = EAGAIN;
     return -1;
   }
 
-  int missed() const { return missed_; }
-  int taken() const { return taken_; }
+  int Missed() const { return missed_; }
+  int Taken() const { return taken_; }
 
  private:
-  bool miss() {
+  bool Miss() {
     if (misses_ == 0) return false;
     if (misses_ > 0) --misses_;
     ++missed_;
@@ -155,8 +155,8 @@ TEST_F(PollChannelTest, AReportTakenByAnotherReaderIsNeitherDataNorAnError) {
   ASSERT_EQ(::write(peer, first, sizeof first), 3);
   ASSERT_EQ(::write(peer, second, sizeof second), 4);
   std::uint8_t buffer[64] = {};
-  const IoResult r = channel->read(buffer, sizeof buffer, 1000);
-  ASSERT_EQ(io.taken(), 1);
+  const IoResult r = channel->Read(buffer, sizeof buffer, 1000);
+  ASSERT_EQ(io.Taken(), 1);
   EXPECT_EQ(r.status, IoStatus::Ok);
   EXPECT_EQ(r.transferred, 4u);
   EXPECT_EQ(buffer[1], 2);
@@ -165,8 +165,8 @@ TEST_F(PollChannelTest, AReportTakenByAnotherReaderIsNeitherDataNorAnError) {
 TEST_F(PollChannelTest, AWriteThatFindsTheQueueFullAgainWaitsAndWritesTheWholeReport) {
   auto& io = raceWith(std::make_unique<RacingIo>(1, false));
   const std::uint8_t report[] = {4, 7, 7};
-  const IoResult r = channel->write(report, sizeof report, 1000);
-  ASSERT_EQ(io.missed(), 1);
+  const IoResult r = channel->Write(report, sizeof report, 1000);
+  ASSERT_EQ(io.Missed(), 1);
   EXPECT_EQ(r.status, IoStatus::Ok);
   EXPECT_EQ(r.transferred, 3u);
   std::uint8_t buffer[8];
@@ -183,14 +183,14 @@ TEST_F(PollChannelTest, ReadinessForNothingStillTimesOut) {
   for (const bool write : {false, true}) {
     auto call = std::async(std::launch::async, [&] {
       std::uint8_t buffer[64] = {4};
-      return write ? channel->write(buffer, 2, 50).status : channel->read(buffer, sizeof buffer, 50).status;
+      return write ? channel->Write(buffer, 2, 50).status : channel->Read(buffer, sizeof buffer, 50).status;
     });
     const bool returned = call.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    if (!returned) channel->cancel();
+    if (!returned) channel->Cancel();
     ASSERT_TRUE(returned) << (write ? "write" : "read") << " never timed out";
     EXPECT_EQ(call.get(), IoStatus::TimedOut) << (write ? "write" : "read");
   }
-  EXPECT_GT(io.missed(), 2);
+  EXPECT_GT(io.Missed(), 2);
 }
 
 // ------------------------------------------- waits disturbed again and again
@@ -211,7 +211,7 @@ class InterruptingSignal {
   ~InterruptingSignal() { ::sigaction(kNumber, &previous_, nullptr); }
   InterruptingSignal(const InterruptingSignal&) = delete;
   InterruptingSignal& operator=(const InterruptingSignal&) = delete;
-  int received() const { return received_.load(); }
+  int Received() const { return received_.load(); }
 
  private:
   static inline std::atomic<int> received_{0};
@@ -231,16 +231,16 @@ TEST_P(PollChannelDisturbed, TheWaitKeepsItsFirstDeadline) {
   const InterruptingSignal handler;
   RacingIo* rival = d.signals ? nullptr : &raceWith(std::make_unique<RacingIo>(RacingIo::kAlways, true));
   if (d.write) {
-    ASSERT_NO_FATAL_FAILURE(fillTheQueue());
+    ASSERT_NO_FATAL_FAILURE(FillTheQueue());
   }
 
   IoStatus status = IoStatus::Ok;
   const auto timeout = static_cast<int>(kDisturbedTimeout.count());
-  const DisturbedCall run = runDisturbed(
+  const DisturbedCall run = RunDisturbed(
       [&] {
         std::uint8_t buffer[64] = {4};
-        status = d.write ? channel->write(buffer, sizeof buffer, timeout).status
-                         : channel->read(buffer, sizeof buffer, timeout).status;
+        status = d.write ? channel->Write(buffer, sizeof buffer, timeout).status
+                         : channel->Read(buffer, sizeof buffer, timeout).status;
       },
       [&](std::thread::native_handle_type caller) {
         const std::uint8_t report[] = {4, 1};
@@ -257,9 +257,9 @@ TEST_P(PollChannelDisturbed, TheWaitKeepsItsFirstDeadline) {
                                      << " disturbances";
   // The disturbances did reach the call.
   if (d.signals) {
-    EXPECT_GT(handler.received(), 0);
+    EXPECT_GT(handler.Received(), 0);
   } else {
-    EXPECT_GT(rival->taken(), 0);
+    EXPECT_GT(rival->Taken(), 0);
   }
 }
 

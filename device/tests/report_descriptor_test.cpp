@@ -58,7 +58,7 @@ class CollectionTest : public ::testing::TestWithParam<CollectionCase> {};
 
 TEST_P(CollectionTest, IdentityAndReportLengths) {
   const CollectionCase& c = GetParam();
-  const auto parsed = parseReportDescriptor(*c.descriptor);
+  const auto parsed = ParseReportDescriptor(*c.descriptor);
   ASSERT_TRUE(parsed);
   ASSERT_GT(parsed->collections.size(), c.index);
   const HidCollection& col = parsed->collections[c.index];
@@ -79,21 +79,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ReportDescriptor, CountsTopLevelCollectionsOnly) {
-  const auto parsed = parseReportDescriptor(kComposite);
+  const auto parsed = ParseReportDescriptor(kComposite);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->collections.size(), 3u);  // the mouse's pointer collection is nested
   EXPECT_TRUE(parsed->usesReportIds);
-  EXPECT_FALSE(parseReportDescriptor(kBootKeyboard)->usesReportIds);
+  EXPECT_FALSE(ParseReportDescriptor(kBootKeyboard)->usesReportIds);
 }
 
 TEST(ReportDescriptor, RefusesMalformedDescriptors) {
   Bytes truncated(kVendor.begin(), kVendor.begin() + 12);  // ends inside Logical Maximum's data
-  EXPECT_FALSE(parseReportDescriptor(truncated));
+  EXPECT_FALSE(ParseReportDescriptor(truncated));
   Bytes unbalanced = kVendor;
   unbalanced.push_back(0xC0);
-  EXPECT_FALSE(parseReportDescriptor(unbalanced));
+  EXPECT_FALSE(ParseReportDescriptor(unbalanced));
   Bytes open(kVendor.begin(), kVendor.end() - 1);
-  EXPECT_FALSE(parseReportDescriptor(open));
+  EXPECT_FALSE(ParseReportDescriptor(open));
 }
 
 // Descriptors beyond what any device sends; each must be refused (that
@@ -107,10 +107,10 @@ void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 class HostileDescriptorTest : public ::testing::TestWithParam<HostileCase> {};
 
-TEST_P(HostileDescriptorTest, IsRefused) { EXPECT_FALSE(parseReportDescriptor(GetParam().descriptor)); }
+TEST_P(HostileDescriptorTest, IsRefused) { EXPECT_FALSE(ParseReportDescriptor(GetParam().descriptor)); }
 
 // A keyboard collection around one input item, with the given global items before it.
-Bytes keyboardWith(const Bytes& items, std::uint8_t main = 0x00) {
+Bytes KeyboardWith(const Bytes& items, std::uint8_t main = 0x00) {
   Bytes d = {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x15, 0x00, 0x25, 0x65};
   for (std::uint8_t b : items) d.push_back(b);
   for (std::uint8_t b : {std::uint8_t{0x81}, main, std::uint8_t{0xC0}}) d.push_back(b);
@@ -122,11 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Report Count 2^30 of an array: gigabytes of usage slots, and a
         // report length that wraps.
-        HostileCase{"count_2_30", keyboardWith({0x75, 0x08, 0x97, 0x00, 0x00, 0x00, 0x40})},
-        HostileCase{"count_above_12288", keyboardWith({0x75, 0x08, 0x96, 0x01, 0x30})},
-        HostileCase{"size_above_256_bits", keyboardWith({0x75, 0x01, 0x76, 0x01, 0x01, 0x95, 0x01})},
+        HostileCase{"count_2_30", KeyboardWith({0x75, 0x08, 0x97, 0x00, 0x00, 0x00, 0x40})},
+        HostileCase{"count_above_12288", KeyboardWith({0x75, 0x08, 0x96, 0x01, 0x30})},
+        HostileCase{"size_above_256_bits", KeyboardWith({0x75, 0x01, 0x76, 0x01, 0x01, 0x95, 0x01})},
         // 256 bits x 600 = 19200 bytes in one report.
-        HostileCase{"report_above_16384_bytes", keyboardWith({0x76, 0x00, 0x01, 0x96, 0x58, 0x02}, 0x02)},
+        HostileCase{"report_above_16384_bytes", KeyboardWith({0x76, 0x00, 0x01, 0x96, 0x58, 0x02}, 0x02)},
         HostileCase{"longer_than_4096_bytes", [] {
                       Bytes d = kVendor;
                       d.insert(d.end() - 1, 4096, 0x34);  // Physical Minimum without data: harmless
@@ -136,12 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReportDescriptor, TheFieldsOfAWholeKeyboardStayWithinTheLimits) {
   // Six key slots and a 232-key bitmap on one page.
-  Bytes nkro = keyboardWith({0x75, 0x08, 0x95, 0x06});
+  Bytes nkro = KeyboardWith({0x75, 0x08, 0x95, 0x06});
   const Bytes bitmap = {0x19, 0x00, 0x29, 0xE7, 0x25, 0x01, 0x75, 0x01, 0x95, 0xE8, 0x81, 0x02};
   nkro.insert(nkro.end() - 1, bitmap.begin(), bitmap.end());
-  const auto parsed = parseReportDescriptor(nkro);
+  const auto parsed = ParseReportDescriptor(nkro);
   ASSERT_TRUE(parsed);
-  const auto items = makeInputDataList(parsed->collections.at(0));
+  const auto items = MakeInputDataList(parsed->collections.at(0));
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].maxUsageCount, 6u + 232u);
   EXPECT_EQ(parsed->collections[0].inputReportLength, 1 + 6 + 29);
@@ -149,47 +149,47 @@ TEST(ReportDescriptor, TheFieldsOfAWholeKeyboardStayWithinTheLimits) {
 
 class UnpackTest : public ::testing::Test {
  protected:
-  HidCollection collection(const Bytes& d, std::size_t i = 0) {
-    const auto parsed = parseReportDescriptor(d);
+  HidCollection Collection(const Bytes& d, std::size_t i = 0) {
+    const auto parsed = ParseReportDescriptor(d);
     EXPECT_TRUE(parsed);
     return parsed->collections.at(i);
   }
 };
 
 TEST_F(UnpackTest, ConsumerSixteenBitArrayGivesTheUsage) {
-  const HidCollection c = collection(kConsumer);
-  auto items = makeInputDataList(c);
+  const HidCollection c = Collection(kConsumer);
+  auto items = MakeInputDataList(c);
   ASSERT_EQ(items.size(), 1u);
   ASSERT_TRUE(items[0].isButton);
   EXPECT_EQ(items[0].usagePage, 0x0C);
   EXPECT_EQ(items[0].maxUsageCount, 1u);
 
   const std::uint8_t volumeUp[] = {0x03, 0xE9, 0x00};
-  ASSERT_TRUE(unpackInputReport(c, items, volumeUp));
+  ASSERT_TRUE(UnpackInputReport(c, items, volumeUp));
   EXPECT_TRUE(items[0].isSet);
-  EXPECT_EQ(items[0].firstUsage(), 0xE9);
+  EXPECT_EQ(items[0].FirstUsage(), 0xE9);
 
   const std::uint8_t released[] = {0x03, 0x00, 0x00};
-  ASSERT_TRUE(unpackInputReport(c, items, released));
-  EXPECT_EQ(items[0].firstUsage(), 0);  // no usage on
+  ASSERT_TRUE(UnpackInputReport(c, items, released));
+  EXPECT_EQ(items[0].FirstUsage(), 0);  // no usage on
 }
 
 TEST_F(UnpackTest, ReportOfAnotherIdChangesNothing) {
-  const HidCollection c = collection(kConsumer);
-  auto items = makeInputDataList(c);
+  const HidCollection c = Collection(kConsumer);
+  auto items = MakeInputDataList(c);
   const std::uint8_t other[] = {0x04, 0xE9, 0x00};
-  EXPECT_TRUE(unpackInputReport(c, items, other));
+  EXPECT_TRUE(UnpackInputReport(c, items, other));
   EXPECT_FALSE(items[0].isSet);
-  EXPECT_EQ(items[0].firstUsage(), 0);
+  EXPECT_EQ(items[0].FirstUsage(), 0);
 }
 
 TEST_F(UnpackTest, BootKeyboardFieldsSharingAPageKeepTheirOwnRanges) {
-  const HidCollection c = collection(kBootKeyboard);
-  auto items = makeInputDataList(c);
+  const HidCollection c = Collection(kBootKeyboard);
+  auto items = MakeInputDataList(c);
   ASSERT_EQ(items.size(), 2u);  // modifier bits and key slots; padding is no item
   // Left Shift and Right Alt held, keys A and Z down.
   const std::uint8_t report[] = {0x00, 0x42, 0x00, 0x04, 0x1D, 0, 0, 0, 0};
-  ASSERT_TRUE(unpackInputReport(c, items, report));
+  ASSERT_TRUE(UnpackInputReport(c, items, report));
   EXPECT_EQ(items[0].usageMin, 0xE0u);
   EXPECT_EQ(items[0].usages[0], 0xE1);
   EXPECT_EQ(items[0].usages[1], 0xE6);
@@ -200,11 +200,11 @@ TEST_F(UnpackTest, BootKeyboardFieldsSharingAPageKeepTheirOwnRanges) {
 }
 
 TEST_F(UnpackTest, SignedValuesAndButtonsOfTheMouse) {
-  const HidCollection c = collection(kComposite, 0);
-  auto items = makeInputDataList(c);
+  const HidCollection c = Collection(kComposite, 0);
+  auto items = MakeInputDataList(c);
   ASSERT_EQ(items.size(), 4u);  // buttons, X, Y, wheel
   const std::uint8_t report[] = {0x01, 0x05, 0xFF, 0x02, 0x81};
-  ASSERT_TRUE(unpackInputReport(c, items, report));
+  ASSERT_TRUE(UnpackInputReport(c, items, report));
   EXPECT_EQ(items[0].usages[0], 1);
   EXPECT_EQ(items[0].usages[1], 3);
   EXPECT_EQ(items[1].usage, 0x30);
@@ -216,24 +216,24 @@ TEST_F(UnpackTest, SignedValuesAndButtonsOfTheMouse) {
 }
 
 TEST_F(UnpackTest, ValueBeyondAShortReportFails) {
-  const HidCollection c = collection(kComposite, 0);
-  auto items = makeInputDataList(c);
+  const HidCollection c = Collection(kComposite, 0);
+  auto items = MakeInputDataList(c);
   const std::uint8_t shortReport[] = {0x01, 0x01, 0x05};
-  EXPECT_FALSE(unpackInputReport(c, items, shortReport));
+  EXPECT_FALSE(UnpackInputReport(c, items, shortReport));
   EXPECT_TRUE(items[0].isSet);  // items before the failure keep what they got
   EXPECT_EQ(items[0].usages[0], 1);
 }
 
 TEST_F(UnpackTest, SystemControlArrayWithMinimumOneMapsIndices) {
-  const HidCollection c = collection(kComposite, 1);
-  auto items = makeInputDataList(c);
+  const HidCollection c = Collection(kComposite, 1);
+  auto items = MakeInputDataList(c);
   ASSERT_EQ(items.size(), 1u);
   const std::uint8_t sleep[] = {0x02, 0x02};  // index 2 -> second usage, 0x82 (Sleep)
-  ASSERT_TRUE(unpackInputReport(c, items, sleep));
-  EXPECT_EQ(items[0].firstUsage(), 0x82);
+  ASSERT_TRUE(UnpackInputReport(c, items, sleep));
+  EXPECT_EQ(items[0].FirstUsage(), 0x82);
   const std::uint8_t none[] = {0x02, 0x00};  // below the logical minimum: null
-  ASSERT_TRUE(unpackInputReport(c, items, none));
-  EXPECT_EQ(items[0].firstUsage(), 0);
+  ASSERT_TRUE(UnpackInputReport(c, items, none));
+  EXPECT_EQ(items[0].FirstUsage(), 0);
 }
 
 TEST_F(UnpackTest, ArrayWithTheLowestLogicalMinimumMapsIndicesWithoutOverflow) {
@@ -241,12 +241,12 @@ TEST_F(UnpackTest, ArrayWithTheLowestLogicalMinimumMapsIndicesWithoutOverflow) {
   const Bytes d = {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0x00, 0x29, 0x0A,
                    0x17, 0x00, 0x00, 0x00, 0x80, 0x27, 0xFF, 0xFF, 0xFF, 0x7F,
                    0x75, 0x20, 0x95, 0x02, 0x81, 0x00, 0xC0};
-  const HidCollection c = collection(d);
-  auto items = makeInputDataList(c);
+  const HidCollection c = Collection(d);
+  auto items = MakeInputDataList(c);
   ASSERT_EQ(items.size(), 1u);
   // Slot 1: -2^31 + 3 is index 3; slot 2: 5 is index 2^31 + 5, past every usage.
   const std::uint8_t report[] = {0x00, 0x03, 0x00, 0x00, 0x80, 0x05, 0x00, 0x00, 0x00};
-  ASSERT_TRUE(unpackInputReport(c, items, report));
+  ASSERT_TRUE(UnpackInputReport(c, items, report));
   EXPECT_EQ(items[0].usages[0], 3);
   EXPECT_EQ(items[0].usages[1], 0);
 }

@@ -15,19 +15,19 @@ namespace tolvaren {
 class SimulatedLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(openKeyboardInterface(link.device(), kCommandInterface), FindResult::Opened);
-    link.setConnected(true);
+    ASSERT_EQ(OpenKeyboardInterface(link.Device(), kCommandInterface), FindResult::Opened);
+    link.SetConnected(true);
   }
 
   // The packets the keyboard received, request bytes only.
-  std::vector<Report> packets() const {
+  std::vector<Report> Packets() const {
     std::vector<Report> out;
-    for (const auto& p : keyboard->receivedPackets()) out.push_back(p.bytes);
+    for (const auto& p : keyboard->ReceivedPackets()) out.push_back(p.bytes);
     return out;
   }
 
   std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();
-  std::shared_ptr<HidBackend> backend = sim::makeSimulatedBackend(keyboard);
+  std::shared_ptr<HidBackend> backend = sim::MakeSimulatedBackend(keyboard);
   DeviceLink link{backend};
   DeviceCommands commands{link};
 };

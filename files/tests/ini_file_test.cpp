@@ -99,7 +99,7 @@ TEST_F(IniFileTest, WritingAValueKeepsEveryOtherLine) {
   EXPECT_EQ(ReadBytes(file_),
             "; settings\r\n[A]\r\nx=10\r\ny=2\r\nnew=n\r\n\r\n[B]\r\nz=3\r\n[C]\r\nk=v\r\n");
   // Nothing but the file is left in the folder (the temporary file was renamed).
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
                           std::filesystem::directory_iterator()),
             1);
 }

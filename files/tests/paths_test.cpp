@@ -64,12 +64,12 @@ TEST_F(PathsFromEnvironment, XdgFoldersWithHomeAsFallback) {
   SetEnv("HOME", "/home/someone");
   SetEnv("XDG_DATA_HOME", "/data");
   SetEnv("XDG_CONFIG_HOME", "relative/is/ignored");
-  const AppPaths paths = AppPathsFromEnvironment(root_.path());
+  const AppPaths paths = AppPathsFromEnvironment(root_.Path());
   EXPECT_EQ(paths.userDataDir, fs::path("/data/Q318-RGB_ZM-2675-C"));
   EXPECT_EQ(paths.configDir, fs::path("/home/someone/.config"));
 
   SetEnv("XDG_DATA_HOME", std::nullopt);
-  EXPECT_EQ(AppPathsFromEnvironment(root_.path()).userDataDir,
+  EXPECT_EQ(AppPathsFromEnvironment(root_.Path()).userDataDir,
             fs::path("/home/someone/.local/share/Q318-RGB_ZM-2675-C"));
 }
 

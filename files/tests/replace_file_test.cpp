@@ -29,7 +29,7 @@ TEST_F(ReplaceFileTest, APlainFileGetsTheNewContentsAndKeepsItsPermissions) {
   EXPECT_EQ(ReadBytes(file), "new");
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(ReplaceFileTest, ASymbolicLinkIsFollowedAndStaysALink) {
@@ -68,7 +68,7 @@ TEST_F(ReplaceFileTest, WhatIsNotAPlainFileIsLeftAlone) {
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
   EXPECT_FALSE(ReplaceableTarget("/dev/null"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3);  // no temporary left
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 3);  // no temporary left
 
   // The INI writer goes the same way.
   IniDocument document;

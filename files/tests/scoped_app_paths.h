@@ -23,7 +23,7 @@ class ScopedAppPaths {
   ScopedAppPaths& operator=(const ScopedAppPaths&) = delete;
 
   // The test's folder, for files of its own.
-  const std::filesystem::path& Folder() const { return folder_.path(); }
+  const std::filesystem::path& Folder() const { return folder_.Path(); }
 
  private:
   TempDir folder_;

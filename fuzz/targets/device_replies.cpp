@@ -19,7 +19,7 @@ using namespace tolvaren;
 class ReplayConnection final : public HidConnection {
  public:
   explicit ReplayConnection(fuzz::FuzzInput& input) : input_(input) {}
-  IoResult read(std::uint8_t* buffer, std::size_t length, int) override {
+  IoResult Read(std::uint8_t* buffer, std::size_t length, int) override {
     if (pending_.empty()) return {IoStatus::TimedOut, 0};
     const std::vector<std::uint8_t> report = std::move(pending_.front());
     pending_.pop_front();
@@ -27,7 +27,7 @@ class ReplayConnection final : public HidConnection {
     std::copy_n(report.begin(), n, buffer);
     return {IoStatus::Ok, n};
   }
-  IoResult write(const std::uint8_t*, std::size_t length, int) override {
+  IoResult Write(const std::uint8_t*, std::size_t length, int) override {
     if (input_.empty()) return {IoStatus::Failed, 0};
     // One control byte: how many reports come back (0..2) and how long each is.
     const std::uint8_t control = input_.byte();
@@ -37,14 +37,14 @@ class ReplayConnection final : public HidConnection {
     }
     return {IoStatus::Ok, (control & 0x40) ? length / 2 : length};
   }
-  void cancel() override {}
-  std::vector<std::uint8_t> reportDescriptor() const override {
-    const auto d = sim::reportDescriptorOf(sim::SimInterface::Command);
+  void Cancel() override {}
+  std::vector<std::uint8_t> ReportDescriptorBytes() const override {
+    const auto d = sim::ReportDescriptorOf(sim::SimInterface::Command);
     return {d.begin(), d.end()};
   }
-  std::size_t collectionIndex() const override { return 0; }
-  std::uint16_t vendorId() const override { return 0x0C45; }
-  std::uint16_t productId() const override { return 0x5004; }
+  std::size_t CollectionIndex() const override { return 0; }
+  std::uint16_t VendorId() const override { return 0x0C45; }
+  std::uint16_t ProductId() const override { return 0x5004; }
 
  private:
   fuzz::FuzzInput& input_;
@@ -54,14 +54,14 @@ class ReplayConnection final : public HidConnection {
 class ReplayBackend final : public HidBackend {
  public:
   explicit ReplayBackend(fuzz::FuzzInput& input) : input_(input) {}
-  bool enumerate(std::vector<HidInterfaceInfo>& out) override {
+  bool Enumerate(std::vector<HidInterfaceInfo>& out) override {
     out.clear();
     return true;
   }
-  HidOpenResult open(const std::string&, bool, bool) override {
+  HidOpenResult Open(const std::string&, bool, bool) override {
     return {std::make_shared<ReplayConnection>(input_), HidOpenError::None};
   }
-  bool exists(const std::string&) override { return true; }
+  bool Exists(const std::string&) override { return true; }
 
  private:
   fuzz::FuzzInput& input_;
@@ -72,13 +72,13 @@ class ReplayBackend final : public HidBackend {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput input(data, size);
   DeviceLink link(std::make_shared<ReplayBackend>(input));
-  if (link.device().open("replay", true, true) != HidOpenError::None) return 0;
-  link.setConnected(true);
+  if (link.Device().Open("replay", true, true) != HidOpenError::None) return 0;
+  link.SetConnected(true);
   DeviceCommands commands(link);
   DeviceInfoBlock info{};
-  (void)commands.readDeviceInfo(info);
+  (void)commands.ReadDeviceInfo(info);
   std::uint8_t params[kPayloadSize];
-  (void)commands.readParams(params, kPayloadSize, 84);
+  (void)commands.ReadParams(params, kPayloadSize, 84);
   ActiveProfileCache activeProfile;
   auto image = std::make_unique<ConfigImage>();
   (void)ReadKeyboardImage({commands, activeProfile}, *image);

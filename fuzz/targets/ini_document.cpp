@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string written = document.Serialize();
   // UTF-16 files are decoded and encoded again (an odd last byte or a lone
   // surrogate does not survive); UTF-8 files are kept as bytes.
-  const bool utf8 = document.encoding() == IniDocument::Encoding::Utf8 ||
-                    document.encoding() == IniDocument::Encoding::Utf8Bom;
+  const bool utf8 = document.FileEncoding() == IniDocument::Encoding::Utf8 ||
+                    document.FileEncoding() == IniDocument::Encoding::Utf8Bom;
   if (utf8 && written != bytes) std::abort();
   IniDocument again;
   again.Parse(written);

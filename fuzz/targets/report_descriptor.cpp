@@ -7,13 +7,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tolvaren;
-  const auto parsed = parseReportDescriptor({data, size});
+  const auto parsed = ParseReportDescriptor({data, size});
   if (!parsed) return 0;
   for (const HidCollection& collection : parsed->collections) {
-    std::vector<HidDataItem> items = makeInputDataList(collection);
+    std::vector<HidDataItem> items = MakeInputDataList(collection);
     const std::size_t length = std::max<std::size_t>(collection.inputReportLength, 1);
     for (std::size_t at = 0; at < size; at += length)
-      (void)unpackInputReport(collection, items, {data + at, std::min(length, size - at)});
+      (void)UnpackInputReport(collection, items, {data + at, std::min(length, size - at)});
   }
   return 0;
 }

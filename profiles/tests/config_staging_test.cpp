@@ -66,26 +66,26 @@ class StagingTest : public testing::AppFixture {
   void SetUp() override {
     AppFixture::SetUp();
     testing::WriteBytes(ProgramFile("Lang0409.ini"), "[TEXT]\nMACRO_NEW_PREFIX=\"Macro \"\n");
-    activeProfile.reset();
-    ASSERT_EQ(openKeyboardInterface(link.device(), kCommandInterface), FindResult::Opened);
-    link.setConnected(true);
+    activeProfile.Reset();
+    ASSERT_EQ(OpenKeyboardInterface(link.Device(), kCommandInterface), FindResult::Opened);
+    link.SetConnected(true);
     // What the connection notice does: the keyboard's matrix becomes the program's.
     KeyMapPage matrix{};
-    ASSERT_EQ(commands.readDefaultMatrix(matrix), result::Success);
+    ASSERT_EQ(commands.ReadDefaultMatrix(matrix), result::Success);
     SetCurrentDefaultMatrix(matrix);
     ASSERT_TRUE(EnsureUserDataFolder());
-    keyboard->clearLog();
+    keyboard->ClearLog();
   }
   void TearDown() override {
-    activeProfile.reset();
+    activeProfile.Reset();
     SetCurrentDefaultMatrix(BuiltInDefaultMatrix());
     AppFixture::TearDown();
   }
 
   void SetKeyboardProfile(std::uint8_t profile) {
-    DeviceInfoBlock info = keyboard->deviceInfo();
+    DeviceInfoBlock info = keyboard->DeviceInfo();
     info[device_info::ActiveProfile] = profile;
-    keyboard->setArea(sim::MemoryArea::DeviceInfo, info);
+    keyboard->SetArea(sim::MemoryArea::DeviceInfo, info);
   }
 
   // Assignments of every type on profiles 0..2, at key positions of the
@@ -170,7 +170,7 @@ class StagingTest : public testing::AppFixture {
   // Apply of all three profiles, with the keyboard's macro capacity.
   void SendWorkingImage() {
     RecordingMessages messages;
-    ASSERT_EQ(SendConfiguration(workspace, commands, macroCapacityBytes(keyboard->deviceInfo()), messages, true), 1);
+    ASSERT_EQ(SendConfiguration(workspace, commands, MacroCapacityBytes(keyboard->DeviceInfo()), messages, true), 1);
     EXPECT_TRUE(messages.shown.empty());
   }
 
@@ -212,7 +212,7 @@ class StagingTest : public testing::AppFixture {
 
   Workspace workspace;
   std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();
-  std::shared_ptr<HidBackend> backend = sim::makeSimulatedBackend(keyboard);
+  std::shared_ptr<HidBackend> backend = sim::MakeSimulatedBackend(keyboard);
   DeviceLink link{backend};
   DeviceCommands commands{link};
   ActiveProfileCache activeProfile;
@@ -260,7 +260,7 @@ TEST_F(StagingTest, LoadCurrentProfileInstallsTheKeyboardsConfiguration) {
   EXPECT_EQ(window.redraws, 1);
   EXPECT_FALSE(window.redrawnUnlocked);
   EXPECT_FALSE(workspace.ConfigurationChanged());
-  EXPECT_EQ(activeProfile.get(), 2);
+  EXPECT_EQ(activeProfile.Get(), 2);
   // The stage file holds the same configuration.
   ASSERT_TRUE(fs::exists(SlotPath(2)));
   EXPECT_EQ(SlotPath(2), SlotPath(0));
@@ -285,21 +285,21 @@ TEST_F(StagingTest, LoadCurrentProfileReadsEachAreaOnce) {
   const MacroList sent = WorkingMacros();
   SendWorkingImage();
   const std::size_t areaBytes = MacroAreaStatedSize(
-      std::span<const std::uint8_t, kMacroAreaHeaderSize>(keyboard->area(sim::MemoryArea::Macro).data(),
+      std::span<const std::uint8_t, kMacroAreaHeaderSize>(keyboard->Area(sim::MemoryArea::Macro).data(),
                                                           kMacroAreaHeaderSize));
   CreateEmptyImage(workspace);
   for (const bool profileKnown : {false, true}) {
     SCOPED_TRACE(profileKnown ? "active profile known" : "active profile asked");
-    activeProfile.reset();
-    if (profileKnown) activeProfile.set(0);
-    keyboard->clearLog();
+    activeProfile.Reset();
+    if (profileKnown) activeProfile.Set(0);
+    keyboard->ClearLog();
     RecordingMessages messages;
     FakeWindow window{workspace};
     ASSERT_TRUE(LoadCurrentProfile(workspace, access, {messages, window}, false));
     ExpectReadBack(plan, sent);
     // Command code -> requests: ReadDeviceInfo 3, ReadKeyMap 7, ReadMacroArea 9.
     std::map<int, std::size_t> reads;
-    for (const auto& p : keyboard->receivedPackets()) ++reads[p.bytes[packet::Command]];
+    for (const auto& p : keyboard->ReceivedPackets()) ++reads[p.bytes[packet::Command]];
     std::map<int, std::size_t> expected = {{7, 3u * 7u}, {9, (areaBytes + kPayloadSize - 1) / kPayloadSize}};
     if (!profileKnown) expected[3] = 1;
     EXPECT_EQ(reads, expected);
@@ -310,7 +310,7 @@ TEST_F(StagingTest, UnreadableKeyboardGivesAnEmptyConfiguration) {
   PlanConfiguration();
   RecordingMessages messages;
   FakeWindow window{workspace};
-  keyboard->unplug();
+  keyboard->Unplug();
   EXPECT_FALSE(StageKeyboardConfig(access, SlotPath(0)));
   EXPECT_FALSE(fs::exists(SlotPath(0)));
   workspace.MarkChanged();
@@ -321,12 +321,12 @@ TEST_F(StagingTest, UnreadableKeyboardGivesAnEmptyConfiguration) {
   EXPECT_TRUE(working->macros.empty());
   EXPECT_EQ(working->TextTotal(), 0u);
   EXPECT_EQ(working->Record(0, 256).aux, 0x0301);
-  EXPECT_EQ(activeProfile.get(), -1);
+  EXPECT_EQ(activeProfile.Get(), -1);
 }
 
 TEST_F(StagingTest, KeyboardReadFailingHalfWayStagesNothing) {
   // ReadDeviceInfo, then the second key-map page is refused.
-  keyboard->answerWithStatus(1 + 7 + 3, sim::kStatusRefused);
+  keyboard->AnswerWithStatus(1 + 7 + 3, sim::kStatusRefused);
   EXPECT_FALSE(StageKeyboardConfig(access, SlotPath(0)));
   EXPECT_FALSE(fs::exists(SlotPath(0)));
   EXPECT_TRUE(StageKeyboardConfig(access, SlotPath(0)));
@@ -350,40 +350,40 @@ TEST_F(StagingTest, StageFileThatCannotBeWrittenKeepsTheKeyboardsConfiguration) 
 TEST_F(StagingTest, ActiveProfileIsCachedUntilReset) {
   SetKeyboardProfile(2);
   EXPECT_EQ(GetActiveProfile(access), 2);
-  EXPECT_EQ(keyboard->packetCount(), 1u);
+  EXPECT_EQ(keyboard->PacketCount(), 1u);
   SetKeyboardProfile(1);
   EXPECT_EQ(GetActiveProfile(access), 2);  // from the cache
-  EXPECT_EQ(keyboard->packetCount(), 1u);
-  activeProfile.reset();
+  EXPECT_EQ(keyboard->PacketCount(), 1u);
+  activeProfile.Reset();
   EXPECT_EQ(GetActiveProfile(access), 1);
-  EXPECT_EQ(keyboard->packetCount(), 2u);
+  EXPECT_EQ(keyboard->PacketCount(), 2u);
 
   EXPECT_TRUE(SetActiveProfile(access, 0));
-  EXPECT_EQ(keyboard->deviceInfo()[device_info::ActiveProfile], 0);
-  const std::size_t afterSet = keyboard->packetCount();
+  EXPECT_EQ(keyboard->DeviceInfo()[device_info::ActiveProfile], 0);
+  const std::size_t afterSet = keyboard->PacketCount();
   EXPECT_EQ(GetActiveProfile(access), 0);
-  EXPECT_EQ(keyboard->packetCount(), afterSet);
+  EXPECT_EQ(keyboard->PacketCount(), afterSet);
   // The rest of the info block goes back as it was read.
-  DeviceInfoBlock expected = keyboard->deviceInfo();
+  DeviceInfoBlock expected = keyboard->DeviceInfo();
   EXPECT_TRUE(SetActiveProfile(access, 2));
   expected[device_info::ActiveProfile] = 2;
-  EXPECT_EQ(keyboard->deviceInfo(), expected);
+  EXPECT_EQ(keyboard->DeviceInfo(), expected);
 
   // Out of range: nothing sent, the cache kept.
-  const std::size_t before = keyboard->packetCount();
+  const std::size_t before = keyboard->PacketCount();
   EXPECT_FALSE(SetActiveProfile(access, 3));
   EXPECT_FALSE(SetActiveProfile(access, -1));
-  EXPECT_EQ(keyboard->packetCount(), before);
+  EXPECT_EQ(keyboard->PacketCount(), before);
   EXPECT_EQ(GetActiveProfile(access), 2);
 
   // A refused write leaves the profile unknown, to be read again.
-  keyboard->answerWithStatus(2, sim::kStatusRefused);
+  keyboard->AnswerWithStatus(2, sim::kStatusRefused);
   EXPECT_FALSE(SetActiveProfile(access, 1));
-  EXPECT_EQ(activeProfile.get(), -1);
+  EXPECT_EQ(activeProfile.Get(), -1);
   EXPECT_EQ(GetActiveProfile(access), 2);
 
-  activeProfile.reset();
-  keyboard->unplug();
+  activeProfile.Reset();
+  keyboard->Unplug();
   EXPECT_EQ(GetActiveProfile(access), -1);
 }
 
@@ -410,7 +410,7 @@ TEST_F(StagingTest, BackupSavesTheWorkingImageToTheChosenFile) {
     *expected = *working;
   }
   EXPECT_EQ(ReadAll(root_ / "backup.fwc"), SerializeProfile(*expected));
-  EXPECT_EQ(keyboard->packetCount(), 0u);
+  EXPECT_EQ(keyboard->PacketCount(), 0u);
 }
 
 TEST_F(StagingTest, RestoreMakesTheFileTheConfigurationOfAllProfiles) {
@@ -429,7 +429,7 @@ TEST_F(StagingTest, RestoreMakesTheFileTheConfigurationOfAllProfiles) {
   FakeWindow window{workspace};
   FakeDialogs dialogs;
   dialogs.chosen = root_ / "saved.fwc";
-  const std::size_t capacity = macroCapacityBytes(keyboard->deviceInfo());
+  const std::size_t capacity = MacroCapacityBytes(keyboard->DeviceInfo());
   workspace.MarkChanged();
   ASSERT_TRUE(RestoreConfiguration(workspace, commands, capacity, {messages, window, dialogs}));
   EXPECT_TRUE(messages.shown.empty());
@@ -455,14 +455,14 @@ TEST_F(StagingTest, RestoreMakesTheFileTheConfigurationOfAllProfiles) {
 // of either, and the configuration stays changed so that Apply can send again.
 TEST_F(StagingTest, ApplyAndRestoreSurviveTheKeyboardFailingAtAnyExchange) {
   using Clock = std::chrono::steady_clock;
-  link.setTimeouts(50, 5);
+  link.SetTimeouts(50, 5);
   PlanConfiguration();
   ASSERT_TRUE(SaveImage(workspace, root_ / "saved.fwc"));
   const Bytes restored = ReadAll(root_ / "saved.fwc");
   CreateEmptyImage(workspace);
   ASSERT_TRUE(CreateEmptyProfile(SlotPath(0)));
   const Bytes old = ReadAll(SlotPath(0));
-  const std::size_t capacity = macroCapacityBytes(keyboard->deviceInfo());
+  const std::size_t capacity = MacroCapacityBytes(keyboard->DeviceInfo());
 
   const auto restore = [&](RecordingMessages& messages, FakeWindow& window) {
     FakeDialogs dialogs;
@@ -475,7 +475,7 @@ TEST_F(StagingTest, ApplyAndRestoreSurviveTheKeyboardFailingAtAnyExchange) {
     RecordingMessages messages;
     FakeWindow window{workspace};
     ASSERT_TRUE(restore(messages, window));
-    exchanges = keyboard->packetCount();
+    exchanges = keyboard->PacketCount();
     ASSERT_GT(exchanges, 20u);
   }
 
@@ -484,14 +484,14 @@ TEST_F(StagingTest, ApplyAndRestoreSurviveTheKeyboardFailingAtAnyExchange) {
     for (std::size_t k = 1; k <= exchanges; ++k) {
       SCOPED_TRACE((fault == Fault::Unplugged ? "unplugged at exchange " : "silent from exchange ") +
                    std::to_string(k));
-      keyboard->plug();
-      ASSERT_EQ(openKeyboardInterface(link.device(), kCommandInterface), FindResult::Opened);
+      keyboard->Plug();
+      ASSERT_EQ(OpenKeyboardInterface(link.Device(), kCommandInterface), FindResult::Opened);
       testing::WriteAll(SlotPath(0), old);
-      keyboard->clearLog();
+      keyboard->ClearLog();
       if (fault == Fault::Unplugged) {
-        keyboard->unplugAtRequest(static_cast<int>(k));
+        keyboard->UnplugAtRequest(static_cast<int>(k));
       } else {
-        keyboard->goSilentAtRequest(static_cast<int>(k));
+        keyboard->GoSilentAtRequest(static_cast<int>(k));
       }
       RecordingMessages messages;
       FakeWindow window{workspace};
@@ -506,13 +506,13 @@ TEST_F(StagingTest, ApplyAndRestoreSurviveTheKeyboardFailingAtAnyExchange) {
 
       // Apply of what was restored, failing at the same exchange: it ends
       // in time and fails, and leaves telling the user to its caller.
-      keyboard->plug();
-      ASSERT_EQ(openKeyboardInterface(link.device(), kCommandInterface), FindResult::Opened);
-      keyboard->clearLog();
+      keyboard->Plug();
+      ASSERT_EQ(OpenKeyboardInterface(link.Device(), kCommandInterface), FindResult::Opened);
+      keyboard->ClearLog();
       if (fault == Fault::Unplugged) {
-        keyboard->unplugAtRequest(static_cast<int>(k));
+        keyboard->UnplugAtRequest(static_cast<int>(k));
       } else {
-        keyboard->goSilentAtRequest(static_cast<int>(k));
+        keyboard->GoSilentAtRequest(static_cast<int>(k));
       }
       RecordingMessages applyMessages;
       const auto applyStart = Clock::now();
@@ -563,7 +563,7 @@ TEST_F(StagingTest, RestoreOfABadFileChangesNothing) {
     EXPECT_EQ(messages.shown, c.shown) << c.what;
     EXPECT_EQ(window.redraws, 0) << c.what;
     EXPECT_TRUE(workspace.ConfigurationChanged()) << c.what;
-    EXPECT_EQ(keyboard->packetCount(), 0u) << c.what;
+    EXPECT_EQ(keyboard->PacketCount(), 0u) << c.what;
     const LockedImage working = workspace.Working();
     EXPECT_TRUE(working->keys == before->keys) << c.what;
     EXPECT_EQ(working->macros.size(), 3u) << c.what;

@@ -154,12 +154,12 @@ TEST_F(ProfileFileTest, FailedWriteLeavesTheOldFile) {
     EXPECT_FALSE(SaveImage(workspace, File("keep.fwc")));
   }
   EXPECT_EQ(ReadAll(File("keep.fwc")), before);
-  for (const fs::directory_entry& entry : fs::directory_iterator(root_.path()))  // no temporary file left
+  for (const fs::directory_entry& entry : fs::directory_iterator(root_.Path()))  // no temporary file left
     EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "keep.fwc") << entry.path();
 
   EXPECT_FALSE(SaveImage(workspace, File("missing-folder") / "x.fwc"));
   EXPECT_FALSE(fs::exists(File("missing-folder")));
-  EXPECT_FALSE(CreateEmptyProfile(root_.path()));
+  EXPECT_FALSE(CreateEmptyProfile(root_.Path()));
 }
 
 // --- validation ---
@@ -208,7 +208,7 @@ TEST_F(ProfileFileTest, ValidationOfHeaders) {
   }
   RecordingMessages messages;
   EXPECT_EQ(ValidateProfileFile(File("absent.fwc"), messages), 0);
-  EXPECT_EQ(ValidateProfileFile(root_.path(), messages), -2);
+  EXPECT_EQ(ValidateProfileFile(root_.Path(), messages), -2);
   EXPECT_TRUE(messages.shown.empty());
 }
 

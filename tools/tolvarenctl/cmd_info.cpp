@@ -18,15 +18,15 @@ int runInfo(std::span<char*> args, CommonOptions& common) {
   if (const auto code = session.open(common)) return *code;
 
   DeviceInfoBlock info{};
-  if (session.commands().readDeviceInfo(info) != result::Success)
+  if (session.commands().ReadDeviceInfo(info) != result::Success)
     return fail(kExitKeyboard, "the keyboard did not answer");
 
   std::cout << "Keyboard: Halvoren Q318-RGB Keyboard" << (session.simulated() ? " (simulated)" : "") << '\n'
             << "Active profile: " << int{info[device_info::ActiveProfile]} + 1 << " of " << kProfileCount
             << '\n'
-            << "Macro capacity: " << macroCapacityBytes(info) << " bytes\n"
+            << "Macro capacity: " << MacroCapacityBytes(info) << " bytes\n"
             << "Lighting modes:";
-  for (std::uint8_t mode : offeredLightingModes(info)) std::cout << ' ' << int{mode};
+  for (std::uint8_t mode : OfferedLightingModes(info)) std::cout << ' ' << int{mode};
   std::cout << '\n';
   return kExitOk;
 }

@@ -23,7 +23,7 @@ constexpr int kOptProfile = 1000;
 // did not answer (the reason is printed).
 std::optional<MacroList> ReadMacros(KeyboardSession& session, const LangLookup& texts) {
   std::vector<std::uint8_t> area;
-  const DeviceResult r = readWholeMacroArea(session.commands(), area, [](auto header) {
+  const DeviceResult r = ReadWholeMacroArea(session.commands(), area, [](auto header) {
     return MacroAreaStatedSize(header);
   });
   if (r != result::Success) {
@@ -64,14 +64,14 @@ int runKeymap(std::span<char*> args, CommonOptions& common) {
   KeyboardSession session;
   if (const auto code = session.open(common)) return *code;
   KeyMapPage matrix{};
-  if (session.commands().readDefaultMatrix(matrix) != result::Success)
+  if (session.commands().ReadDefaultMatrix(matrix) != result::Success)
     return fail(kExitKeyboard, "the keyboard did not answer");
-  if (profile < 0 && readActiveProfile(session.commands(), profile) != result::Success)
+  if (profile < 0 && ReadActiveProfile(session.commands(), profile) != result::Success)
     return fail(kExitKeyboard, "the keyboard did not answer");
   if (profile < 0 || profile >= kOnboardProfileCount)
     return fail(kExitKeyboard, "the keyboard reports no valid active profile");
   KeyMapPage page{};
-  if (session.commands().readKeyMap(page, static_cast<unsigned>(profile)) != result::Success)
+  if (session.commands().ReadKeyMap(page, static_cast<unsigned>(profile)) != result::Success)
     return fail(kExitKeyboard, "the keyboard did not answer");
 
   const LangLookup texts = LangTextsOf(GetLanguageIndex());

@@ -65,7 +65,7 @@ class WatchWindow final : public UiQueue, public PresencePort, public DefaultMat
 
   // Runs queued requests until interrupted or the monitor gave up.
   void runUntilInterrupted(const PresenceMonitor& monitor) {
-    while (!gInterrupted && monitor.running()) {
+    while (!gInterrupted && monitor.Running()) {
       pollfd wake{gWakePipe[0], POLLIN, 0};
       if (::poll(&wake, 1, kGiveUpCheckMs) > 0) {
         char drain[64];
@@ -123,8 +123,8 @@ void playScriptFromInput(sim::SimulatedKeyboard& keyboard, const std::stop_token
     pending.append(chunk, static_cast<std::size_t>(n));
     for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
       std::string error;
-      if (const auto steps = sim::parseScript(pending.substr(0, end), &error))
-        sim::playScript(keyboard, *steps, stop);
+      if (const auto steps = sim::ParseScript(pending.substr(0, end), &error))
+        sim::PlayScript(keyboard, *steps, stop);
       else
         std::cerr << "tolvarenctl: " << error << std::endl;
       pending.erase(0, end + 1);
@@ -160,7 +160,7 @@ int runWatch(std::span<char*> args, CommonOptions& common) {
   if (!scriptText.empty() && !scriptFromInput) {
     if (!common.simulate) return fail(kExitUsage, "--sim-script needs --simulate");
     std::string error;
-    auto steps = sim::parseScript(scriptText, &error);
+    auto steps = sim::ParseScript(scriptText, &error);
     if (!steps) return fail(kExitUsage, error);
     script = std::move(*steps);
   }
@@ -185,20 +185,20 @@ int runWatch(std::span<char*> args, CommonOptions& common) {
   const auto firstWait = std::find_if(script.begin(), script.end(), [](const sim::ScriptStep& step) {
     return step.kind == sim::ScriptStep::Kind::Wait;
   });
-  if (keyboard) sim::playScript(*keyboard, {script.begin(), firstWait}, {});
-  threads.start();
+  if (keyboard) sim::PlayScript(*keyboard, {script.begin(), firstWait}, {});
+  threads.Start();
   std::jthread driver;
   if (keyboard && scriptFromInput)
     driver = std::jthread([keyboard](std::stop_token stop) { playScriptFromInput(*keyboard, stop); });
   else if (keyboard && firstWait != script.end())
     driver = std::jthread([keyboard, rest = std::vector(firstWait, script.end())](std::stop_token stop) {
-      sim::playScript(*keyboard, rest, stop);
+      sim::PlayScript(*keyboard, rest, stop);
     });
 
-  window.runUntilInterrupted(threads.monitor());
-  const bool gaveUp = !gInterrupted && !threads.monitor().running();
+  window.runUntilInterrupted(threads.Monitor());
+  const bool gaveUp = !gInterrupted && !threads.Monitor().Running();
   driver = std::jthread();  // stops and joins the script
-  threads.stop();
+  threads.Stop();
   if (gaveUp) return fail(kExitKeyboard, "cannot list the HID devices of this machine");
   return kExitOk;
 }

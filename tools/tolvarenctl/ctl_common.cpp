@@ -89,23 +89,23 @@ std::string permissionAdvice() {
 }
 
 KeyboardSession::~KeyboardSession() {
-  if (keyboard_ && keyboard_->stateSaveFailed())
+  if (keyboard_ && keyboard_->StateSaveFailed())
     std::cerr << "tolvarenctl: the simulated keyboard's state file could not be written; the change was not kept\n";
 }
 
 std::optional<int> KeyboardSession::prepare(const CommonOptions& common) {
-  if (!common.traceFile.empty() && !setHidTraceFile(common.traceFile))
+  if (!common.traceFile.empty() && !SetHidTraceFile(common.traceFile))
     return fail(kExitUsage, "cannot open the trace file " + common.traceFile);
 
   std::shared_ptr<HidBackend> backend;
   if (common.simulate) {
     keyboard_ = std::make_shared<sim::SimulatedKeyboard>();
-    if (!common.stateFile.empty() && !keyboard_->useStateFile(common.stateFile))
+    if (!common.stateFile.empty() && !keyboard_->UseStateFile(common.stateFile))
       return fail(kExitUsage, "cannot read the state file " + common.stateFile);
-    backend = sim::makeSimulatedBackend(keyboard_);
-    setDefaultHidBackend(backend);  // every device the program makes sees the same keyboard
+    backend = sim::MakeSimulatedBackend(keyboard_);
+    SetDefaultHidBackend(backend);  // every device the program makes sees the same keyboard
   }
-  backend_ = backend ? backend : defaultHidBackend();
+  backend_ = backend ? backend : DefaultHidBackend();
   link_ = std::make_unique<DeviceLink>(backend_);
   commands_ = std::make_unique<DeviceCommands>(*link_);
   return std::nullopt;
@@ -113,9 +113,9 @@ std::optional<int> KeyboardSession::prepare(const CommonOptions& common) {
 
 std::optional<int> KeyboardSession::open(const CommonOptions& common) {
   if (const auto code = prepare(common)) return code;
-  switch (openKeyboardInterface(link_->device(), kCommandInterface)) {
+  switch (OpenKeyboardInterface(link_->Device(), kCommandInterface)) {
     case FindResult::Opened:
-      link_->setConnected(true);
+      link_->SetConnected(true);
       return std::nullopt;
     case FindResult::PermissionDenied:
       return fail(kExitKeyboard, permissionAdvice());

@@ -35,7 +35,7 @@ inline bool parseProfileOption(int id, const char* value, int& profile) {
 inline std::optional<int> selectProfile(KeyboardSession& session, LightingController& lighting, int profile) {
   if (profile == 0) {
     int active = 0;
-    if (readActiveProfile(session.commands(), active) != result::Success)
+    if (ReadActiveProfile(session.commands(), active) != result::Success)
       return fail(kExitKeyboard, "the keyboard did not answer");
     profile = active + 1;
   }

@@ -31,18 +31,18 @@ void PrintedMessages::ShowFormattedText(std::string_view textKey, std::string_vi
 }
 
 std::optional<std::size_t> readConnectionState(KeyboardSession& session) {
-  const ConnectionReads reads = readOnConnection(session.commands());
+  const ConnectionReads reads = ReadOnConnection(session.commands());
   if (reads.matrixResult != result::Success || reads.infoResult != result::Success) {
     fail(kExitKeyboard, "the keyboard did not answer");
     return std::nullopt;
   }
   SetCurrentDefaultMatrix(reads.defaultMatrix);
-  return macroCapacityBytes(reads.info);
+  return MacroCapacityBytes(reads.info);
 }
 
 bool readDefaultMatrixState(KeyboardSession& session) {
   KeyMapPage matrix{};
-  if (session.commands().readDefaultMatrix(matrix) != result::Success) {
+  if (session.commands().ReadDefaultMatrix(matrix) != result::Success) {
     fail(kExitKeyboard, "the keyboard did not answer");
     return false;
   }
