@@ -1,11 +1,16 @@
 // The macro page inside the key editor: a macro recorded on a G key's
 // editor and OK leave the macro and the key that plays it in the working
 // configuration.
+#include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
+#include "config/macro.h"
 #include "config/workspace.h"
 #include "editor/composite_dialog.h"
 #include "editor/macro_page.h"
@@ -78,6 +83,55 @@ class MacroPageDialogTest : public QObject {
     QCOMPARE(working->macros[0].actions[1].state, std::uint16_t{1});
     QCOMPARE(working->Record(1, slot).Type(), KeyActionType::PlayMacro);
     QCOMPARE(working->Record(1, slot).value, std::uint32_t{working->macros[0].id});
+  }
+
+  // The page works on copies: a delete the user confirmed is gone again
+  // when the editor is cancelled, with the key that plays the macro.
+  void cancelAfterAConfirmedDeleteKeepsMacroAndKey() {
+    const testing::ScopedAppPaths folders;
+    Workspace workspace;
+    constexpr int kPage = 1, kUserSlot = 40;
+    {
+      const LockedImage working = workspace.Working();
+      for (std::uint16_t id : {1, 2}) {
+        MacroRecord macro = NewMacroRecord(id == 1 ? u"one" : u"two", id);
+        macro.isNew = 0;
+        macro.actions[macro.count++] = {0, 0x1E, 0};
+        working->macros.push_back(macro);
+      }
+      working->Record(kPage, kUserSlot).SetType(KeyActionType::PlayMacro);
+      working->Record(kPage, kUserSlot).value = 2;
+    }
+    const int slot = kFirstGKeySlot + 8;
+    Tolvaren_DlgComposite dialog(workspace,
+                                 CompositeEditorRequest{slot, kPage, true, QRect(200, 200, 40, 40), QRect(0, 0, 1920, 1080)});
+    MacroPageHook hook(dialog, workspace, MacroPage::Options{});
+    dialog.SetMacroPage(&hook);
+    QVERIFY(dialog.Init());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* list = qobject_cast<QComboBox*>(dialog.Controls().Find(kIdMacroList));
+    QVERIFY(list != nullptr);
+    list->setCurrentIndex(1);
+
+    QString asked;
+    QTimer::singleShot(0, [&asked] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      asked = box->text();
+      box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(dialog.Controls().Find(kIdMacroDelete), Qt::LeftButton);
+    QVERIFY(!asked.isEmpty());  // the key that plays it made the page ask
+    QCOMPARE(list->count(), 1);
+    QTest::mouseClick(dialog.Controls().Find(kIdCancel), Qt::LeftButton);
+
+    const LockedImage working = workspace.Working();
+    QCOMPARE(working->macros.size(), std::size_t{2});
+    QCOMPARE(working->macros[1].id, std::uint16_t{2});
+    QCOMPARE(working->Record(kPage, kUserSlot).Type(), KeyActionType::PlayMacro);
+    QCOMPARE(working->Record(kPage, kUserSlot).value, std::uint32_t{2});
+    QVERIFY(!workspace.ConfigurationChanged());
   }
 
   // What the editor shows is what works: the tabs and OK/Cancel draw their
