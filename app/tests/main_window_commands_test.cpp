@@ -29,10 +29,7 @@
 #include "ui/png_button.h"
 
 using namespace tolvaren;
-using tolvaren::testing::kPatienceMs;
-using tolvaren::testing::EncodedWorkingPage;
-using tolvaren::testing::KeyboardPage;
-using tolvaren::testing::Program;
+using namespace tolvaren::testing;
 namespace fs = std::filesystem;
 
 namespace {

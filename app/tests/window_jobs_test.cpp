@@ -31,10 +31,7 @@
 #include "keys/key_table.h"
 
 using namespace tolvaren;
-using tolvaren::testing::kPatienceMs;
-using tolvaren::testing::EncodedWorkingPage;
-using tolvaren::testing::KeyboardPage;
-using tolvaren::testing::Program;
+using namespace tolvaren::testing;
 namespace fs = std::filesystem;
 
 namespace {

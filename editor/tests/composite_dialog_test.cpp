@@ -12,20 +12,13 @@
 #include <memory>
 
 #include "config/macro.h"
+#include "editor/tests/native_keys.h"
 #include "config/workspace.h"
 #include "keys/key_code.h"
 #include "ui/control_ids.h"
 
 namespace tolvaren {
 namespace {
-
-// Evdev codes (linux/input-event-codes.h); X11 and Wayland add 8.
-constexpr quint32 kEvdevEsc = 1;
-constexpr quint32 kEvdevQ = 16;
-constexpr quint32 kEvdevW = 17;
-constexpr quint32 kEvdevEnter = 28;
-constexpr quint32 kEvdevLeftMeta = 125;
-constexpr quint32 kEvdevDown = 108;
 
 constexpr KeyCode kQ = 0x10;
 constexpr KeyCode kW = 0x11;
@@ -55,7 +48,7 @@ class Editor {
   void Type(quint32 evdev, Qt::Key qtKey) {
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
     for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
-      QKeyEvent event(type, qtKey, Qt::NoModifier, evdev + 8, 0, 0);
+      QKeyEvent event = NativeKey(type, evdev, qtKey);
       QApplication::sendEvent(target, &event);
     }
   }

@@ -6,19 +6,10 @@
 #include <QTest>
 #include <vector>
 
+#include "editor/tests/native_keys.h"
+
 namespace tolvaren {
 namespace {
-
-// Evdev codes from linux/input-event-codes.h.
-constexpr quint32 kEvdevA = 30;
-constexpr quint32 kEvdevRightCtrl = 97;
-constexpr quint32 kEvdevPrintScreen = 99;
-constexpr quint32 kEvdevMute = 113;
-constexpr quint32 kEvdevVolumeUp = 115;
-
-QKeyEvent NativeKey(QEvent::Type type, quint32 evdev, Qt::Key qtKey = Qt::Key_unknown, bool repeat = false) {
-  return QKeyEvent(type, qtKey, Qt::NoModifier, evdev + 8, 0, 0, QString(), repeat);
-}
 
 struct Step {
   QEvent::Type type;

@@ -14,6 +14,7 @@
 #include "config/workspace.h"
 #include "editor/composite_dialog.h"
 #include "editor/macro_page.h"
+#include "editor/tests/native_keys.h"
 #include "files/paths.h"
 #include "files/tests/scoped_app_paths.h"
 #include "ui/control_id.h"
@@ -24,11 +25,17 @@ using namespace tolvaren;
 namespace fs = std::filesystem;
 
 // No two controls the page shows cover each other (the page's area is the
-// ground they stand on).
+// ground they stand on), and no one-line text is cut at its control's edge.
 void ExpectNothingOverlaps(const Tolvaren_DlgComposite& dialog, int page) {
   std::vector<QWidget*> shown;
   for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (child->isVisible() && !child->isWindow() && child != dialog.Controls().Find(kIdEditorMask)) shown.push_back(child);
+  }
+  for (QWidget* widget : shown) {
+    const auto* label = qobject_cast<QLabel*>(widget);
+    if (label == nullptr || label->wordWrap() || label->text().isEmpty()) continue;
+    QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+             qPrintable(QStringLiteral("page %1: \"%2\" is cut").arg(page).arg(label->text())));
   }
   for (std::size_t a = 0; a < shown.size(); ++a) {
     for (std::size_t b = a + 1; b < shown.size(); ++b) {
@@ -70,7 +77,7 @@ class MacroPageDialogTest : public QObject {
     for (const auto& [type, at] : {std::pair{QEvent::KeyPress, 100}, std::pair{QEvent::KeyRelease, 180}}) {
       now = static_cast<std::uint64_t>(at);
       QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
-      QKeyEvent event(type, Qt::Key_A, Qt::NoModifier, 30 + 8, 0, 0);
+      QKeyEvent event = NativeKey(type, kEvdevA, Qt::Key_A);
       QApplication::sendEvent(target, &event);
     }
     click(kIdOk);
