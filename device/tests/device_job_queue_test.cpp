@@ -116,8 +116,13 @@ class DeviceJobQueueTest : public SimulatedLinkTest {
 
 TEST_F(DeviceJobQueueTest, JobsRunInOrderOffTheUiThreadAndReportThere) {
   std::vector<std::thread::id> workers;
+  // The first job holds until both are queued, so the queue has no idle
+  // moment between them however the threads are scheduled.
+  std::promise<void> bothQueued;
+  const std::shared_future<void> queued = bothQueued.get_future().share();
   const auto note = [&](const char* what, std::size_t n) {
     return [&, n, what](JobContext& job) {
+      queued.wait();
       workers.push_back(std::this_thread::get_id());
       job.Messages().ShowText(what);
       return Tests(n)(job);
@@ -125,6 +130,7 @@ TEST_F(DeviceJobQueueTest, JobsRunInOrderOffTheUiThreadAndReportThere) {
   };
   queue.Submit("first", note("one", 3), recorder.Done("first"));
   queue.Submit("second", note("two", 100), recorder.Done("second"));
+  bothQueued.set_value();
   ASSERT_TRUE(recorder.WaitFinished(2));
   ASSERT_TRUE(recorder.WaitIdle());
   EXPECT_FALSE(queue.Busy());
