@@ -13,6 +13,7 @@
 
 #include "files/skin.h"
 #include "ui/mask_region.h"
+#include "ui/state_images.h"
 
 namespace tolvaren {
 namespace {
@@ -87,8 +88,8 @@ bool CBaseDialog::LoadPictures() {
   // background, decoded once.
   const bool ownMask = maskPath_ != backgroundPath_;
   std::future<QImage> background = std::async(ownMask ? std::launch::async : std::launch::deferred,
-                                              [path = backgroundPath_] { return QImage(path); });
-  QImage mask = ownMask ? QImage(maskPath_) : QImage();
+                                              [path = backgroundPath_] { return DecodePicture(path); });
+  QImage mask = ownMask ? DecodePicture(maskPath_) : QImage();
   background_ = background.get();
   if (!ownMask) mask = background_;
   for (const auto& [path, picture] : {std::pair{&backgroundPath_, &background_}, {&maskPath_, &mask}}) {

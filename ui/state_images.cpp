@@ -1,9 +1,82 @@
 #include "ui/state_images.h"
 
+#include <QImageReader>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(Q_OS_UNIX)
+#include <sys/mman.h>
+#endif
+
 namespace tolvaren {
+namespace {
+
+#if defined(Q_OS_UNIX)
+// Window-sized pictures get pixel memory of their own, mapped in one piece
+// and, where the system offers it, in huge pages. From the heap, the decoder
+// writing row after row faults the memory in 4 KiB at a time, and at start
+// those faults cost about as much as the decoding itself.
+constexpr qsizetype kOwnMappingFrom = qsizetype{1} << 20;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+struct Mapping {
+  void* address;
+  std::size_t length;
+};
+
+void Unmap(void* info) {
+  auto* mapping = static_cast<Mapping*>(info);
+  munmap(mapping->address, mapping->length);
+  delete mapping;
+}
+
+// An uninitialised picture of `size` in `format`, or a null one when this
+// form does not serve (small, not 32 bits a pixel, beyond what the reader
+// would allocate, or no memory).
+QImage MappedPicture(QSize size, QImage::Format format, int allocationLimitMb) {
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+      format != QImage::Format_ARGB32_Premultiplied)
+    return QImage();
+  if (size.isEmpty()) return QImage();
+  const qsizetype bytesPerLine = qsizetype{size.width()} * 4;
+  const qsizetype bytes = bytesPerLine * size.height();
+  if (bytes < kOwnMappingFrom) return QImage();
+  if (allocationLimitMb > 0 && bytes > qsizetype{allocationLimitMb} << 20) return QImage();
+
+  // Room to start on a huge-page boundary; what lies before and after the
+  // picture is given back at once.
+  const auto length = static_cast<std::size_t>(bytes);
+  const std::size_t reserved = length + kHugePage;
+  void* base = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return QImage();
+  const auto start = reinterpret_cast<std::uintptr_t>(base);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+  if (aligned > start) munmap(base, aligned - start);
+  const std::uintptr_t end = aligned + length;
+  if (start + reserved > end) munmap(reinterpret_cast<void*>(end), start + reserved - end);
+  auto* pixels = reinterpret_cast<uchar*>(aligned);
+#if defined(MADV_HUGEPAGE)
+  madvise(pixels, length, MADV_HUGEPAGE);  // advice only: without it the pages are small
+#endif
+  return QImage(pixels, size.width(), size.height(), bytesPerLine, format, Unmap, new Mapping{pixels, length});
+}
+#endif
+
+}  // namespace
+
+QImage DecodePicture(const QString& imageFile) {
+  QImageReader reader(imageFile);
+  QImage picture;
+#if defined(Q_OS_UNIX)
+  // The decoders fill a picture of the right size and format in place.
+  picture = MappedPicture(reader.size(), reader.imageFormat(), QImageReader::allocationLimit());
+#endif
+  if (!reader.read(&picture)) return QImage();
+  return picture;
+}
 
 QImage LoadStateImage(const QString& imageFile) {
-  QImage picture(imageFile);
+  QImage picture = DecodePicture(imageFile);
   // In place: the same size of pixels, and no conversion at each paint.
   if (picture.format() == QImage::Format_ARGB32) picture.convertTo(QImage::Format_ARGB32_Premultiplied);
   return picture;

@@ -18,6 +18,11 @@ struct StateImages {
   bool Prepared() const { return !normal.isNull(); }
 };
 
+// The picture file as the decoder gives it; large pictures get pixel memory
+// of their own (see the implementation). Empty when the file is missing or
+// cannot be decoded.
+QImage DecodePicture(const QString& imageFile);
+
 // The picture file decoded once, in the form it is drawn in: as the decoder
 // gives it (RGB32 for JPEG and BMP), premultiplied when it has alpha. Empty
 // when the file is missing or cannot be decoded. A face cut from beyond its

@@ -1,6 +1,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPalette>
 #include <QStyleFactory>
 
@@ -34,6 +35,11 @@ void ApplyDarkTheme(QApplication& app) {
     p.setColor(QPalette::Disabled, role, QColor("#4a505b"));
   }
   app.setPalette(p);
+}
+
+std::future<void> PrepareFontsInBackground() {
+  // The font database is shared by every thread and guarded by its own lock.
+  return std::async(std::launch::async, [] { QFontDatabase::families(); });
 }
 
 }  // namespace tolvaren
