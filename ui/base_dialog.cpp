@@ -100,6 +100,9 @@ bool CBaseDialog::LoadPictures() {
       return false;
     }
   }
+  // The background is the window's size: when it has no see-through pixels
+  // it covers every one, and the window's own fill beneath it is wasted.
+  setAttribute(Qt::WA_OpaquePaintEvent, !background_.hasAlphaChannel());
   // The mask picture serves only to cut the shape; it is not kept.
   shape_ = MaskToRegion(mask, kMaskTransparent, 0);
   ApplyShape();
@@ -123,7 +126,10 @@ void CBaseDialog::setVisible(bool visible) {
   QDialog::setVisible(visible);
 }
 
-void CBaseDialog::ReleasePictures() { background_ = QImage(); }
+void CBaseDialog::ReleasePictures() {
+  background_ = QImage();
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
 
 void CBaseDialog::done(int result) {
   ReleasePictures();
