@@ -2,6 +2,7 @@
 // keyboard; see --help.
 #include <QApplication>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,10 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  // The system's fonts load on another thread while the window is built, for
+  // its first frame; a start in the tray leaves them until a text is shown.
+  std::future<void> fonts;
+  if (!early.start) fonts = tolvaren::PrepareFontsInBackground();
   tolvaren::ApplyDarkTheme(app);
   QApplication::setApplicationName(QStringLiteral("tolvaren"));
   QApplication::setApplicationVersion(QStringLiteral(TOLVAREN_VERSION));
