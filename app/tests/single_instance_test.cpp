@@ -232,6 +232,33 @@ class SingleInstanceTest : public QObject {
     QCOMPARE(first.kills.size(), 0);
   }
 
+  void oneRequestPerConnection() {
+    Primary first;
+    QVERIFY(first.ok);
+    Peer peer(first.instance.SocketPath());
+    QVERIFY(peer.Connected());
+    QCOMPARE(peer.Send("OPEN\nKILL\n"), 10);
+    QTRY_VERIFY(peer.ClosedByInstance());
+    QCOMPARE(peer.Answer(), QByteArray("0\n"));
+    QCOMPARE(first.opens.size(), 1);
+    QCOMPARE(first.kills.size(), 0);
+  }
+
+  // The exit procedure frees the instance while the KILL that started it is
+  // being handled; the start that sent it still hears the answer.
+  void releaseDuringKillStillAnswersTheStart() {
+    Primary first;
+    QVERIFY(first.ok);
+    connect(&first.instance, &SingleInstance::killRequested, this, [&] { first.instance.Release(); });
+    Peer peer(first.instance.SocketPath());
+    QVERIFY(peer.Connected());
+    QCOMPARE(peer.Send("KILL\n"), 5);
+    QTRY_VERIFY(peer.ClosedByInstance());
+    QCOMPARE(peer.Answer(), QByteArray("0\n"));
+    QVERIFY(!first.instance.IsPrimary());
+    QVERIFY(!QFile::exists(first.instance.SocketPath()));
+  }
+
   // Connections are read as their bytes come, so a peer that stalls or
   // floods holds up neither the user interface nor the next start.
   void misbehavingPeerDoesNotHoldUpTheNextStart_data() {
