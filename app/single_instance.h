@@ -8,9 +8,11 @@
 // is first, so two programs started at the same moment end with one running.
 //
 // The socket is a plain AF_UNIX stream socket, so that a later start needs
-// neither a QCoreApplication nor QtNetwork: it only connects, writes its line
-// and waits for the answer "0\n". The instance reads each connection without
-// blocking and answers once the signals' slots have returned.
+// neither a QCoreApplication nor QtNetwork: it connects, writes one line
+// ("OPEN\n" or "KILL\n") and waits for the answer "0\n". The instance reads
+// each connection without blocking, takes one line from it, answers once the
+// signals' slots have returned and closes it; an unknown line is answered and
+// ignored, a line too long to be a request is cut off unanswered.
 #pragma once
 
 #include <QLockFile>
