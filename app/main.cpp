@@ -53,13 +53,10 @@ int main(int argc, char** argv) {
   // The single-instance rule needs no display: a later start (or "/Kill" from
   // a terminal) hands its request over and ends without one.
   auto instance = std::make_unique<tolvaren::SingleInstance>();
-  {
-    QCoreApplication probe(argc, argv);
-    // "/Kill" hands KILL to a running instance; without one the program
-    // starts as usual. Otherwise a running instance is asked to open its window.
-    const auto request = early.kill ? tolvaren::InstanceRequest::Kill : tolvaren::InstanceRequest::Open;
-    if (instance->Acquire(request) == tolvaren::SingleInstance::Outcome::Forwarded) return 0;
-  }
+  // "/Kill" hands KILL to a running instance; without one the program
+  // starts as usual. Otherwise a running instance is asked to open its window.
+  const auto request = early.kill ? tolvaren::InstanceRequest::Kill : tolvaren::InstanceRequest::Open;
+  if (instance->Acquire(request) == tolvaren::SingleInstance::Outcome::Forwarded) return 0;
 
   QApplication app(argc, argv);
   // The system's fonts load on another thread while the window is built, for

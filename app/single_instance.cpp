@@ -2,10 +2,18 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalSocket>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "device/poll_channel.h"
 
 namespace tolvaren {
 namespace {
@@ -16,7 +24,8 @@ constexpr QByteArrayView kOpen = "OPEN\n";
 constexpr QByteArrayView kKill = "KILL\n";
 constexpr QByteArrayView kAnswer = "0\n";
 // A request is one short line; anything longer is not ours.
-constexpr qint64 kMaxRequest = 16;
+constexpr qsizetype kMaxRequest = 16;
+constexpr int kWritePatienceMs = 1000;
 
 // A folder the user owns, that nobody else may enter or write.
 bool IsPrivateFolder(const QString& path) {
@@ -25,7 +34,50 @@ bool IsPrivateFolder(const QString& path) {
   return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
+// The address of the socket file `path`; nothing when the path does not fit,
+// since a shortened one would name another file.
+std::optional<sockaddr_un> SocketAddress(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (native.isEmpty() || native.size() >= qsizetype(sizeof address.sun_path)) return std::nullopt;
+  std::memcpy(address.sun_path, native.constData(), static_cast<std::size_t>(native.size()));
+  return address;
+}
+
+// Not blocking (the waits poll), and not inherited by programs started later.
+int NewSocket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0); }
+
+// send() rather than write(): a peer that has gone must not end this process
+// with SIGPIPE.
+ssize_t SendQuietly(int fd, const void* data, std::size_t length) { return ::send(fd, data, length, MSG_NOSIGNAL); }
+
+class SocketIo final : public DescriptorIo {
+ public:
+  ssize_t Read(int fd, std::uint8_t* buffer, std::size_t length) override { return ::recv(fd, buffer, length, 0); }
+  ssize_t Write(int fd, const std::uint8_t* buffer, std::size_t length) override {
+    return SendQuietly(fd, buffer, length);
+  }
+};
+
 }  // namespace
+
+// One later start's connection and the bytes of its request so far.
+class SingleInstance::Connection : public QObject {
+ public:
+  Connection(int descriptor, QObject* parent)
+      : QObject(parent), fd(descriptor), notifier(descriptor, QSocketNotifier::Read) {}
+  ~Connection() override {
+    notifier.setEnabled(false);
+    ::close(fd);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  const int fd;
+  QSocketNotifier notifier;
+  QByteArray received;
+};
 
 std::optional<QString> InstanceFolder() {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -75,64 +127,123 @@ SingleInstance::Outcome SingleInstance::Acquire(InstanceRequest request) {
 
 bool SingleInstance::Listen() {
   if (!folderUsable_ || !IsPrimary()) return false;
-  if (server_) return true;
-  // A socket left by a holder that died is ours to replace.
-  QLocalServer::removeServer(SocketPath());
-  server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  connect(server_, &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
-  if (server_->listen(SocketPath())) return true;
-  qWarning("tolvaren: cannot listen on %s: %s", qPrintable(SocketPath()), qPrintable(server_->errorString()));
-  return false;
-}
-
-bool SingleInstance::Forward(InstanceRequest request) {
-  QLocalSocket socket;
-  socket.connectToServer(SocketPath());
-  if (!socket.waitForConnected(500)) return false;
-  socket.write(request == InstanceRequest::Kill ? kKill.data() : kOpen.data());
-  if (!socket.waitForBytesWritten(1000)) return false;
-  // The answer comes once the instance has handled the request; an instance
-  // that ends (KILL) may close the connection instead.
-  const QDeadlineTimer patience(kAnswerPatienceMs);
-  while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && !patience.hasExpired()) {
-    socket.waitForReadyRead(static_cast<int>(std::min<qint64>(patience.remainingTime(), 200)));
+  if (listener_ >= 0) return true;
+  const auto address = SocketAddress(SocketPath());
+  if (!address) {
+    qWarning("tolvaren: cannot listen on %s: the path is too long for a socket", qPrintable(SocketPath()));
+    return false;
   }
+  // A socket left by a holder that died is ours to replace.
+  ::unlink(address->sun_path);
+  const int fd = NewSocket();
+  // Only the user may connect. Linux makes the file with the socket's mode,
+  // and the chmod covers the moment after; the folder is private besides.
+  // (umask is not touched: it belongs to every thread of the process.)
+  const bool bound = fd >= 0 && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 &&
+                     ::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
+  if (!bound || ::chmod(address->sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    const int error = errno;
+    if (bound) ::unlink(address->sun_path);
+    if (fd >= 0) ::close(fd);
+    qWarning("tolvaren: cannot listen on %s: %s", qPrintable(SocketPath()), std::strerror(error));
+    return false;
+  }
+  listener_ = fd;
+  listenerNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  connect(listenerNotifier_, &QSocketNotifier::activated, this, &SingleInstance::OnNewConnection);
   return true;
 }
 
-void SingleInstance::OnNewConnection() {
-  if (!server_) return;
-  while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    // Owned here, not by the server, so that Release() during a KILL leaves it open.
-    socket->setParent(this);
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadable(socket); });
-    if (socket->canReadLine()) OnReadable(socket);
+bool SingleInstance::Forward(InstanceRequest request) {
+  const auto address = SocketAddress(SocketPath());
+  if (!address) return false;
+  PollChannel channel(NewSocket(), std::make_unique<SocketIo>());
+  if (!channel.Valid()) return false;
+  // No socket, nobody listening or a full queue: not reached this time.
+  int connected = -1;
+  do connected = ::connect(channel.Fd(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
+  while (connected != 0 && errno == EINTR);
+  if (connected != 0 && errno != EISCONN) return false;
+
+  const QByteArrayView line = request == InstanceRequest::Kill ? kKill : kOpen;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
+  for (std::size_t sent = 0; sent < static_cast<std::size_t>(line.size());) {
+    const IoResult written = channel.Write(bytes + sent, line.size() - sent, kWritePatienceMs);
+    if (!written.Ok()) return false;
+    sent += written.transferred;
+  }
+  // The answer comes once the instance has handled the request; an instance
+  // that ends (KILL) may close the connection instead.
+  const QDeadlineTimer patience(kAnswerPatienceMs);
+  std::uint8_t answer[16];
+  for (;;) {
+    const IoResult got = channel.Read(answer, sizeof answer, static_cast<int>(patience.remainingTime()));
+    if (!got.Ok() || std::memchr(answer, '\n', got.transferred)) return true;
   }
 }
 
-void SingleInstance::OnReadable(QLocalSocket* socket) {
-  if (!socket->canReadLine()) {
-    if (socket->bytesAvailable() > kMaxRequest) socket->abort();
+void SingleInstance::OnNewConnection() {
+  for (;;) {
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      // EAGAIN: all taken. Anything else (no descriptor left): that start tries again.
+      return;
+    }
+    // Owned here, not by the listener, so that Release() during a KILL leaves it open.
+    auto* connection = new Connection(fd, this);
+    connect(&connection->notifier, &QSocketNotifier::activated, this, [this, connection] { OnReadable(connection); });
+  }
+}
+
+void SingleInstance::OnReadable(Connection* connection) {
+  // Only what can still belong to the request is read: a peer that sends
+  // without end costs no memory.
+  char buffer[kMaxRequest];
+  while (!connection->received.contains('\n') && connection->received.size() < kMaxRequest) {
+    const auto room = static_cast<std::size_t>(kMaxRequest - connection->received.size());
+    const ssize_t n = ::recv(connection->fd, buffer, room, 0);
+    if (n > 0) {
+      connection->received.append(buffer, n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return;  // the rest of the line comes later
+    } else {
+      // Gone (or failed) before a whole request came.
+      connection->notifier.setEnabled(false);
+      connection->deleteLater();
+      return;
+    }
+  }
+  // Nothing more is read from this connection: one request each.
+  connection->notifier.setEnabled(false);
+  const qsizetype end = connection->received.indexOf('\n');
+  if (end < 0) {
+    // Too long to be a request: cut off unanswered.
+    connection->deleteLater();
     return;
   }
-  const QByteArray line = socket->readLine(kMaxRequest + 1);
-  // Nothing more is read from this connection: one request each.
-  disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+  const QByteArrayView line = QByteArrayView(connection->received).first(end + 1);
+  const QPointer<Connection> alive(connection);
   if (line == kOpen) emit openRequested();
   else if (line == kKill) emit killRequested();
-  // Any other request is ignored, and answered like the others.
-  socket->write(kAnswer.data());
-  socket->flush();
-  socket->disconnectFromServer();
+  // A slot that destroyed this instance took the connection with it.
+  if (!alive) return;
+  // Any other request is ignored, and answered like the others. A start that
+  // has gone already need not hear it.
+  SendQuietly(connection->fd, kAnswer.data(), static_cast<std::size_t>(kAnswer.size()));
+  connection->deleteLater();
 }
 
 void SingleInstance::Release() {
-  if (server_) {
-    server_->close();
-    delete server_;
-    server_ = nullptr;
+  if (listener_ >= 0) {
+    delete listenerNotifier_;
+    listenerNotifier_ = nullptr;
+    ::close(listener_);
+    listener_ = -1;
+    // The socket file goes before the lock, so the next instance never finds ours.
+    ::unlink(QFile::encodeName(SocketPath()).constData());
   }
   if (lock_) {
     lock_->unlock();

@@ -6,16 +6,22 @@
 // the socket, hands over its request (OPEN, or KILL for "/Kill") and waits
 // until the first instance has handled it; then it ends. The lock decides who
 // is first, so two programs started at the same moment end with one running.
+//
+// The socket is a plain AF_UNIX stream socket, so that a later start needs
+// neither a QCoreApplication nor QtNetwork: it connects, writes one line
+// ("OPEN\n" or "KILL\n") and waits for the answer "0\n". The instance reads
+// each connection without blocking, takes one line from it, answers once the
+// signals' slots have returned and closes it; an unknown line is answered and
+// ignored, a line too long to be a request is cut off unanswered.
 #pragma once
 
 #include <QLockFile>
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <memory>
 #include <optional>
 
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace tolvaren {
 
@@ -40,11 +46,13 @@ class SingleInstance : public QObject {
 
   // Becomes the instance, or hands `request` to the running one. A running
   // instance that does not answer within a few seconds counts as handed over
-  // (the request is lost, as with a window that cannot be found). Needs a
-  // QCoreApplication, but no display.
+  // (the request is lost, as with a window that cannot be found). Needs
+  // neither a QCoreApplication nor a display.
   Outcome Acquire(InstanceRequest request);
-  // The instance starts taking requests from later starts (signals below).
-  // False when the socket cannot be made; the lock is kept all the same.
+  // The instance starts taking requests from later starts (signals below);
+  // needs the QCoreApplication's event loop on this thread. False when the
+  // socket cannot be made (or its path is too long for one); the lock is kept
+  // all the same.
   bool Listen();
 
   // Stops listening and frees the lock (the exit procedure); an answer still
@@ -65,14 +73,17 @@ class SingleInstance : public QObject {
   void killRequested();
 
  private:
+  class Connection;
+
   bool Forward(InstanceRequest request);
   void OnNewConnection();
-  void OnReadable(QLocalSocket* socket);
+  void OnReadable(Connection* connection);
 
   QString folder_;
   bool folderUsable_ = false;
   std::unique_ptr<QLockFile> lock_;
-  QLocalServer* server_ = nullptr;
+  int listener_ = -1;
+  QSocketNotifier* listenerNotifier_ = nullptr;
 };
 
 }  // namespace tolvaren

@@ -1,15 +1,20 @@
 // One instance per user: in-process (the other start on a thread of its own,
 // as it would be in its own process) and with real program processes.
+#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 #include "app/single_instance.h"
 
@@ -50,6 +55,56 @@ struct Primary {
   bool ok = instance.Acquire(InstanceRequest::Open) == SingleInstance::Outcome::Primary && instance.Listen();
   QSignalSpy opens{&instance, &SingleInstance::openRequested};
   QSignalSpy kills{&instance, &SingleInstance::killRequested};
+};
+
+// A client of the instance's socket that does only what the test tells it,
+// as any program of the user could.
+class Peer {
+ public:
+  explicit Peer(const QString& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    if (fd_ < 0 || native.size() >= qsizetype(sizeof address.sun_path)) return;
+    std::memcpy(address.sun_path, native.constData(), static_cast<std::size_t>(native.size()));
+    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~Peer() { Close(); }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  bool Connected() const { return connected_; }
+  // Sends what the socket takes now; how many bytes that was.
+  qsizetype Send(QByteArrayView bytes) {
+    const ssize_t n = ::send(fd_, bytes.data(), static_cast<std::size_t>(bytes.size()), MSG_NOSIGNAL);
+    return n < 0 ? 0 : n;
+  }
+  // Fills the socket until it takes no more, with no end of line.
+  void Flood() {
+    const QByteArray chunk(4096, 'K');
+    while (Send(chunk) > 0) {
+    }
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  // Whether the instance has closed the connection; what it sent is in Answer().
+  bool ClosedByInstance() {
+    char buffer[256];
+    for (;;) {
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n > 0) answer_.append(buffer, n);
+      else if (n < 0 && errno == EINTR) continue;
+      else return !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));  // end of file, or cut off
+    }
+  }
+  const QByteArray& Answer() const { return answer_; }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+  QByteArray answer_;
 };
 
 // The PID of a process that has ended.
@@ -154,20 +209,116 @@ class SingleInstanceTest : public QObject {
     QVERIFY(clock.elapsed() >= SingleInstance::kConnectPatienceMs);
   }
 
+  void unknownRequestsAreAnsweredAndIgnored_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("lower case") << QByteArray("open\n") << QByteArray("0\n");
+    QTest::newRow("two words") << QByteArray("OPEN KILL\n") << QByteArray("0\n");
+    // A line too long to be a request is cut off unanswered.
+    QTest::newRow("too long") << QByteArray(64, 'K') << QByteArray();
+    QTest::newRow("too long, with an end") << QByteArray(64, 'K') + "\n" << QByteArray();
+  }
   void unknownRequestsAreAnsweredAndIgnored() {
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, answer);
     Primary first;
     QVERIFY(first.ok);
-    for (const QByteArray& request : {QByteArray("open\n"), QByteArray("OPEN KILL\n"), QByteArray(64, 'K')}) {
-      QLocalSocket socket;
-      socket.connectToServer(first.instance.SocketPath());
-      QVERIFY(socket.waitForConnected(1000));
-      socket.write(request);
-      // Answered "0", or (a line too long to be a request) cut off.
-      QTRY_VERIFY(socket.canReadLine() || socket.state() == QLocalSocket::UnconnectedState);
-      if (socket.canReadLine()) QCOMPARE(socket.readLine(), QByteArray("0\n"));
-    }
+    Peer peer(first.instance.SocketPath());
+    QVERIFY(peer.Connected());
+    QCOMPARE(peer.Send(request), request.size());
+    QTRY_VERIFY(peer.ClosedByInstance());
+    QCOMPARE(peer.Answer(), answer);
     QCOMPARE(first.opens.size(), 0);
     QCOMPARE(first.kills.size(), 0);
+  }
+
+  void oneRequestPerConnection() {
+    Primary first;
+    QVERIFY(first.ok);
+    Peer peer(first.instance.SocketPath());
+    QVERIFY(peer.Connected());
+    QCOMPARE(peer.Send("OPEN\nKILL\n"), 10);
+    QTRY_VERIFY(peer.ClosedByInstance());
+    QCOMPARE(peer.Answer(), QByteArray("0\n"));
+    QCOMPARE(first.opens.size(), 1);
+    QCOMPARE(first.kills.size(), 0);
+  }
+
+  // The exit procedure frees the instance while the KILL that started it is
+  // being handled; the start that sent it still hears the answer.
+  void releaseDuringKillStillAnswersTheStart() {
+    Primary first;
+    QVERIFY(first.ok);
+    connect(&first.instance, &SingleInstance::killRequested, this, [&] { first.instance.Release(); });
+    Peer peer(first.instance.SocketPath());
+    QVERIFY(peer.Connected());
+    QCOMPARE(peer.Send("KILL\n"), 5);
+    QTRY_VERIFY(peer.ClosedByInstance());
+    QCOMPARE(peer.Answer(), QByteArray("0\n"));
+    QVERIFY(!first.instance.IsPrimary());
+    QVERIFY(!QFile::exists(first.instance.SocketPath()));
+  }
+
+  // Connections are read as their bytes come, so a peer that stalls or
+  // floods holds up neither the user interface nor the next start.
+  void misbehavingPeerDoesNotHoldUpTheNextStart_data() {
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("flood");
+    QTest::newRow("silent") << QByteArray() << false;
+    QTest::newRow("half a request") << QByteArray("OP") << false;
+    QTest::newRow("endless line") << QByteArray() << true;
+  }
+  void misbehavingPeerDoesNotHoldUpTheNextStart() {
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, flood);
+    Primary first;
+    QVERIFY(first.ok);
+    Peer peer(first.instance.SocketPath());
+    QVERIFY(peer.Connected());
+    QCOMPARE(peer.Send(sent), sent.size());
+    if (flood) peer.Flood();
+    OtherStart second(first.folder.path(), InstanceRequest::Open);
+    QTRY_VERIFY(second.Finished());
+    QCOMPARE(second.Outcome(), SingleInstance::Outcome::Forwarded);
+    QCOMPARE(first.opens.size(), 1);
+    if (flood) {
+      QTRY_VERIFY(peer.ClosedByInstance());
+      QCOMPARE(peer.Answer(), QByteArray());
+    }
+  }
+
+  // The answer goes to a start that is gone: no SIGPIPE ends the instance.
+  void startThatLeavesBeforeItsAnswerDoesNotEndTheInstance() {
+    Primary first;
+    QVERIFY(first.ok);
+    {
+      Peer peer(first.instance.SocketPath());
+      QVERIFY(peer.Connected());
+      QCOMPARE(peer.Send("OPEN\n"), 5);
+    }
+    QTRY_COMPARE(first.opens.size(), 1);
+    OtherStart second(first.folder.path(), InstanceRequest::Kill);
+    QTRY_VERIFY(second.Finished());
+    QCOMPARE(first.kills.size(), 1);
+  }
+
+  // A socket path longer than an address holds is refused, not shortened into
+  // another file's name.
+  void socketPathTooLongForAnAddressIsNotUsed() {
+    QTemporaryDir root;
+    const QString folder = root.filePath(QString(160, 'f'));
+    QVERIFY(QDir().mkdir(folder));
+    SingleInstance first(folder);
+    QCOMPARE(first.Acquire(InstanceRequest::Open), SingleInstance::Outcome::Primary);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot listen on .*too long"));
+    QVERIFY(!first.Listen());
+    QVERIFY(first.IsPrimary());
+    QStringList made;
+    QDirIterator entries(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) made << entries.next();
+    made.sort();
+    QCOMPARE(made, QStringList({folder, folder + "/tolvaren.lock"}));
   }
 
   void socketIsTheUsersAlone() {
