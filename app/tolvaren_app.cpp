@@ -70,7 +70,9 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   });
   dialog_->SetCompositeEditor(editor_.get());
   QObject::connect(dialog_.get(), &CTolvarenDlg::exited, qApp, [] { QCoreApplication::exit(0); });
-  if (!dialog_->Initialize()) return StartResult::Failed;
+  // Without "/Start" the window comes up at the first connection.
+  const auto firstShow = commandLine_.start ? CTolvarenDlg::FirstShow::OnDemand : CTolvarenDlg::FirstShow::Soon;
+  if (!dialog_->Initialize(firstShow)) return StartResult::Failed;
   return StartResult::Running;
 }
 

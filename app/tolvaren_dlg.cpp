@@ -90,7 +90,7 @@ CTolvarenDlg::~CTolvarenDlg() {
   workspace_.SetChangedObserver({});
 }
 
-bool CTolvarenDlg::Initialize() {
+bool CTolvarenDlg::Initialize(FirstShow firstShow) {
   const QIcon appIcon = TrayIconPicture(kTrayIconAbsent);
   setWindowIcon(appIcon);
   initialised_ = false;
@@ -105,6 +105,8 @@ bool CTolvarenDlg::Initialize() {
 
   SetPicturesOnShow(true);
   if (!ApplySkin()) return false;
+  ReadFaceFiles();
+  if (firstShow == FirstShow::Soon) PrepareFirstFrame();
   BuildControls();
   EnsureUserDataFolder();
 
@@ -125,10 +127,24 @@ bool CTolvarenDlg::Initialize() {
   return true;
 }
 
-void CTolvarenDlg::BuildControls() {
+void CTolvarenDlg::ReadFaceFiles() {
   std::string* names[] = {&faceFiles_.normal, &faceFiles_.hover, &faceFiles_.pressed, &faceFiles_.disabled,
                           &faceFiles_.extra};
   for (std::size_t i = 0; i < std::size(names); ++i) *names[i] = SkinIni().GetString("SCREEN", kMainStateKeys[i], "");
+}
+
+void CTolvarenDlg::PrepareFirstFrame() {
+  if (faceFiles_.normal.empty()) return;
+  PreparePictures();
+  firstFaces_ = LoadStateImagesInBackground(*this, faceFiles_, StateSheets::kFirstFrame);
+  QTimer::singleShot(kPreparedPicturesKeptMs, this, [this] {
+    if (faces_.Prepared()) return;
+    firstFaces_ = {};  // waits for the decoding, then frees what it made
+    ForgetPreparedPictures();
+  });
+}
+
+void CTolvarenDlg::BuildControls() {
   controls_.Build(*this, MainWindowSkin(), faces_, pictures_);
 
   WireControls();
@@ -722,11 +738,13 @@ void CTolvarenDlg::setVisible(bool visible) {
   // The lighting preview runs only while the window can be seen.
   if (lighting_) lighting_->SetWindowShown(visible && !isMinimized());
   if (!visible || faces_.Prepared() || faceFiles_.normal.empty()) return CBaseDialog::setVisible(visible);
-  // The faces of the first frame decode on other threads while the base
-  // decodes the background and the mask; those of hover and pressed follow,
-  // as nothing shows them before the pointer moves. Painting comes from the
-  // event loop, after this.
-  std::future<StateImages> faces = LoadStateImagesInBackground(*this, faceFiles_, StateSheets::kFirstFrame);
+  // The faces of the first frame decode on other threads (since the start,
+  // when it expected this show) while the base decodes the background and
+  // the mask; those of hover and pressed follow, as nothing shows them before
+  // the pointer moves. Painting comes from the event loop, after this.
+  std::future<StateImages> faces = firstFaces_.valid()
+                                       ? std::move(firstFaces_)
+                                       : LoadStateImagesInBackground(*this, faceFiles_, StateSheets::kFirstFrame);
   CBaseDialog::setVisible(visible);
   faces_ = faces.get();
   update();

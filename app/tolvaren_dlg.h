@@ -53,6 +53,8 @@ inline constexpr unsigned kTagKill = 0x4C4C494B;  // KILL
 inline constexpr unsigned kTagInit = 0x494E4954;  // INIT
 
 inline constexpr int kBusyFrameMs = 50;
+// How long pictures decoded for a first show wait for it (FirstShow::Soon).
+inline constexpr int kPreparedPicturesKeptMs = 10000;
 inline constexpr int kBusyFrameCount = 10;
 // Jobs of more exchanges than this show their progress and name.
 inline constexpr std::size_t kLongJobExchanges = 50;
@@ -79,10 +81,15 @@ class CTolvarenDlg : public CBaseDialog,
   explicit CTolvarenDlg(Services services, QWidget* parent = nullptr);
   ~CTolvarenDlg() override;
 
+  // Whether the window is expected on screen soon after the start (a start
+  // without "/Start" shows it at the first connection).
+  enum class FirstShow { OnDemand, Soon };
   // The window's initialisation: threads, empty configuration, skin, user
   // data folder, tray icon, INIT, texts, timers. Returns false when the skin
-  // could not be loaded.
-  bool Initialize();
+  // could not be loaded. With FirstShow::Soon the pictures of the first frame
+  // decode while the controls are built, and are dropped again when the
+  // window has not been shown after a while.
+  bool Initialize(FirstShow firstShow = FirstShow::OnDemand);
 
   // Commands of the tray menu and the window (menu 140 and the control ids).
   void OnCommand(int id);
@@ -254,6 +261,8 @@ class CTolvarenDlg : public CBaseDialog,
 
  private:
   void OnInit();
+  void ReadFaceFiles();
+  void PrepareFirstFrame();
   void BuildControls();
   void SetTrayIcon(int iconId);
   void ShowTextBox(std::string_view textKey);
@@ -290,6 +299,8 @@ class CTolvarenDlg : public CBaseDialog,
   // The hover and pressed faces, decoded once the first frame is painted;
   // taken into faces_ before the pointer or a key can bring them up.
   std::future<StateImages> pointerFaces_;
+  // The faces of the first frame, decoding since the start (FirstShow::Soon).
+  std::future<StateImages> firstFaces_;
   bool pointerFacesTaken_ = false;
   SkinControls controls_;
   std::unique_ptr<KeyboardPicture> picture_;

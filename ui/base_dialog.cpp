@@ -48,7 +48,10 @@ CBaseDialog::CBaseDialog(int templateId, QWidget* parent, const QString& skinFil
       skinFile_(skinFile),
       skinFolder_(skinFolder) {}
 
-CBaseDialog::~CBaseDialog() = default;
+CBaseDialog::~CBaseDialog() {
+  // The decoding reads this window's paths.
+  if (preparing_.valid()) preparing_.wait();
+}
 
 QString CBaseDialog::SkinPath(const QString& fileName) const {
   return QDir(skinFolder_).filePath(fileName);
@@ -81,17 +84,33 @@ bool CBaseDialog::ApplySkin() {
   return picturesOnShow_ || LoadPictures();
 }
 
-bool CBaseDialog::LoadPictures() {
-  if (!background_.isNull() || backgroundPath_.isEmpty()) return true;
+CBaseDialog::DecodedPictures CBaseDialog::DecodePictures() const {
   // The background decodes on another thread while this one decodes the
   // mask; a window without a mask of its own cuts its shape from the
   // background, decoded once.
   const bool ownMask = maskPath_ != backgroundPath_;
   std::future<QImage> background = std::async(ownMask ? std::launch::async : std::launch::deferred,
                                               [path = backgroundPath_] { return DecodePicture(path); });
-  QImage mask = ownMask ? DecodePicture(maskPath_) : QImage();
-  background_ = background.get();
-  if (!ownMask) mask = background_;
+  DecodedPictures pictures{QImage(), ownMask ? DecodePicture(maskPath_) : QImage()};
+  pictures.background = background.get();
+  if (!ownMask) pictures.mask = pictures.background;
+  return pictures;
+}
+
+void CBaseDialog::PreparePictures() {
+  if (!background_.isNull() || backgroundPath_.isEmpty() || preparing_.valid()) return;
+  preparing_ = std::async(std::launch::async, [this] { return DecodePictures(); });
+}
+
+void CBaseDialog::ForgetPreparedPictures() {
+  if (preparing_.valid()) preparing_.get();
+}
+
+bool CBaseDialog::LoadPictures() {
+  if (!background_.isNull() || backgroundPath_.isEmpty()) return true;
+  DecodedPictures decoded = preparing_.valid() ? preparing_.get() : DecodePictures();
+  background_ = std::move(decoded.background);
+  QImage mask = std::move(decoded.mask);
   for (const auto& [path, picture] : {std::pair{&backgroundPath_, &background_}, {&maskPath_, &mask}}) {
     if (picture->isNull()) {
       const QString shown = *path;
@@ -127,6 +146,7 @@ void CBaseDialog::setVisible(bool visible) {
 }
 
 void CBaseDialog::ReleasePictures() {
+  ForgetPreparedPictures();  // the decoding reads the paths
   background_ = QImage();
   setAttribute(Qt::WA_OpaquePaintEvent, false);
 }

@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <QString>
 #include <functional>
+#include <future>
 
 #include "files/ini_file.h"
 
@@ -41,6 +42,12 @@ class CBaseDialog : public QDialog {
   void SetPicturesOnShow(bool onShow) { picturesOnShow_ = onShow; }
   bool PicturesLoaded() const { return !background_.isNull(); }
 
+  // Starts decoding the pictures deferred by SetPicturesOnShow on other
+  // threads, for a window that will be shown soon: the show then takes them
+  // as they are, and the work meanwhile goes on beside it.
+  void PreparePictures();
+  // Drops prepared pictures the window did not take (it was not shown).
+  void ForgetPreparedPictures();
   // Decodes the pictures deferred by SetPicturesOnShow before the window appears.
   void setVisible(bool visible) override;
 
@@ -64,6 +71,11 @@ class CBaseDialog : public QDialog {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  struct DecodedPictures {
+    QImage background;
+    QImage mask;
+  };
+  DecodedPictures DecodePictures() const;
   void ReleasePictures();
   bool LoadPictures();
   void ApplyShape();
@@ -77,6 +89,7 @@ class CBaseDialog : public QDialog {
   QString backgroundPath_;  // as resolved by ApplySkin
   QString maskPath_;
   bool picturesOnShow_ = false;
+  std::future<DecodedPictures> preparing_;  // see PreparePictures
   // Hand-made move where the window system cannot move the window itself.
   QPoint dragOffset_;
   bool draggingByHand_ = false;
