@@ -99,7 +99,10 @@ CBaseDialog::DecodedPictures CBaseDialog::DecodePictures() const {
 
 void CBaseDialog::PreparePictures() {
   if (!background_.isNull() || backgroundPath_.isEmpty() || preparing_.valid()) return;
-  preparing_ = std::async(std::launch::async, [this] { return DecodePictures(); });
+  preparing_ = std::async(std::launch::async, [this] {
+    DecodeAtLowPriority();  // and the thread it starts for the background
+    return DecodePictures();
+  });
 }
 
 void CBaseDialog::ForgetPreparedPictures() {

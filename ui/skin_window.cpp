@@ -45,6 +45,7 @@ std::future<StateImages> LoadStateImagesInBackground(const CBaseDialog& window, 
                                                      StateSheets which) {
   const std::filesystem::path ini = window.SkinFile().toStdString();
   return std::async(std::launch::async, [ini, files, which] {
+    DecodeAtLowPriority();  // the threads started here inherit it
     const bool firstFrame = which != StateSheets::kPointer;
     const bool pointer = which != StateSheets::kFirstFrame;
     // A picture left out takes no thread and decodes nothing.

@@ -7,6 +7,11 @@
 #if defined(Q_OS_UNIX)
 #include <sys/mman.h>
 #endif
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace tolvaren {
 namespace {
@@ -63,6 +68,13 @@ QImage MappedPicture(QSize size, QImage::Format format, int allocationLimitMb) {
 #endif
 
 }  // namespace
+
+void DecodeAtLowPriority() {
+#if defined(Q_OS_LINUX)
+  constexpr int kBackgroundNice = 10;
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kBackgroundNice);
+#endif
+}
 
 QImage DecodePicture(const QString& imageFile) {
   QImageReader reader(imageFile);

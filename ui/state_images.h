@@ -23,6 +23,11 @@ struct StateImages {
 // cannot be decoded.
 QImage DecodePicture(const QString& imageFile);
 
+// For a thread that decodes pictures ahead of need: it gives way to the
+// user-interface thread and to the rest of the desktop, and takes the idle
+// time. (Linux gives each thread its own priority; elsewhere this does nothing.)
+void DecodeAtLowPriority();
+
 // The picture file decoded once, in the form it is drawn in: as the decoder
 // gives it (RGB32 for JPEG and BMP), premultiplied when it has alpha. Empty
 // when the file is missing or cannot be decoded. A face cut from beyond its
