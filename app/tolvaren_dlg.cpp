@@ -137,7 +137,7 @@ void CTolvarenDlg::PrepareFirstFrame() {
   if (faceFiles_.normal.empty()) return;
   PreparePictures();
   firstFaces_ = LoadStateImagesInBackground(*this, faceFiles_, StateSheets::kFirstFrame);
-  QTimer::singleShot(kPreparedPicturesKeptMs, this, [this] {
+  QTimer::singleShot(preparedPicturesKept_, this, [this] {
     if (faces_.Prepared()) return;
     firstFaces_ = {};  // waits for the decoding, then frees what it made
     ForgetPreparedPictures();

@@ -9,6 +9,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <chrono>
 #include <future>
 #include <map>
 #include <memory>
@@ -90,6 +91,8 @@ class CTolvarenDlg : public CBaseDialog,
   // decode while the controls are built, and are dropped again when the
   // window has not been shown after a while.
   bool Initialize(FirstShow firstShow = FirstShow::OnDemand);
+  // How long pictures prepared for the first show are kept without it.
+  void SetPreparedPicturesKept(std::chrono::milliseconds kept) { preparedPicturesKept_ = kept; }
 
   // Commands of the tray menu and the window (menu 140 and the control ids).
   void OnCommand(int id);
@@ -301,6 +304,7 @@ class CTolvarenDlg : public CBaseDialog,
   std::future<StateImages> pointerFaces_;
   // The faces of the first frame, decoding since the start (FirstShow::Soon).
   std::future<StateImages> firstFaces_;
+  std::chrono::milliseconds preparedPicturesKept_{kPreparedPicturesKeptMs};
   bool pointerFacesTaken_ = false;
   SkinControls controls_;
   std::unique_ptr<KeyboardPicture> picture_;

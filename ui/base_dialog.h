@@ -48,6 +48,7 @@ class CBaseDialog : public QDialog {
   void PreparePictures();
   // Drops prepared pictures the window did not take (it was not shown).
   void ForgetPreparedPictures();
+  bool PicturesPrepared() const { return preparing_.valid(); }
   // Decodes the pictures deferred by SetPicturesOnShow before the window appears.
   void setVisible(bool visible) override;
 

@@ -30,6 +30,9 @@ using tolvaren::testing::kPatienceMs;
 using tolvaren::testing::Program;
 namespace fs = std::filesystem;
 
+enum class PictureStart { InTheTray, WindowExpected, WindowNeverCame };
+Q_DECLARE_METATYPE(PictureStart)
+
 class MainWindowTest : public QObject {
   Q_OBJECT
 
@@ -70,18 +73,44 @@ class MainWindowTest : public QObject {
     QVERIFY(program.Boxes().isEmpty());
   }
 
+  // A start in the tray holds no pictures until the window is opened; a start
+  // that expects the window decodes them beside the rest of the start, and
+  // drops them when the window does not come. Whichever way, the shown window
+  // draws the right faces.
+  void inTheTrayTheWindowHoldsNoPictures_data() {
+    QTest::addColumn<PictureStart>("start");
+    QTest::newRow("in the tray") << PictureStart::InTheTray;
+    QTest::newRow("window expected") << PictureStart::WindowExpected;
+    QTest::newRow("window expected, never came") << PictureStart::WindowNeverCame;
+  }
   void inTheTrayTheWindowHoldsNoPictures() {
-    Program program(true, true);
-    QVERIFY(program.Start());
+    QFETCH(PictureStart, start);
+    using FirstShow = CTolvarenDlg::FirstShow;
+    Program program(start == PictureStart::InTheTray, start != PictureStart::WindowNeverCame);
+    if (start == PictureStart::WindowNeverCame) program.dialog->SetPreparedPicturesKept(std::chrono::milliseconds(50));
+    QVERIFY(program.Start(start == PictureStart::InTheTray ? FirstShow::OnDemand : FirstShow::Soon));
+    if (start == PictureStart::WindowNeverCame) {
+      QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->PicturesPrepared(), kPatienceMs);
+      program.keyboard->Plug();
+    }
     QTRY_COMPARE_WITH_TIMEOUT(program.dialog->CurrentTrayIcon(), int(kTrayIconPresent), kPatienceMs);
-    QVERIFY(!program.dialog->PicturesLoaded());
+    if (start != PictureStart::WindowExpected) {
+      QVERIFY(!program.dialog->PicturesLoaded());
+      QVERIFY(!program.dialog->PicturesPrepared());
+      QVERIFY(!program.dialog->isVisible());
+    }
     auto* ok = qobject_cast<CPngButton*>(program.dialog->Control(kIdOk));
     QVERIFY(ok);
 
     // Shown: the background, and the buttons' faces cut from the normal state picture.
-    program.dialog->OpenCommand();
+    if (start == PictureStart::WindowExpected) QTRY_VERIFY_WITH_TIMEOUT(program.dialog->isVisible(), kPatienceMs);
+    else program.dialog->OpenCommand();
     QVERIFY(program.dialog->isVisible());
     QVERIFY(program.dialog->PicturesLoaded());
+    QVERIFY(!program.dialog->PicturesPrepared());
+    const QPoint bare(program.dialog->width() / 2, 3);
+    QVERIFY(!program.dialog->childAt(bare));
+    QCOMPARE(program.dialog->grab().toImage().pixel(bare), program.dialog->Background().pixel(bare));
     const auto sheet = [&](const char* key) {
       return QImage(program.dialog->SkinPath(program.dialog->SkinIni().GetString("SCREEN", key, "").c_str()));
     };
