@@ -105,8 +105,10 @@ class ProfileLibraryDialogTest : public QObject {
     QCOMPARE(Stored(5), (Folder() / "b.fwc").string());
     // The keyboard took the checked onboard profile.
     QTRY_COMPARE_WITH_TIMEOUT(ActiveProfileByte(*program.keyboard), std::uint8_t(1), kPatienceMs);
+    // The switch and the reload after it are two jobs, with an idle moment
+    // between them: the window's copy is waited for, not the queue.
+    QTRY_COMPARE_WITH_TIMEOUT(program.state.activeProfile.Get(), 1, kPatienceMs);
     QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->Jobs().Busy(), kPatienceMs);
-    QCOMPARE(program.state.activeProfile.Get(), 1);
 
     // A checked row of a file (index 3 and up) leaves the keyboard as it is.
     ClickCheckBox(3);
