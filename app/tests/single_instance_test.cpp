@@ -100,6 +100,11 @@ class Peer {
     }
   }
   const QByteArray& Answer() const { return answer_; }
+  // Sends a whole request and waits until the instance has closed the
+  // connection; false when either does not happen.
+  bool Request(QByteArrayView request) {
+    return connected_ && Send(request) == request.size() && QTest::qWaitFor([this] { return ClosedByInstance(); });
+  }
 
  private:
   int fd_;
@@ -224,9 +229,7 @@ class SingleInstanceTest : public QObject {
     Primary first;
     QVERIFY(first.ok);
     Peer peer(first.instance.SocketPath());
-    QVERIFY(peer.Connected());
-    QCOMPARE(peer.Send(request), request.size());
-    QTRY_VERIFY(peer.ClosedByInstance());
+    QVERIFY(peer.Request(request));
     QCOMPARE(peer.Answer(), answer);
     QCOMPARE(first.opens.size(), 0);
     QCOMPARE(first.kills.size(), 0);
@@ -236,9 +239,7 @@ class SingleInstanceTest : public QObject {
     Primary first;
     QVERIFY(first.ok);
     Peer peer(first.instance.SocketPath());
-    QVERIFY(peer.Connected());
-    QCOMPARE(peer.Send("OPEN\nKILL\n"), 10);
-    QTRY_VERIFY(peer.ClosedByInstance());
+    QVERIFY(peer.Request("OPEN\nKILL\n"));
     QCOMPARE(peer.Answer(), QByteArray("0\n"));
     QCOMPARE(first.opens.size(), 1);
     QCOMPARE(first.kills.size(), 0);
@@ -251,9 +252,7 @@ class SingleInstanceTest : public QObject {
     QVERIFY(first.ok);
     connect(&first.instance, &SingleInstance::killRequested, this, [&] { first.instance.Release(); });
     Peer peer(first.instance.SocketPath());
-    QVERIFY(peer.Connected());
-    QCOMPARE(peer.Send("KILL\n"), 5);
-    QTRY_VERIFY(peer.ClosedByInstance());
+    QVERIFY(peer.Request("KILL\n"));
     QCOMPARE(peer.Answer(), QByteArray("0\n"));
     QVERIFY(!first.instance.IsPrimary());
     QVERIFY(!QFile::exists(first.instance.SocketPath()));
