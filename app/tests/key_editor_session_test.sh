@@ -28,7 +28,7 @@ wait_for 10 hidden -id "$editor" && pass "OK closed the editor" ||
   fail "the editor stayed open"
 click_at "$main" "$skins/Main.ini" CONTROL2_APPLY
 sleep 3
-close_program "$program" "$state"
+close_program "$program" && pass "the program ended" || fail "the program did not end on /Kill"
 "$ctl" keymap --simulate="$state" >"$work/keymap.txt" 2>&1
 if grep -E '^ *Q\b' "$work/keymap.txt" | grep -q '\bW\b'; then pass "Q sends W"; else
   fail "Q does not send W"; grep -E '^ *Q\b' "$work/keymap.txt"

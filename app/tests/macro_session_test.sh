@@ -50,7 +50,7 @@ click_at "$editor" "$editor_skin" CONTROL_OK
 wait_for 10 hidden -id "$editor" && pass "OK closed the editor" || fail "the editor stayed open"
 click_at "$main" "$skins/Main.ini" CONTROL2_APPLY
 sleep 3
-close_program "$program" "$state"
+close_program "$program" && pass "the program ended" || fail "the program did not end on /Kill"
 
 "$ctl" macros --simulate="$state" >"$work/macros.txt" 2>&1
 "$ctl" keymap --simulate="$state" >"$work/keymap.txt" 2>&1

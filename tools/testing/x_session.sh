@@ -79,13 +79,29 @@ docked() { local p; p=$(panel_id) && xwininfo -tree -id "$p" | grep -q "\"$1\"";
 # viewable -name NAME | -id WINDOW: the window is on screen.
 viewable() { xwininfo "$@" 2>/dev/null | grep -q IsViewable; }
 hidden() { ! viewable "$@"; }
-main_window() { xdotool search --onlyvisible --name "^$window_name\$" 2>/dev/null | head -n1; }
+# search_windows ARGS...: the windows `xdotool search ARGS` finds. A window
+# that goes away while xdotool walks the tree (a tooltip, a menu) ends it
+# with an X error and no answer, so such a walk is made again.
+search_windows() {
+  local tries found
+  for tries in 1 2 3 4 5 6 7 8 9 10; do
+    found=$(xdotool search "$@" 2>"$work/search.err")
+    grep -q "X Error" "$work/search.err" || { [ -n "$found" ] && echo "$found"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+main_window() {
+  local found
+  found=$(search_windows --onlyvisible --name "^$window_name\$" | head -n1)
+  [ -n "$found" ] && echo "$found"
+}
 # The key editor: the program's other visible top-level window, as wide as
 # the editor's skin picture.
 editor_window() {
   local main w
   main=$(main_window)
-  for w in $(xdotool search --onlyvisible --class tolvaren 2>/dev/null); do
+  for w in $(search_windows --onlyvisible --class tolvaren); do
     [ "$w" != "$main" ] && xwininfo -id "$w" | grep -q "Width: 520$" && { echo "$w"; return 0; }
   done
   return 1
@@ -96,9 +112,13 @@ skin_centre() {
 }
 # click_at WINDOW INI KEY: a real click on the control of KEY in WINDOW
 click_at() {
-  local x y
+  local x y X Y geometry
   read -r x y < <(skin_centre "$2" "$3")
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  geometry=$([ -n "$1" ] && xdotool getwindowgeometry --shell "$1" 2>/dev/null)
+  if [ -z "$geometry" ]; then
+    echo "FAIL: no window to click $3 in"; failures=$((failures + 1)); return 1
+  fi
+  eval "$geometry"
   xdotool mousemove $((X + x)) $((Y + y)) click 1
 }
 
@@ -106,17 +126,27 @@ click_at() {
 # open_program PROGRAM STATE: starts PROGRAM on the simulated keyboard kept
 # in the file STATE (its output in $work/program.log) and waits for the main
 # window; false when none showed.
+program_pid=
 open_program() {
   "$1" --simulate="$2" >"$work/program.log" 2>&1 &
-  pids+=($!)
+  program_pid=$!
+  pids+=($program_pid)
   wait_for 30 main_window >/dev/null || return 1
   sleep 2  # the window reads the keyboard once it shows
 }
-# close_program PROGRAM STATE: ends the program with /Kill and waits until
-# it has gone, and with it written the keyboard's STATE.
+# The program open_program started has ended (it stays a zombie until the
+# script's exit reaps it).
+program_gone() {
+  local stat
+  stat=$(ps -o stat= -p "$program_pid" 2>/dev/null)
+  [ -z "$stat" ] || [[ $stat == Z* ]]
+}
+# close_program PROGRAM: ends the program with /Kill and waits until it has
+# gone, and with it written the simulated keyboard's state; false when it
+# did not end.
 close_program() {
   "$1" /Kill >/dev/null 2>&1
-  wait_for 20 bash -c "! pgrep -f -- '--simulate=$2' >/dev/null"
+  wait_for 20 program_gone
 }
 
 # --- checks ---
