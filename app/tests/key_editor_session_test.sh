@@ -15,7 +15,9 @@ x_session_start 1600x1000 || { echo "skipped: Xvfb did not start"; exit 77; }
 x_session_user "$work"
 state=$work/keyboard.state
 
-open_program "$program" "$state" && pass "main window open" || fail "no main window"
+if open_program "$program" "$state"; then pass "main window open"; else
+  fail "no main window"; x_session_verdict "" "$work/program.log"
+fi
 main=$(main_window)
 click_at "$main" "$skins/Main.ini" KEY_010
 wait_for 10 editor_window >/dev/null && pass "the editor opened on Q" || fail "no editor after clicking Q"

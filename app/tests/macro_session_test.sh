@@ -26,7 +26,9 @@ press_key() {
   xdotool keyup "$1"; sleep 0.3
 }
 
-open_program "$program" "$state" && pass "main window open" || fail "no main window"
+if open_program "$program" "$state"; then pass "main window open"; else
+  fail "no main window"; x_session_verdict "" "$work/program.log"
+fi
 main=$(main_window)
 click_at "$main" "$skins/Main.ini" FUNC_G1
 wait_for 10 editor_window >/dev/null && pass "the editor opened on G1" || fail "no editor after clicking G1"

@@ -50,7 +50,10 @@ x_session_start() {
   export DISPLAY=:$(head -n1 "$work/display")
   export QT_QPA_PLATFORM=xcb
   # No session bus: the tray host and the desktop are the X display's only.
-  unset DBUS_SESSION_BUS_ADDRESS
+  # An address that leads nowhere, rather than none: with none, the D-Bus
+  # library forks to launch a bus at the first connection, and a fork of a
+  # threaded program under a sanitizer can hang the program in its start.
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
   # Sanitizer builds: what the X platform's system libraries keep is not ours.
   export LSAN_OPTIONS="suppressions=$x_session_dir/lsan_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 }
