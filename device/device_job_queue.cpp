@@ -126,8 +126,9 @@ JobId DeviceJobQueue::SubmitMerging(std::string mergeKey, std::string name, JobW
 
 void DeviceJobQueue::Cancel(JobId id) {
   std::unique_lock lock(mutex_);
-  if (id == runningId_ && running_) {
-    running_->CancelJob();
+  if (id == runningId_ && id != 0) {
+    if (running_) running_->CancelJob();
+    else cancelTaken_ = true;
     return;
   }
   const auto it = std::find_if(queue_.begin(), queue_.end(), [&](const Entry& e) { return e.id == id; });
@@ -143,6 +144,7 @@ void DeviceJobQueue::CancelAll() {
   {
     std::lock_guard lock(mutex_);
     if (running_) running_->CancelJob();
+    else if (runningId_ != 0) cancelTaken_ = true;
     dropped.swap(queue_);
   }
   for (Entry& e : dropped) Finish(e.job, {JobEnd::Cancelled, result::Cancelled});
@@ -166,7 +168,7 @@ void DeviceJobQueue::Stop() {
 
 bool DeviceJobQueue::Busy() const {
   std::lock_guard lock(mutex_);
-  return running_ != nullptr || !queue_.empty();
+  return runningId_ != 0 || !queue_.empty();
 }
 
 void DeviceJobQueue::Run() {
@@ -178,6 +180,9 @@ void DeviceJobQueue::Run() {
       if (stopping_) return;
       entry = std::move(queue_.front());
       queue_.pop_front();
+      // Taken off the queue and counted as running under the same lock, so
+      // that the queue never looks idle, nor escapes a cancel, on the way.
+      runningId_ = entry.id;
     }
     RunOne(entry);
   }
@@ -187,9 +192,9 @@ void DeviceJobQueue::RunOne(Entry& entry) {
   Running running(*this, entry.job.name);
   {
     std::lock_guard lock(mutex_);
-    runningId_ = entry.id;
     running_ = &running;
-    if (stopping_) running.CancelJob();
+    if (stopping_ || cancelTaken_) running.CancelJob();
+    cancelTaken_ = false;
   }
   running.ReportProgress();
   JobOutcome outcome;

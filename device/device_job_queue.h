@@ -150,8 +150,10 @@ class DeviceJobQueue {
   std::condition_variable wake_;
   std::deque<Entry> queue_;
   JobId nextId_ = 1;
-  JobId runningId_ = 0;
+  JobId runningId_ = 0;  // the job taken off the queue, until it has ended
   Running* running_ = nullptr;  // the running job's context, under mutex_
+  // A cancel of the job taken off the queue before its context existed.
+  bool cancelTaken_ = false;
   bool stopping_ = false;
   std::thread worker_;  // last: starts once the members above exist
 };

@@ -185,7 +185,9 @@ class ProfileLibraryDialogTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(program.dialog->CurrentTrayIcon(), int(kTrayIconAbsent), kPatienceMs);
     program.keyboard->Plug();
     QTRY_VERIFY_WITH_TIMEOUT(FileBytes(SlotPath(0)) != kept, kPatienceMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->Jobs().Busy(), kPatienceMs);
+    // A reload whose end the window has not taken yet would put what it read
+    // over the restored configuration before that is sent.
+    QVERIFY(program.Settled());
     QCOMPARE(FileBytes(FactoryCopyPath()), kept);
 
     // Restore of the factory copy gives the keyboard back what it held.

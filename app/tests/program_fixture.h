@@ -46,10 +46,15 @@ struct Program {
   bool StartConnected(std::chrono::milliseconds replyTime) {
     keyboard->SetReplyLatency(replyTime);
     if (!Start()) return false;
-    // The connection icon comes once the reload is queued; its end comes
-    // before the busy indicator goes.
+    // The connection icon comes once the reload is queued.
     return QTest::qWaitFor([&] { return dialog->CurrentTrayIcon() == kTrayIconPresent; }, kPatienceMs) &&
-           QTest::qWaitFor([&] { return !dialog->Jobs().Busy() && !dialog->BusyIndicatorShown(); }, kPatienceMs);
+           Settled();
+  }
+  // Waits until no job is queued or running and the window has taken the
+  // end of each: a job's end reaches the window before the busy indicator
+  // goes, while the queue is idle as soon as the last job returns.
+  bool Settled() {
+    return QTest::qWaitFor([&] { return !dialog->Jobs().Busy() && !dialog->BusyIndicatorShown(); }, kPatienceMs);
   }
   QStringList Boxes() const {
     QStringList keys;

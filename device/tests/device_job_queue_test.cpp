@@ -229,6 +229,54 @@ TEST_F(DeviceJobQueueTest, ACancelledJobStopsBetweenExchangesAndTheNextRuns) {
   EXPECT_LT(keyboard->PacketCount(), 1000u);
 }
 
+// A job on its way from the queue to the worker: the queue is busy from the
+// submit until the job has run (a caller waiting for an idle queue must not
+// see one before the job), and a cancel made meanwhile reaches the job. The
+// rounds vary the moment of the cancel to meet the worker at every step.
+TEST_F(DeviceJobQueueTest, AJobTakenByTheWorkerIsBusyAndCancellableBeforeItRuns) {
+  constexpr int kRounds = 2000;
+  int idleBeforeRun = 0;
+  int ranUncancelled = 0;
+  const auto waitIdle = [&] {
+    while (queue.Busy()) std::this_thread::yield();
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    std::atomic<bool> ran{false};
+    queue.Submit("job", [&](JobContext&) {
+      ran = true;
+      return result::Success;
+    });
+    // Busy read first: when it says idle and the work has still not run
+    // after it, the queue was idle before the job ran.
+    while (!ran.load()) {
+      if (!queue.Busy() && !ran.load()) {
+        ++idleBeforeRun;
+        break;
+      }
+    }
+    waitIdle();
+
+    // 0 before the cancel, 1 during it, 2 once it has returned.
+    std::atomic<int> cancel{0};
+    std::atomic<bool> ranUncancelledAfterCancel{false};
+    queue.Submit("cancelled", [&](JobContext& job) {
+      const int seen = cancel.load();
+      if (seen == 2 && !job.Cancelled()) ranUncancelledAfterCancel = true;
+      return result::Success;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(round % 40);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    cancel = 1;
+    queue.CancelAll();
+    cancel = 2;
+    waitIdle();
+    if (ranUncancelledAfterCancel.load()) ++ranUncancelled;
+  }
+  EXPECT_EQ(idleBeforeRun, 0) << "of " << kRounds << " rounds";
+  EXPECT_EQ(ranUncancelled, 0) << "of " << kRounds << " rounds";
+}
+
 // The exit cuts short whatever the keyboard keeps the running job waiting
 // for, and what was still queued never runs.
 TEST_F(DeviceJobQueueTest, StopEndsAtOnceWhateverTheKeyboardDoes) {
