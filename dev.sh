@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config git
-          qt6-base-dev qt6-base-dev-tools libgl-dev
+          qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
           libudev-dev libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth trayer x11-utils xdotool desktop-file-utils)
 

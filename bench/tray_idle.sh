@@ -13,8 +13,8 @@
 #              stand-in for wakeups
 #   RSS        resident memory at the end of the spell
 # then the threads that woke up, and the time from launch to the main window
-# on screen (median of three starts without /Start; the minimal program
-# shows a plain window of the same size).
+# on screen (median of five starts without /Start, taken in turns with the
+# minimal program, which shows a plain window of the same size).
 set -u
 program=$1
 minimal=$2
@@ -97,36 +97,53 @@ wait "$tolvaren" "$minimal_pid" 2>/dev/null
 
 # --- launch to window on screen ---
 window_size() { xwininfo -name "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'; }
-# Milliseconds from launch until the window named $1 is viewable; the rest runs it.
+# The X server's map event marks the window on screen (window_map_wait, built
+# beside the program); without it, a loop polls xwininfo, which takes some of
+# the processor from the start it times.
+map_wait=$(dirname "$program")/window_map_wait
+[ -x "$map_wait" ] || map_wait=
+# Milliseconds from launch until the window named $1 is on screen; the rest
+# runs it. The program is ended afterwards.
 time_to_window() {
   local name=$1; shift
-  local t0 t1 pid
-  t0=$(date +%s%N)
-  "$@" >>"$work/launch.log" 2>&1 &
-  pid=$!
-  until viewable -name "$name"; do
-    kill -0 "$pid" 2>/dev/null || { echo "-1"; return; }
-    [ $(( ($(date +%s%N) - t0) / 1000000 )) -gt 20000 ] && { echo "-1"; kill "$pid"; return; }
-    sleep 0.005
-  done
-  t1=$(date +%s%N)
-  echo $(( (t1 - t0) / 1000000 ))
-  [ "$name" = "$window_name" ] && { window_size "$name" >"$work/size"; "$program" /Kill >/dev/null 2>&1; }
-  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+  local t0 t1 pid ms
+  if [ -n "$map_wait" ]; then
+    read -r ms pid < <("$map_wait" "$name" 20000 "$@" 2>>"$work/launch.log")
+  else
+    t0=$(date +%s%N)
+    "$@" >>"$work/launch.log" 2>&1 &
+    pid=$!
+    until viewable -name "$name"; do
+      kill -0 "$pid" 2>/dev/null || break
+      [ $(( ($(date +%s%N) - t0) / 1000000 )) -gt 20000 ] && break
+      sleep 0.005
+    done
+    t1=$(date +%s%N)
+    viewable -name "$name" && ms=$(( (t1 - t0) / 1000000 )) || ms=-1
+  fi
+  echo "${ms:--1}"
+  if [ "$name" = "$window_name" ] && [ "${ms:--1}" -ge 0 ]; then
+    window_size "$name" >"$work/size"
+    "$program" /Kill >/dev/null 2>&1
+  fi
+  [ -n "$pid" ] || return
+  kill "$pid" 2>/dev/null
+  # Not always this shell's child: wait until it is gone all the same.
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-launches=()
-for i in 1 2 3; do
+# Turn about, so that both see the machine in the same state.
+launches=(); m_launches=()
+for i in 1 2 3 4 5; do
   fresh_user "launch$i"
   launches+=("$(time_to_window "$window_name" "$program" --simulate)")
-done
-t_launch=$(printf '%s\n' "${launches[@]}" | median)
-size=$(cat "$work/size" 2>/dev/null || echo "1100 560")
-m_launches=()
-for i in 1 2 3; do
+  size=$(cat "$work/size" 2>/dev/null || echo "1100 560")
   m_launches+=("$(time_to_window "minimal tray window" "$minimal" --window $size)")
 done
+t_launch=$(printf '%s\n' "${launches[@]}" | median)
 m_launch=$(printf '%s\n' "${m_launches[@]}" | median)
 echo
-echo "Launch to window on screen (median of 3, ms): tolvaren $t_launch (${launches[*]}), minimal $m_launch (${m_launches[*]}), window ${size/ /x}"
+how="from the map event"; [ -n "$map_wait" ] || how="polled"
+echo "Launch to window on screen (median of 5, ms, $how): tolvaren $t_launch (${launches[*]}), minimal $m_launch (${m_launches[*]}), window ${size/ /x}"
+awk -v t="$t_launch" -v m="$m_launch" 'BEGIN { if (t > 0 && m > 0) printf "launch: %.2f x the minimal program\n", t / m }'
