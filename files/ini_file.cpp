@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <system_error>
+#include <unordered_set>
 
 #include "files/replace_file.h"
 #include "files/utf.h"
@@ -31,6 +32,20 @@ bool SameName(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
     return lower(x) == lower(y);
   });
+}
+
+void AppendLowerCase(std::string& out, std::string_view name) {
+  for (const char c : name) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// A name of the key index: neither name can hold a line break.
+std::string IndexName(std::string_view section, std::string_view key) {
+  std::string name;
+  name.reserve(section.size() + key.size() + 1);
+  AppendLowerCase(name, section);
+  name += '\n';
+  AppendLowerCase(name, key);
+  return name;
 }
 
 // The section name of a header line, or nothing for any other line.
@@ -170,6 +185,24 @@ void IniDocument::Parse(std::string_view bytes) {
     lines_.push_back(std::move(line));
     start = end + 1;
   }
+  Reindex();
+}
+
+void IniDocument::Reindex() {
+  keyLines_.clear();
+  std::unordered_set<std::string> sectionsSeen;
+  std::string section;
+  bool indexing = false;  // in the first section of its name
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (const auto header = HeaderName(lines_[i].text)) {
+      section.clear();
+      AppendLowerCase(section, *header);
+      indexing = sectionsSeen.insert(section).second;
+      continue;
+    }
+    if (!indexing) continue;
+    if (const auto entry = ParseKeyLine(lines_[i].text)) keyLines_.emplace(IndexName(section, entry->name), i);
+  }
 }
 
 void IniDocument::InsertLine(std::size_t at, std::string text) {
@@ -191,14 +224,9 @@ std::optional<IniDocument::SectionSpan> IniDocument::FindSection(std::string_vie
 }
 
 std::optional<std::string> IniDocument::Find(std::string_view section, std::string_view key) const {
-  const auto span = FindSection(section);
-  if (!span) return std::nullopt;
-  key = Trim(key);
-  for (std::size_t i = span->header + 1; i < span->end; ++i) {
-    const auto entry = ParseKeyLine(lines_[i].text);
-    if (entry && SameName(entry->name, key)) return Unquoted(entry->value);
-  }
-  return std::nullopt;
+  const auto at = keyLines_.find(IndexName(Trim(section), Trim(key)));
+  if (at == keyLines_.end()) return std::nullopt;
+  return Unquoted(ParseKeyLine(lines_[at->second].text)->value);
 }
 
 bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
@@ -220,6 +248,7 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
   if (!span) {
     InsertLine(lines_.size(), "[" + std::string(Trim(section)) + "]");
     InsertLine(lines_.size(), std::string(name) + "=" + stored);
+    Reindex();
     return true;
   }
   std::size_t insertAt = span->header + 1;
@@ -227,11 +256,13 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
     const auto entry = ParseKeyLine(lines_[i].text);
     if (entry && SameName(entry->name, name)) {
       lines_[i].text = std::string(entry->name) + "=" + stored;
+      Reindex();
       return true;
     }
     if (!Trim(lines_[i].text).empty()) insertAt = i + 1;
   }
   InsertLine(insertAt, std::string(name) + "=" + stored);
+  Reindex();
   return true;
 }
 

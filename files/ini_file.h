@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tolvaren {
@@ -61,7 +62,15 @@ class IniDocument {
   };
   void InsertLine(std::size_t at, std::string text);
 
+  // Rebuilds keyLines_ after the lines changed.
+  void Reindex();
+
   std::vector<Line> lines_;
+  // The line of each key a lookup can find, by section and key name in
+  // lower case ("section\nkey"): only the first section of a name counts,
+  // and in it the first key of a name. Skin files are looked up hundreds of
+  // times as a window is built.
+  std::unordered_map<std::string, std::size_t> keyLines_;
   Encoding encoding_ = Encoding::Utf8;
   std::string newline_ = "\n";  // the first line's ending, used for new lines
 };

@@ -53,7 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"QuotedValueKeepsItsBlanks", "[S]\nK = \": \" \n", "S", "K", ": "},
         LookupCase{"QuotesInsideAValueStay", "[S]\nK=say \"hi\"\n", "S", "K", "say \"hi\""},
         LookupCase{"ALoneQuoteStays", "[S]\nK=\"\n", "S", "K", "\""},
-        LookupCase{"NamesAskedForWithBlanks", "[S]\nK=v\n", " S ", "\tK ", "v"}),
+        LookupCase{"NamesAskedForWithBlanks", "[S]\nK=v\n", " S ", "\tK ", "v"},
+        LookupCase{"FirstOfTwoSectionsOfANameWins", "[S]\nK=1\n[s]\nK=2\n", "S", "K", "1"},
+        LookupCase{"KeyOnlyInALaterSectionOfTheNameIsNotFound", "[S]\nK=1\n[T]\n[S]\nL=2\n", "s", "L", std::nullopt},
+        LookupCase{"SectionAfterTheRepeatIsItsOwn", "[S]\n[T]\nK=1\n[S]\n[U]\nK=3\n", "U", "K", "3"},
+        LookupCase{"HeaderWithoutItsBracket", "[S\nK=v\n", "S", "K", "v"},
+        LookupCase{"NamesWithNonAsciiLetters", "[Été]\nClé=v\n", "Été", "Clé", "v"},
+        LookupCase{"NonAsciiLettersKeepTheirCase", "[S]\nÉ=v\n", "S", "é", std::nullopt}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class IniFileTest : public ::testing::Test {
@@ -136,6 +142,28 @@ TEST(IniRoundTrip, ChangingOneValueKeepsTheOtherLinesEndings) {
     document.Parse(document.Serialize());
   }
   EXPECT_EQ(document.Serialize(), "a\nk1S]=[\r\r\n[T]\r\nx=2\r\n");
+}
+
+// Lookups after a change find what it wrote: a changed value, a key added to
+// a section, a section added, and the first section of a name changed, not a
+// later one.
+TEST(IniRoundTrip, LookupsAfterSetFindWhatItWrote) {
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } changes[] = {{"S", "K", "changed"}, {"s", "New", "added"}, {"T", "K", "new section"}, {"S", "L", "first"}};
+  IniDocument document;
+  document.Parse("[S]\nK=1\n[X]\nY=2\n[S]\nL=later\n");
+  for (const auto& change : changes) {
+    ASSERT_TRUE(document.Set(change.section, change.key, change.value)) << change.key;
+    EXPECT_EQ(document.Find(change.section, change.key), change.value) << change.section << "/" << change.key;
+  }
+  EXPECT_EQ(document.Find("X", "Y"), "2");
+  EXPECT_EQ(document.Find("s", "k"), "changed");
+  IniDocument reread;
+  reread.Parse(document.Serialize());
+  for (const auto& change : changes) EXPECT_EQ(reread.Find(change.section, change.key), change.value);
 }
 
 TEST(IniRoundTrip, NamesWithBlanksAreFoundAndSetInPlace) {
