@@ -11,6 +11,7 @@
 #include "device/sim/simulated_keyboard.h"
 #include "editor/macro_page.h"
 #include "files/language.h"
+#include "ui/picture_cache.h"
 
 namespace tolvaren {
 
@@ -59,6 +60,8 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   QObject::connect(instance_.get(), &SingleInstance::openRequested, dialog_.get(), &CTolvarenDlg::OpenCommand);
   QObject::connect(instance_.get(), &SingleInstance::killRequested, dialog_.get(), &CTolvarenDlg::ExitProcedure);
   dialog_->SetInstanceRelease([this] { instance_->Release(); });
+  // The main window's skin pictures, decoded once and kept between starts.
+  dialog_->SetPictureCache(std::make_shared<const PictureCache>(PictureCache::DefaultFolder()));
   editor_ = std::make_unique<CompositeEditor>(*dialog_);
   // Each editor opened gets the macro manager as its macro page, with the
   // keyboard's macro memory for its meter.

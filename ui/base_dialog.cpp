@@ -89,11 +89,15 @@ CBaseDialog::DecodedPictures CBaseDialog::DecodePictures() const {
   // mask; a window without a mask of its own cuts its shape from the
   // background, decoded once.
   const bool ownMask = maskPath_ != backgroundPath_;
-  std::future<QImage> background = std::async(ownMask ? std::launch::async : std::launch::deferred,
-                                              [path = backgroundPath_] { return DecodePicture(path); });
-  DecodedPictures pictures{QImage(), ownMask ? DecodePicture(maskPath_) : QImage()};
+  std::future<QImage> background =
+      std::async(ownMask ? std::launch::async : std::launch::deferred,
+                 [path = backgroundPath_, cache = pictureCache_] { return DecodePicture(path, cache.get()); });
+  QImage mask = ownMask ? DecodePicture(maskPath_, pictureCache_.get()) : QImage();
+  DecodedPictures pictures;
   pictures.background = background.get();
-  if (!ownMask) pictures.mask = pictures.background;
+  if (!ownMask) mask = pictures.background;
+  pictures.maskRead = !mask.isNull();
+  if (pictures.maskRead) pictures.shape = MaskToRegion(mask, kMaskTransparent, 0);
   return pictures;
 }
 
@@ -113,9 +117,8 @@ bool CBaseDialog::LoadPictures() {
   if (!background_.isNull() || backgroundPath_.isEmpty()) return true;
   DecodedPictures decoded = preparing_.valid() ? preparing_.get() : DecodePictures();
   background_ = std::move(decoded.background);
-  QImage mask = std::move(decoded.mask);
-  for (const auto& [path, picture] : {std::pair{&backgroundPath_, &background_}, {&maskPath_, &mask}}) {
-    if (picture->isNull()) {
+  for (const auto& [path, read] : {std::pair{&backgroundPath_, !background_.isNull()}, {&maskPath_, decoded.maskRead}}) {
+    if (!read) {
       const QString shown = *path;
       ReleasePictures();
       FailureHandler()(shown);
@@ -125,8 +128,7 @@ bool CBaseDialog::LoadPictures() {
   // The background is the window's size: when it has no see-through pixels
   // it covers every one, and the window's own fill beneath it is wasted.
   setAttribute(Qt::WA_OpaquePaintEvent, !background_.hasAlphaChannel());
-  // The mask picture serves only to cut the shape; it is not kept.
-  shape_ = MaskToRegion(mask, kMaskTransparent, 0);
+  shape_ = std::move(decoded.shape);
   ApplyShape();
   return true;
 }

@@ -7,8 +7,10 @@
 #include <QString>
 #include <functional>
 #include <future>
+#include <memory>
 
 #include "files/ini_file.h"
+#include "ui/picture_cache.h"
 
 namespace tolvaren {
 
@@ -49,6 +51,10 @@ class CBaseDialog : public QDialog {
   // Drops prepared pictures the window did not take (it was not shown).
   void ForgetPreparedPictures();
   bool PicturesPrepared() const { return preparing_.valid(); }
+  // Where the window's large pictures are kept decoded between starts; none
+  // by default (every start decodes them).
+  void SetPictureCache(std::shared_ptr<const PictureCache> cache) { pictureCache_ = std::move(cache); }
+  const std::shared_ptr<const PictureCache>& PictureCacheInUse() const { return pictureCache_; }
   // Decodes the pictures deferred by SetPicturesOnShow before the window appears.
   void setVisible(bool visible) override;
 
@@ -72,9 +78,12 @@ class CBaseDialog : public QDialog {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // The shape is cut where the pictures are decoded, off the window's thread
+  // when they are prepared; the mask picture itself is not kept.
   struct DecodedPictures {
     QImage background;
-    QImage mask;
+    bool maskRead = false;
+    QRegion shape;
   };
   DecodedPictures DecodePictures() const;
   void ReleasePictures();
@@ -90,6 +99,7 @@ class CBaseDialog : public QDialog {
   QString backgroundPath_;  // as resolved by ApplySkin
   QString maskPath_;
   bool picturesOnShow_ = false;
+  std::shared_ptr<const PictureCache> pictureCache_;
   std::future<DecodedPictures> preparing_;  // see PreparePictures
   // Hand-made move where the window system cannot move the window itself.
   QPoint dragOffset_;

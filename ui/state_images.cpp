@@ -76,7 +76,9 @@ void DecodeAtLowPriority() {
 #endif
 }
 
-QImage DecodePicture(const QString& imageFile) {
+namespace {
+
+QImage Decode(const QString& imageFile) {
   QImageReader reader(imageFile);
   QImage picture;
 #if defined(Q_OS_UNIX)
@@ -87,11 +89,30 @@ QImage DecodePicture(const QString& imageFile) {
   return picture;
 }
 
-QImage LoadStateImage(const QString& imageFile) {
-  QImage picture = DecodePicture(imageFile);
-  // In place: the same size of pixels, and no conversion at each paint.
-  if (picture.format() == QImage::Format_ARGB32) picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+// `decode(imageFile)`, or what the cache kept of it last time.
+template <class DecodeFn>
+QImage ThroughCache(const QString& imageFile, const PictureCache* cache, DecodeFn decode) {
+  if (!cache) return decode(imageFile);
+  const PictureCache::Source source = PictureCache::Identify(imageFile);
+  if (QImage kept = cache->Find(source); !kept.isNull()) return kept;
+  QImage picture = decode(imageFile);
+  if (!picture.isNull()) cache->StoreLater(source, picture);
   return picture;
+}
+
+}  // namespace
+
+QImage DecodePicture(const QString& imageFile, const PictureCache* cache) {
+  return ThroughCache(imageFile, cache, Decode);
+}
+
+QImage LoadStateImage(const QString& imageFile, const PictureCache* cache) {
+  return ThroughCache(imageFile, cache, [](const QString& file) {
+    QImage picture = Decode(file);
+    // In place: the same size of pixels, and no conversion at each paint.
+    if (picture.format() == QImage::Format_ARGB32) picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return picture;
+  });
 }
 
 }  // namespace tolvaren

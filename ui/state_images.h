@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include "ui/picture_cache.h"
+
 namespace tolvaren {
 
 // Up to five pictures of one window class, one per button state. A window
@@ -20,8 +22,10 @@ struct StateImages {
 
 // The picture file as the decoder gives it; large pictures get pixel memory
 // of their own (see the implementation). Empty when the file is missing or
-// cannot be decoded.
-QImage DecodePicture(const QString& imageFile);
+// cannot be decoded. With a cache, the pixels kept there serve when the file
+// has not changed since, and a decoded picture is kept for the next time (on
+// another thread: see PictureCache::WaitForStores).
+QImage DecodePicture(const QString& imageFile, const PictureCache* cache = nullptr);
 
 // For a thread that decodes pictures ahead of need: it gives way to the
 // user-interface thread and to the rest of the desktop, and takes the idle
@@ -33,6 +37,6 @@ void DecodeAtLowPriority();
 // when the file is missing or cannot be decoded. A face cut from beyond its
 // edge draws only the part inside, which leaves the rest see-through, as a
 // picture padded with transparent pixels would.
-QImage LoadStateImage(const QString& imageFile);
+QImage LoadStateImage(const QString& imageFile, const PictureCache* cache = nullptr);
 
 }  // namespace tolvaren

@@ -58,11 +58,11 @@ x_session_start() {
   export LSAN_OPTIONS="suppressions=$x_session_dir/lsan_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 }
 
-# x_session_user DIR: a fresh per-user world (runtime, data and settings
-# folders) under DIR for what starts next.
+# x_session_user DIR: a fresh per-user world (runtime, data, settings and
+# cache folders) under DIR for what starts next.
 x_session_user() {
   mkdir -p "$1" && mkdir -m 700 "$1/run"
-  export XDG_RUNTIME_DIR=$1/run XDG_DATA_HOME=$1/data XDG_CONFIG_HOME=$1/config
+  export XDG_RUNTIME_DIR=$1/run XDG_DATA_HOME=$1/data XDG_CONFIG_HOME=$1/config XDG_CACHE_HOME=$1/cache
 }
 
 # --- the tray host (trayer, XEmbed) ---

@@ -1,0 +1,188 @@
+// Decoded pictures kept between starts: what comes back, and what is refused.
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+#include <functional>
+
+#include "ui/picture_cache.h"
+#include "ui/state_images.h"
+
+using namespace tolvaren;
+
+namespace {
+
+constexpr qint64 kPixelsOffset = 4096;  // where a cache file's rows start
+
+// Window-sized, every pixel different from its neighbours.
+QImage Gradient(QImage::Format format) {
+  QImage image(1100, 560, QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgba(x % 256, y % 256, (x + y) % 256, 40 + y % 200));
+  return image.convertToFormat(format);
+}
+
+bool Patch(const QString& file, qint64 offset, const QByteArray& bytes) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadWrite) || !f.seek(offset)) return false;
+  return f.write(bytes) == bytes.size();
+}
+
+bool Resize(const QString& file, qint64 size) {
+  QFile f(file);
+  return f.resize(size);
+}
+
+// Decodes through the cache and waits until what it keeps is written.
+QImage Decoded(const QString& path, const PictureCache& cache) {
+  QImage picture = DecodePicture(path, &cache);
+  cache.WaitForStores();
+  return picture;
+}
+
+}  // namespace
+
+class PictureCacheTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+
+  QString Save(const QString& name, const QImage& image) {
+    const QString path = dir_.filePath(name);
+    return image.save(path) ? path : QString();
+  }
+
+ private slots:
+  void initTestCase() { QVERIFY(dir_.isValid()); }
+
+  // The second start takes the pixels from the cache file, as they were
+  // decoded, in the form they are drawn in.
+  void keptPicturesComeBackAsDecoded() {
+    const struct {
+      const char* file;
+      QImage::Format savedAs;
+      bool state;  // through LoadStateImage (premultiplied when it has alpha)
+    } cases[] = {
+        {"kept.jpg", QImage::Format_RGB32, false},
+        {"kept.bmp", QImage::Format_RGB888, false},
+        {"kept.png", QImage::Format_ARGB32, true},
+        {"state.jpg", QImage::Format_RGB32, true},
+    };
+    for (const auto& c : cases) {
+      const QString name = QString::fromLatin1(c.file);
+      const PictureCache cache(dir_.filePath(QStringLiteral("cache-") + name));
+      const QString path = Save(name, Gradient(c.savedAs));
+      QVERIFY2(!path.isEmpty(), c.file);
+      const auto load = [&] {
+        QImage picture = c.state ? LoadStateImage(path, &cache) : DecodePicture(path, &cache);
+        cache.WaitForStores();
+        return picture;
+      };
+      const QImage decoded = c.state ? LoadStateImage(path) : DecodePicture(path);
+
+      const QImage first = load();
+      QVERIFY2(first == decoded, c.file);
+      const QString entry = cache.EntryPath(QFileInfo(path).absoluteFilePath());
+      // The entry alone: what it was written to first is gone.
+      QCOMPARE(QDir(dir_.filePath(QStringLiteral("cache-") + name)).entryList(QDir::Files),
+               QStringList{QFileInfo(entry).fileName()});
+
+      const QImage second = load();
+      QCOMPARE(second.format(), decoded.format());
+      QVERIFY2(second == decoded, c.file);
+
+      // It is the cache file that answers: a mark put into its first pixel shows.
+      QVERIFY(Patch(entry, kPixelsOffset, QByteArray("\x11\x22\x33\xff", 4)));
+      QImage marked = load();
+      QCOMPARE(marked.pixel(0, 0), qRgb(0x33, 0x22, 0x11));
+      QCOMPARE(marked.pixel(1, 0), decoded.pixel(1, 0));
+      // Writing to the picture leaves the file alone.
+      marked.setPixel(1, 0, qRgb(9, 9, 9));
+      QCOMPARE(load().pixel(1, 0), decoded.pixel(1, 0));
+    }
+  }
+
+  // A picture that changed, or a cache file that is not whole and its own,
+  // is decoded again, and the entry made anew.
+  void changedOrDamagedEntriesAreDecodedAgain() {
+    const QString path = Save(QStringLiteral("changing.jpg"), Gradient(QImage::Format_RGB32));
+    const QString other = Save(QStringLiteral("other.jpg"), Gradient(QImage::Format_RGB32).mirrored());
+    QVERIFY(!path.isEmpty() && !other.isEmpty());
+    const PictureCache cache(dir_.filePath(QStringLiteral("cache-damage")));
+    const QString entry = cache.EntryPath(QFileInfo(path).absoluteFilePath());
+
+    const struct {
+      const char* what;
+      std::function<bool()> damage;
+    } cases[] = {
+        {"picture replaced", [&] { return !Save(QStringLiteral("changing.jpg"), Gradient(QImage::Format_RGB32).mirrored(true, false)).isEmpty(); }},
+        {"picture touched",
+         [&] {
+           QFile f(path);
+           return f.open(QIODevice::ReadWrite) &&
+                  f.setFileTime(QFileInfo(path).lastModified().addSecs(-60), QFileDevice::FileModificationTime);
+         }},
+        {"entry cut short", [&] { return Resize(entry, QFileInfo(entry).size() - 1); }},
+        {"entry cut to its header", [&] { return Resize(entry, kPixelsOffset); }},
+        {"entry lengthened", [&] { return Resize(entry, QFileInfo(entry).size() + 4); }},
+        {"entry emptied", [&] { return Resize(entry, 0); }},
+        {"another version", [&] { return Patch(entry, 7, QByteArray("2")); }},
+        {"height beyond the file", [&] { return Patch(entry, 36, QByteArray("\x00\x10\x00\x00", 4)); }},
+        {"rows narrower than the picture", [&] { return Patch(entry, 40, QByteArray("\x04\x00\x00\x00", 4)); }},
+        {"unknown pixel form", [&] { return Patch(entry, 12, QByteArray("\x03\x00\x00\x00", 4)); }},
+        {"another picture's entry",
+         [&] {
+           QFile::remove(entry);
+           return QFile::copy(cache.EntryPath(QFileInfo(other).absoluteFilePath()), entry);
+         }},
+    };
+    QVERIFY(!Decoded(other, cache).isNull());
+    for (const auto& c : cases) {
+      QVERIFY2(!Decoded(path, cache).isNull(), c.what);
+      QVERIFY2(!cache.Find(PictureCache::Identify(path)).isNull(), c.what);
+      QVERIFY2(c.damage(), c.what);
+      QVERIFY2(cache.Find(PictureCache::Identify(path)).isNull(), c.what);
+      // Decoded from the file as it is now, and kept again.
+      QVERIFY2(Decoded(path, cache) == DecodePicture(path), c.what);
+      QVERIFY2(cache.Find(PictureCache::Identify(path)) == DecodePicture(path), c.what);
+    }
+  }
+
+  // What is not worth keeping or cannot be kept is still decoded.
+  void picturesNotKeptStillDecode() {
+    const QString small = Save(QStringLiteral("small.jpg"), Gradient(QImage::Format_RGB32).copy(0, 0, 200, 100));
+    const QString big = Save(QStringLiteral("big.jpg"), Gradient(QImage::Format_RGB32));
+    QVERIFY(!small.isEmpty() && !big.isEmpty());
+
+    const PictureCache cache(dir_.filePath(QStringLiteral("cache-small")));
+    QCOMPARE(Decoded(small, cache), DecodePicture(small));
+    QVERIFY(!QFileInfo::exists(cache.EntryPath(QFileInfo(small).absoluteFilePath())));
+
+    // A folder that cannot be made: a file stands where it would go.
+    const QString blocker = dir_.filePath(QStringLiteral("blocker"));
+    QVERIFY(Resize(blocker, 0) || QFile(blocker).open(QIODevice::WriteOnly));
+    const PictureCache blocked(blocker + QStringLiteral("/pictures"));
+    QVERIFY(!blocked.Store(PictureCache::Identify(big), DecodePicture(big)));
+    QCOMPARE(Decoded(big, blocked), DecodePicture(big));
+
+    // A picture that is gone has nothing kept, whatever its entry holds.
+    const PictureCache kept(dir_.filePath(QStringLiteral("cache-gone")));
+    const QString gone = Save(QStringLiteral("gone.jpg"), Gradient(QImage::Format_RGB32));
+    QVERIFY(!Decoded(gone, kept).isNull());
+    QVERIFY(QFile::remove(gone));
+    QVERIFY(Decoded(gone, kept).isNull());
+  }
+};
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  PictureCacheTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "picture_cache_test.moc"
