@@ -164,6 +164,16 @@ void LightingPanel::Connect() {
       if (!updating_) OnModeChosen(position);
     });
   }
+  ConnectEditFields();
+}
+
+void LightingPanel::MakeEditFields() {
+  if (!parts_.controls.BuildLater()) return;
+  ConnectEditFields();
+  FillUserModeList();
+}
+
+void LightingPanel::ConnectEditFields() {
   if (auto* list = parts_.controls.Get<QComboBox>(kIdUserModeList)) {
     connect(list, &QComboBox::currentIndexChanged, this, [this](int index) {
       if (updating_ || index < 0) return;
@@ -291,6 +301,7 @@ void LightingPanel::Refresh() {
 
 void LightingPanel::ShowModeControls() {
   const LightingState& state = controller_.State();
+  if (state.panelSwitch) MakeEditFields();
   for (const ModeGroup& group : kGroups) {
     const bool shown = state.panelSwitch && ShowsInMode(group, state.mode);
     for (int id : group.controls)
@@ -358,16 +369,23 @@ void LightingPanel::SelectModeListItem(int position) {
 }
 
 void LightingPanel::ShowUserModeNames(std::span<const std::string> names) {
+  userModeNames_.assign(names.begin(), names.end());
+  FillUserModeList();
+}
+
+void LightingPanel::FillUserModeList() {
   auto* list = parts_.controls.Get<QComboBox>(kIdUserModeList);
   if (!list) return;
   updating_ = true;
   list->clear();
-  for (const std::string& name : names) list->addItem(QString::fromStdString(name));
+  for (const std::string& name : userModeNames_) list->addItem(QString::fromStdString(name));
   list->setCurrentIndex(controller_.State().userMode);
   updating_ = false;
 }
 
 void LightingPanel::ReplaceUserModeName(int index, std::string_view name) {
+  if (index >= 0 && index < static_cast<int>(userModeNames_.size()))
+    userModeNames_[static_cast<std::size_t>(index)] = std::string(name);
   auto* list = parts_.controls.Get<QComboBox>(kIdUserModeList);
   if (!list || index < 0 || index >= list->count()) return;
   updating_ = true;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/lighting_controller.h"
 #include "config/lighting_preview.h"
@@ -97,6 +98,10 @@ class LightingPanel final : public QObject, public LightingView, private Lightin
   DeviceResult Write(std::string_view field, Work work) override;
 
   void Connect();
+  // The edit fields are made when the switch first shows them.
+  void MakeEditFields();
+  void ConnectEditFields();
+  void FillUserModeList();
   void OnSwitchClicked();
   void OnModeChosen(int position);
   void OnSliderPos(int controlId, int position);
@@ -119,6 +124,7 @@ class LightingPanel final : public QObject, public LightingView, private Lightin
   QTimer previewTimer_;  // kTimerLightingPreview
   std::function<bool()> reselect_;
   std::function<int()> profileSource_;
+  std::vector<std::string> userModeNames_;  // as last shown, for a list made later
   bool windowShown_ = false;
   bool updating_ = false;  // the panel itself is setting its controls
 };

@@ -145,7 +145,10 @@ void CTolvarenDlg::PrepareFirstFrame() {
 }
 
 void CTolvarenDlg::BuildControls() {
-  controls_.Build(*this, MainWindowSkin(), faces_, pictures_);
+  // The lighting panel's edit fields (the colour numbers, the name of the
+  // user mode) are shown only while its switch is on, and take longest to
+  // make: the panel makes them when it first shows them.
+  controls_.Build(*this, MainWindowSkin(), faces_, pictures_, {ControlKind::kEdit, ControlKind::kEditableComboBox});
 
   WireControls();
   ShowApplyState(workspace_.ConfigurationChanged());

@@ -5,6 +5,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "files/skin.h"
 #include "ui/base_dialog.h"
@@ -30,9 +33,10 @@ const QImage* SkinPictures::Get(const std::string& fileName) {
 
 namespace {
 
-QImage LoadSkinStateImage(const std::filesystem::path& ini, const std::string& name) {
+QImage LoadSkinStateImage(const std::filesystem::path& ini, const std::string& name,
+                          const std::shared_ptr<const PictureCache>& cache) {
   const std::filesystem::path path = ResolveSkinPicture(ini, name);
-  return path.empty() ? QImage() : LoadStateImage(QString::fromStdString(path.string()));
+  return path.empty() ? QImage() : LoadStateImage(QString::fromStdString(path.string()), cache.get());
 }
 
 }  // namespace
@@ -44,83 +48,120 @@ StateImages LoadStateImages(const CBaseDialog& window, const StateFiles& files) 
 std::future<StateImages> LoadStateImagesInBackground(const CBaseDialog& window, const StateFiles& files,
                                                      StateSheets which) {
   const std::filesystem::path ini = window.SkinFile().toStdString();
-  return std::async(std::launch::async, [ini, files, which] {
+  return std::async(std::launch::async, [ini, files, which, cache = window.PictureCacheInUse()] {
     DecodeAtLowPriority();  // the threads started here inherit it
     const bool firstFrame = which != StateSheets::kPointer;
     const bool pointer = which != StateSheets::kFirstFrame;
     // A picture left out takes no thread and decodes nothing.
-    const auto later = [&ini](bool wanted, const std::string& name) {
-      return wanted ? std::async(std::launch::async, LoadSkinStateImage, ini, name)
+    const auto later = [&ini, &cache](bool wanted, const std::string& name) {
+      return wanted ? std::async(std::launch::async, LoadSkinStateImage, ini, name, cache)
                     : std::async(std::launch::deferred, [] { return QImage(); });
     };
     auto hover = later(pointer, files.hover);
     auto disabled = later(firstFrame, files.disabled);
     auto extra = later(firstFrame, files.extra);
     // This thread takes one picture itself.
-    QImage normal = firstFrame ? LoadSkinStateImage(ini, files.normal) : QImage();
-    QImage pressed = pointer ? LoadSkinStateImage(ini, files.pressed) : QImage();
+    QImage normal = firstFrame ? LoadSkinStateImage(ini, files.normal, cache) : QImage();
+    QImage pressed = pointer ? LoadSkinStateImage(ini, files.pressed, cache) : QImage();
     return StateImages{std::move(normal), hover.get(), std::move(pressed), disabled.get(), extra.get()};
   });
 }
 
 void SkinControls::Build(CBaseDialog& window, const SkinWindowTable& table, const StateImages& faces,
-                         SkinPictures& pictures) {
-  const std::filesystem::path ini = window.SkinFile().toStdString();
+                         SkinPictures& pictures, std::initializer_list<ControlKind> later) {
+  window_ = &window;
+  table_ = &table;
+  faces_ = &faces;
+  pictures_ = &pictures;
   for (const SkinControlEntry& c : table.controls) {
     if (c.reader == SkinReader::kControlAt) continue;
-    QWidget* control = nullptr;
-    switch (c.kind) {
-      case ControlKind::kImageButton: {
-        auto* button = new CPngButton(&window);
-        button->setText(QString::fromStdString(c.caption));
-        if (c.reader == SkinReader::kImageButton) {
-          PlaceImageButton(*button, ini, c.key, faces);
-        } else if (c.reader == SkinReader::kArrowButton) {
-          const bool left = c.key == "LEFT_ARROW";
-          PlaceArrowButton(*button, ini, c.key, left ? "DOWN_ARROW_LEFT1" : "DOWN_ARROW_RIGHT1",
-                           &faces.normal);
-        } else {
-          PlaceWidget(*button, ini, c.key);
-        }
-        control = button;
-        break;
-      }
-      case ControlKind::kPicture: {
-        auto* picture = new CPngButton(&window);
-        picture->SetPicture(pictures.Get(c.picture));
-        control = picture;
-        break;
-      }
-      case ControlKind::kLabel: {
-        auto* label = new ColorStatic(&window);
-        label->setText(QString::fromStdString(c.caption));
-        control = label;
-        break;
-      }
-      case ControlKind::kSlider: control = new CBitmapSlider(&window); break;
-      case ControlKind::kColorButton: control = new CSkinColorBtn(&window); break;
-      case ControlKind::kComboBox: control = new QComboBox(&window); break;
-      case ControlKind::kEditableComboBox: {
-        auto* combo = new QComboBox(&window);
-        combo->setEditable(true);
-        control = combo;
-        break;
-      }
-      case ControlKind::kEdit: control = new QLineEdit(&window); break;
-      case ControlKind::kList: {
-        auto* list = new QTreeWidget(&window);
-        list->setRootIsDecorated(false);
-        list->header()->setSectionsClickable(false);
-        control = list;
-        break;
-      }
-      case ControlKind::kCheckBox: control = new QCheckBox(&window); break;
+    if (std::find(later.begin(), later.end(), c.kind) != later.end()) {
+      later_.push_back(&c);
+      continue;
     }
-    if (c.kind != ControlKind::kImageButton) PlaceWidget(*control, ini, c.key);
-    SetControlId(control, c.id);
-    control->setObjectName(QString::fromStdString(c.key));
-    controls_.insert(c.id, control);
+    controls_.insert(c.id, Make(c));
   }
+}
+
+bool SkinControls::BuildLater() {
+  if (later_.empty()) return false;
+  for (const SkinControlEntry* entry : std::exchange(later_, {})) {
+    QWidget* control = Make(*entry);
+    controls_.insert(entry->id, control);
+    // Where Build would have put it: under the controls after it in the
+    // table, and after the one before it when Tab moves the focus.
+    const auto at = table_->controls.begin() + (entry - table_->controls.data());
+    for (auto next = at + 1; next != table_->controls.end(); ++next) {
+      if (QWidget* above = Find(next->id); above && next->reader != SkinReader::kControlAt) {
+        control->stackUnder(above);
+        break;
+      }
+    }
+    for (auto before = std::make_reverse_iterator(at); before != table_->controls.rend(); ++before) {
+      if (QWidget* previous = Find(before->id);
+          previous && before->reader != SkinReader::kControlAt && (previous->focusPolicy() & Qt::TabFocus)) {
+        QWidget::setTabOrder(previous, control);
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+QWidget* SkinControls::Make(const SkinControlEntry& c) {
+  CBaseDialog& window = *window_;
+  const std::filesystem::path ini = window.SkinFile().toStdString();
+  QWidget* control = nullptr;
+  switch (c.kind) {
+    case ControlKind::kImageButton: {
+      auto* button = new CPngButton(&window);
+      button->setText(QString::fromStdString(c.caption));
+      if (c.reader == SkinReader::kImageButton) {
+        PlaceImageButton(*button, ini, c.key, *faces_);
+      } else if (c.reader == SkinReader::kArrowButton) {
+        const bool left = c.key == "LEFT_ARROW";
+        PlaceArrowButton(*button, ini, c.key, left ? "DOWN_ARROW_LEFT1" : "DOWN_ARROW_RIGHT1", &faces_->normal);
+      } else {
+        PlaceWidget(*button, ini, c.key);
+      }
+      control = button;
+      break;
+    }
+    case ControlKind::kPicture: {
+      auto* picture = new CPngButton(&window);
+      picture->SetPicture(pictures_->Get(c.picture));
+      control = picture;
+      break;
+    }
+    case ControlKind::kLabel: {
+      auto* label = new ColorStatic(&window);
+      label->setText(QString::fromStdString(c.caption));
+      control = label;
+      break;
+    }
+    case ControlKind::kSlider: control = new CBitmapSlider(&window); break;
+    case ControlKind::kColorButton: control = new CSkinColorBtn(&window); break;
+    case ControlKind::kComboBox: control = new QComboBox(&window); break;
+    case ControlKind::kEditableComboBox: {
+      auto* combo = new QComboBox(&window);
+      combo->setEditable(true);
+      control = combo;
+      break;
+    }
+    case ControlKind::kEdit: control = new QLineEdit(&window); break;
+    case ControlKind::kList: {
+      auto* list = new QTreeWidget(&window);
+      list->setRootIsDecorated(false);
+      list->header()->setSectionsClickable(false);
+      control = list;
+      break;
+    }
+    case ControlKind::kCheckBox: control = new QCheckBox(&window); break;
+  }
+  if (c.kind != ControlKind::kImageButton) PlaceWidget(*control, ini, c.key);
+  SetControlId(control, c.id);
+  control->setObjectName(QString::fromStdString(c.key));
+  return control;
 }
 
 }  // namespace tolvaren

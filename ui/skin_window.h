@@ -6,8 +6,10 @@
 #include <QString>
 #include <filesystem>
 #include <future>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ui/skin_catalog.h"
 #include "ui/state_images.h"
@@ -64,10 +66,17 @@ std::future<StateImages> LoadStateImagesInBackground(const CBaseDialog& window, 
 // Alternative corners (SkinReader::kControlAt) create nothing: the window
 // moves the control there with PlaceWidgetAt when it needs to. The arrow
 // buttons start with the face of "DOWN_ARROW_LEFT1" / "DOWN_ARROW_RIGHT1".
+//
+// Controls of the kinds given as `later` are left out, for a window that
+// shows them only on demand (they cost the most to make: edit fields, say):
+// BuildLater makes them, in their place in the table's stacking and focus
+// order, and until then Find answers nullptr for them.
 class SkinControls {
  public:
-  void Build(CBaseDialog& window, const SkinWindowTable& table, const StateImages& faces,
-             SkinPictures& pictures);
+  void Build(CBaseDialog& window, const SkinWindowTable& table, const StateImages& faces, SkinPictures& pictures,
+             std::initializer_list<ControlKind> later = {});
+  // Makes the controls Build left for later; false when none were left.
+  bool BuildLater();
 
   // The control of an id, nullptr when the window has none.
   QWidget* Find(int id) const { return controls_.value(id); }
@@ -78,7 +87,14 @@ class SkinControls {
   const QHash<int, QWidget*>& All() const { return controls_; }
 
  private:
+  QWidget* Make(const SkinControlEntry& entry);
+
   QHash<int, QWidget*> controls_;
+  CBaseDialog* window_ = nullptr;
+  const SkinWindowTable* table_ = nullptr;
+  const StateImages* faces_ = nullptr;
+  SkinPictures* pictures_ = nullptr;
+  std::vector<const SkinControlEntry*> later_;
 };
 
 }  // namespace tolvaren

@@ -162,6 +162,50 @@ class LightingPanelTest : public QObject {
     QVERIFY(ShowsPicture(kIdMulticolourB, "sjsup.bmp"));
   }
 
+  // The edit fields are made when the switch first shows them, where the
+  // window's table puts them: under the controls after them, and in the Tab
+  // order after the control before them.
+  void editFieldsAreMadeWhenTheSwitchFirstShowsThem() {
+    const auto& table = MainWindowSkin().controls;
+    std::vector<std::size_t> edits;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      if (table[i].kind == ControlKind::kEdit || table[i].kind == ControlKind::kEditableComboBox) edits.push_back(i);
+    }
+    QVERIFY(!edits.empty());
+    for (std::size_t i : edits) QVERIFY(!dialog().Control(table[i].id));
+
+    SwitchOn();
+    ChooseMode(20);
+    const auto built = [&](std::size_t i) {
+      return table[i].reader == SkinReader::kControlAt ? nullptr : dialog().Control(table[i].id);
+    };
+    const QObjectList& stacking = dialog().children();  // bottom first
+    for (std::size_t i : edits) {
+      QWidget* edit = built(i);
+      QVERIFY2(edit && edit->isVisible(), table[i].key.c_str());
+      for (std::size_t next = i + 1; next < table.size(); ++next) {
+        if (QWidget* above = built(next)) {
+          QVERIFY2(stacking.indexOf(edit) < stacking.indexOf(above), table[i].key.c_str());
+          break;
+        }
+      }
+      for (std::size_t before = i; before-- > 0;) {
+        QWidget* previous = built(before);
+        if (!previous || !(previous->focusPolicy() & Qt::TabFocus)) continue;
+        if (table[i].kind == ControlKind::kEdit) QCOMPARE(previous->nextInFocusChain(), edit);
+        break;
+      }
+    }
+    // Made once: switched off and on again, the same fields.
+    QWidget* red = dialog().Control(kIdRed8);
+    QTest::mouseClick(dialog().Control(kIdLightingSwitch), Qt::LeftButton);
+    QVERIFY(red->isHidden());
+    QTest::mouseClick(dialog().Control(kIdLightingSwitch), Qt::LeftButton);
+    QVERIFY(JobsDone());
+    QCOMPARE(dialog().Control(kIdRed8), red);
+    QVERIFY(red->isVisible());
+  }
+
   void renamingUserModeThreeToNothingWritesAnEmptyName() {
     SwitchOn();
     ChooseMode(20);
