@@ -59,10 +59,11 @@ int main(int argc, char** argv) {
   if (instance->Acquire(request) == tolvaren::SingleInstance::Outcome::Forwarded) return 0;
 
   QApplication app(argc, argv);
-  // The system's fonts load on another thread while the window is built, for
-  // its first frame; a start in the tray leaves them until a text is shown.
-  std::future<void> fonts;
-  if (!early.start) fonts = tolvaren::PrepareFontsInBackground();
+  // The system's fonts and the picture readers load on another thread while
+  // the window is built, for its first frame; a start in the tray leaves
+  // them until they are needed.
+  std::future<void> toolkit;
+  if (!early.start) toolkit = tolvaren::PrepareToolkitInBackground();
   tolvaren::ApplyDarkTheme(app);
   QApplication::setApplicationName(QStringLiteral("tolvaren"));
   QApplication::setApplicationVersion(QStringLiteral(TOLVAREN_VERSION));

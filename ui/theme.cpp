@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QImageReader>
 #include <QPalette>
 #include <QStyleFactory>
 
@@ -37,9 +38,15 @@ void ApplyDarkTheme(QApplication& app) {
   app.setPalette(p);
 }
 
-std::future<void> PrepareFontsInBackground() {
-  // The font database is shared by every thread and guarded by its own lock.
-  return std::async(std::launch::async, [] { QFontDatabase::families(); });
+std::future<void> PrepareToolkitInBackground() {
+  // Both are shared by every thread and guarded by their own locks. Each on
+  // a thread of its own: the readers are needed first (the window's icon),
+  // and the fonts must not wait for them.
+  return std::async(std::launch::async, [] {
+    std::future<void> readers = std::async(std::launch::async, [] { QImageReader::supportedImageFormats(); });
+    QFontDatabase::families();
+    readers.get();
+  });
 }
 
 }  // namespace tolvaren
