@@ -13,8 +13,9 @@
 #              stand-in for wakeups
 #   RSS        resident memory at the end of the spell
 # then the threads that woke up, and the time from launch to the main window
-# on screen (median of five starts without /Start, taken in turns with the
-# minimal program, which shows a plain window of the same size).
+# on screen (the first start, then the median of five more without /Start,
+# each taken in turns with the minimal program, which shows a plain window of
+# the same size).
 set -u
 program=$1
 minimal=$2
@@ -133,17 +134,34 @@ time_to_window() {
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+# Every start has a fresh user, but the user's cache lives on from start to
+# start, as it does on a desktop: the first start decodes the skin's pictures
+# and keeps them there, the later ones read them back. The first is reported
+# on its own.
+launch_cache=$work/launch-cache
+launch() {  # N: one start of each program, tolvaren first
+  fresh_user "launch$1"
+  export XDG_CACHE_HOME=$launch_cache
+  local t m
+  t=$(time_to_window "$window_name" "$program" --simulate)
+  size=$(cat "$work/size" 2>/dev/null || echo "1100 560")
+  m=$(time_to_window "minimal tray window" "$minimal" --window $size)
+  echo "$t $m"
+}
+read -r first_launch first_m_launch < <(launch 0)
 # Turn about, so that both see the machine in the same state.
 launches=(); m_launches=()
 for i in 1 2 3 4 5; do
-  fresh_user "launch$i"
-  launches+=("$(time_to_window "$window_name" "$program" --simulate)")
-  size=$(cat "$work/size" 2>/dev/null || echo "1100 560")
-  m_launches+=("$(time_to_window "minimal tray window" "$minimal" --window $size)")
+  read -r t m < <(launch "$i")
+  launches+=("$t"); m_launches+=("$m")
 done
 t_launch=$(printf '%s\n' "${launches[@]}" | median)
 m_launch=$(printf '%s\n' "${m_launches[@]}" | median)
+size=$(cat "$work/size" 2>/dev/null || echo "1100 560")
 echo
 how="from the map event"; [ -n "$map_wait" ] || how="polled"
-echo "Launch to window on screen (median of 5, ms, $how): tolvaren $t_launch (${launches[*]}), minimal $m_launch (${m_launches[*]}), window ${size/ /x}"
+echo "Launch to window on screen (ms, $how), window ${size/ /x}:"
+echo "  first start, nothing kept in the cache: tolvaren $first_launch, minimal $first_m_launch"
+echo "  later starts (median of 5): tolvaren $t_launch (${launches[*]}), minimal $m_launch (${m_launches[*]})"
+awk -v t="$first_launch" -v m="$first_m_launch" 'BEGIN { if (t > 0 && m > 0) printf "first start: %.2f x the minimal program\n", t / m }'
 awk -v t="$t_launch" -v m="$m_launch" 'BEGIN { if (t > 0 && m > 0) printf "launch: %.2f x the minimal program\n", t / m }'
