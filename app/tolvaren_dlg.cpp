@@ -19,6 +19,7 @@
 #include "config/lighting_model.h"
 #include "files/skin.h"
 #include "keys/key_buttons.h"
+#include "files/ini_file.h"
 #include "files/language.h"
 #include "files/paths.h"
 #include "files/settings.h"
@@ -91,6 +92,9 @@ CTolvarenDlg::~CTolvarenDlg() {
 }
 
 bool CTolvarenDlg::Initialize(FirstShow firstShow) {
+  // The skin and language files are read hundreds of times here; they are
+  // checked on disk once.
+  const IniLookupBatch readsAtOnce;
   const QIcon appIcon = TrayIconPicture(kTrayIconAbsent);
   setWindowIcon(appIcon);
   initialised_ = false;

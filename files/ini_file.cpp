@@ -117,7 +117,21 @@ struct CachedIni {
 std::mutex cacheMutex;
 std::map<fs::path, CachedIni> cache;
 
+// The batches alive on this thread, and the documents they have checked.
+thread_local int batchDepth = 0;
+thread_local std::map<fs::path, std::shared_ptr<const IniDocument>> batchDocuments;
+
+std::shared_ptr<const IniDocument> CheckedDocument(const fs::path& path);
+
 std::shared_ptr<const IniDocument> SharedDocument(const fs::path& path) {
+  if (batchDepth == 0) return CheckedDocument(path);
+  if (const auto it = batchDocuments.find(path); it != batchDocuments.end()) return it->second;
+  auto document = CheckedDocument(path);
+  batchDocuments.emplace(path, document);
+  return document;
+}
+
+std::shared_ptr<const IniDocument> CheckedDocument(const fs::path& path) {
   std::error_code timeError, sizeError;
   const auto time = fs::last_write_time(path, timeError);
   const auto size = fs::file_size(path, sizeError);
@@ -135,6 +149,7 @@ std::shared_ptr<const IniDocument> SharedDocument(const fs::path& path) {
 }
 
 void Forget(const fs::path& path) {
+  batchDocuments.erase(path);
   const std::lock_guard lock(cacheMutex);
   cache.erase(path);
 }
@@ -280,6 +295,12 @@ std::string IniDocument::Serialize() const {
 
 bool IniDocument::Save(const fs::path& path) const {
   return ReplaceFileContents(path, Serialize()) == ReplaceOutcome::Written;
+}
+
+IniLookupBatch::IniLookupBatch() { ++batchDepth; }
+
+IniLookupBatch::~IniLookupBatch() {
+  if (--batchDepth == 0) batchDocuments.clear();
 }
 
 std::optional<std::string> FindIniString(const fs::path& path, std::string_view section,

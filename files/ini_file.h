@@ -79,6 +79,20 @@ class IniDocument {
 // and again only when its modification time or size has changed, so that
 // reading many values of it costs one read. Safe from any thread.
 
+// While one of these is alive on a thread, the lookups that thread makes
+// check each file on disk once, at its first lookup, instead of at every
+// lookup: for code that reads many values at one moment, as a window does
+// when it is built from its skin and language files. A file changed on disk
+// meanwhile is seen after the batch; a value written through WriteIniString
+// is seen at once. Batches may nest (the outermost one counts).
+class IniLookupBatch {
+ public:
+  IniLookupBatch();
+  ~IniLookupBatch();
+  IniLookupBatch(const IniLookupBatch&) = delete;
+  IniLookupBatch& operator=(const IniLookupBatch&) = delete;
+};
+
 // Reads one value with a default for a missing key or file, cut to maxChars characters.
 std::string ReadIniString(const std::filesystem::path& path, std::string_view section,
                           std::string_view key, std::string_view defaultValue,

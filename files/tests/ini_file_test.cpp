@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "files/tests/temp_dir.h"
 #include "files/utf.h"
@@ -192,6 +193,30 @@ TEST_F(IniFileTest, LookupsSeeAFileChangedBehindTheirBack) {
   EXPECT_EQ(ReadIniString(file_, "S", "K", ""), "two");
   std::filesystem::remove(file_);
   EXPECT_EQ(ReadIniString(file_, "S", "K", "gone"), "gone");
+}
+
+// A batch checks the file on disk once: a change behind its back shows after
+// it, a write of its own at once; another thread's lookups are not batched.
+TEST_F(IniFileTest, ABatchChecksEachFileOnce) {
+  WriteBytes(file_, "[S]\nK=one\n");
+  {
+    IniLookupBatch batch;
+    EXPECT_EQ(ReadIniString(file_, "S", "K", ""), "one");
+    WriteBytes(file_, "[S]\nK=three\n");  // another program
+    {
+      IniLookupBatch inner;
+    }
+    EXPECT_EQ(ReadIniString(file_, "S", "K", ""), "one");
+    std::string seenByAnotherThread;
+    std::thread([&] { seenByAnotherThread = ReadIniString(file_, "S", "K", ""); }).join();
+    EXPECT_EQ(seenByAnotherThread, "three");
+    ASSERT_TRUE(WriteIniString(file_, "S", "L", "own"));
+    EXPECT_EQ(ReadIniString(file_, "S", "L", ""), "own");
+    EXPECT_EQ(ReadIniString(file_, "S", "K", ""), "three");  // the write read the file anew
+    WriteBytes(file_, "[S]\nK=four\n");
+    EXPECT_EQ(ReadIniString(file_, "S", "K", ""), "three");
+  }
+  EXPECT_EQ(ReadIniString(file_, "S", "K", ""), "four");
 }
 
 TEST_F(IniFileTest, RefusesWritesThatWouldChangeOtherEntries) {
