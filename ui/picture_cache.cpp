@@ -44,6 +44,8 @@ struct Header {
   std::int32_t pathBytes;  // the UTF-8 path follows the header
 };
 constexpr qsizetype kMaxPathBytes = kPixelsOffset - qsizetype{sizeof(Header)};
+// A file being written is younger than this.
+constexpr int kStalePartSeconds = 600;
 // Beyond any window a skin describes; a header claiming more is damaged.
 constexpr int kMaxSide = 16384;
 
@@ -154,8 +156,32 @@ void PictureCache::StoreLater(const Source& source, QImage picture) const {
   });
   stores_.push_back(std::async(std::launch::async, [this, source, picture = std::move(picture)] {
     DecodeAtLowPriority();
-    Store(source, picture);
+    if (Store(source, picture)) RemoveOrphans();
   }));
+}
+
+void PictureCache::RemoveOrphans() const {
+  const QDir folder(folder_);
+  for (const QFileInfo& entry : folder.entryInfoList({QStringLiteral("*.pixels")}, QDir::Files)) {
+    QFile file(entry.filePath());
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QByteArray first = file.read(kPixelsOffset);
+    file.close();
+    Header header{};
+    bool ours = first.size() == kPixelsOffset;
+    if (ours) {
+      std::memcpy(&header, first.constData(), sizeof header);
+      ours = std::memcmp(header.magic, kMagic, sizeof kMagic) == 0 && header.pathBytes > 0 &&
+             header.pathBytes <= kMaxPathBytes;
+    }
+    if (!ours || !QFileInfo::exists(QString::fromUtf8(first.constData() + sizeof header, header.pathBytes)))
+      QFile::remove(entry.filePath());
+  }
+  // What a write cut short by a crash left behind.
+  const QDateTime stale = QDateTime::currentDateTime().addSecs(-kStalePartSeconds);
+  for (const QFileInfo& part : folder.entryInfoList({QStringLiteral("*.part")}, QDir::Files)) {
+    if (part.lastModified() < stale) QFile::remove(part.filePath());
+  }
 }
 
 void PictureCache::WaitForStores() const {

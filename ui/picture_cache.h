@@ -54,7 +54,8 @@ class PictureCache {
   bool Store(const Source& source, const QImage& picture) const;
   // Store, on a thread of its own at low priority: for a picture just
   // decoded that a window is waiting for, which should not wait for the disk
-  // as well.
+  // as well. After it, entries whose pictures are gone (a skin folder moved
+  // or removed) are removed too.
   void StoreLater(const Source& source, QImage picture) const;
   // Waits until the stores begun by StoreLater are done.
   void WaitForStores() const;
@@ -63,6 +64,8 @@ class PictureCache {
   QString EntryPath(const QString& absolutePictureFile) const;
 
  private:
+  void RemoveOrphans() const;
+
   QString folder_;
   mutable std::mutex storesMutex_;
   mutable std::vector<std::future<void>> stores_;

@@ -45,7 +45,7 @@ fi
 unset TOLVAREN_PROGRAM_DIR
 "$stage/usr/bin/tolvaren" --version | grep -q '^tolvaren ' || fail "--version"
 mkdir -m 700 "$stage/run"
-export XDG_RUNTIME_DIR=$stage/run XDG_DATA_HOME=$stage/data XDG_CONFIG_HOME=$stage/config QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=$stage/run XDG_DATA_HOME=$stage/data XDG_CONFIG_HOME=$stage/config XDG_CACHE_HOME=$stage/cache QT_QPA_PLATFORM=offscreen
 "$stage/usr/bin/tolvaren" --simulate /Start >"$stage/run.log" 2>&1 &
 first=$!
 # Running once the per-user data folder was seeded from the installed template.

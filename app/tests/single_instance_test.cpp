@@ -126,6 +126,7 @@ QProcessEnvironment ProgramEnvironment(const QString& root) {
   env.insert("XDG_RUNTIME_DIR", root + "/run");
   env.insert("XDG_DATA_HOME", root + "/data");
   env.insert("XDG_CONFIG_HOME", root + "/config");
+  env.insert("XDG_CACHE_HOME", root + "/cache");
   return env;
 }
 

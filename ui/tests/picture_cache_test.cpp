@@ -176,6 +176,12 @@ class PictureCacheTest : public QObject {
     QVERIFY(!Decoded(gone, kept).isNull());
     QVERIFY(QFile::remove(gone));
     QVERIFY(Decoded(gone, kept).isNull());
+    // Its entry goes at the next store, and the entry of a picture still there stays.
+    const QString goneEntry = kept.EntryPath(QFileInfo(gone).absoluteFilePath());
+    QVERIFY(QFileInfo::exists(goneEntry));
+    QVERIFY(!Decoded(big, kept).isNull());
+    QVERIFY(!QFileInfo::exists(goneEntry));
+    QVERIFY(QFileInfo::exists(kept.EntryPath(QFileInfo(big).absoluteFilePath())));
   }
 };
 
