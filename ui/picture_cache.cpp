@@ -90,17 +90,6 @@ bool Describes(const char* first, qsizetype fileBytes, const PictureCache::Sourc
 }
 
 #if defined(Q_OS_UNIX)
-struct Mapping {
-  void* address;
-  std::size_t length;
-};
-
-void Unmap(void* info) {
-  auto* mapping = static_cast<Mapping*>(info);
-  munmap(mapping->address, mapping->length);
-  delete mapping;
-}
-
 // The pictures are mapped read-only from the file: no copy, and the pages
 // come in all at once rather than one fault at a time. The file is never
 // rewritten in place (a store renames a new one over it), so the mapping
@@ -127,8 +116,8 @@ QImage MapEntry(const QString& entry, const PictureCache::Source& source) {
     ::munmap(address, length);
     return QImage();
   }
-  return QImage(bytes + kPixelsOffset, header.width, header.height, header.bytesPerLine,
-                static_cast<QImage::Format>(header.format), Unmap, new Mapping{address, length});
+  return PictureInMapping(address, length, kPixelsOffset, QSize(header.width, header.height), header.bytesPerLine,
+                          static_cast<QImage::Format>(header.format), false);
 }
 #else
 QImage MapEntry(const QString& entry, const PictureCache::Source& source) {

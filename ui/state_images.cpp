@@ -24,17 +24,6 @@ namespace {
 constexpr qsizetype kOwnMappingFrom = qsizetype{1} << 20;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-struct Mapping {
-  void* address;
-  std::size_t length;
-};
-
-void Unmap(void* info) {
-  auto* mapping = static_cast<Mapping*>(info);
-  munmap(mapping->address, mapping->length);
-  delete mapping;
-}
-
 // An uninitialised picture of `size` in `format`, or a null one when this
 // form does not serve (small, not 32 bits a pixel, beyond what the reader
 // would allocate, or no memory).
@@ -63,11 +52,36 @@ QImage MappedPicture(QSize size, QImage::Format format, int allocationLimitMb) {
 #if defined(MADV_HUGEPAGE)
   madvise(pixels, length, MADV_HUGEPAGE);  // advice only: without it the pages are small
 #endif
-  return QImage(pixels, size.width(), size.height(), bytesPerLine, format, Unmap, new Mapping{pixels, length});
+  return PictureInMapping(pixels, length, 0, size, bytesPerLine, format, true);
 }
 #endif
 
 }  // namespace
+
+#if defined(Q_OS_UNIX)
+namespace {
+
+struct Mapping {
+  void* address;
+  std::size_t length;
+};
+
+void Unmap(void* info) {
+  auto* mapping = static_cast<Mapping*>(info);
+  munmap(mapping->address, mapping->length);
+  delete mapping;
+}
+
+}  // namespace
+
+QImage PictureInMapping(void* address, std::size_t length, std::size_t offset, QSize size, qsizetype bytesPerLine,
+                        QImage::Format format, bool writable) {
+  auto* pixels = static_cast<uchar*>(address) + offset;
+  auto* mapping = new Mapping{address, length};
+  if (writable) return QImage(pixels, size.width(), size.height(), bytesPerLine, format, Unmap, mapping);
+  return QImage(static_cast<const uchar*>(pixels), size.width(), size.height(), bytesPerLine, format, Unmap, mapping);
+}
+#endif
 
 void DecodeAtLowPriority() {
 #if defined(Q_OS_LINUX)

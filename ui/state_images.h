@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QString>
+#include <cstddef>
 
 #include "ui/picture_cache.h"
 
@@ -26,6 +27,14 @@ struct StateImages {
 // has not changed since, and a decoded picture is kept for the next time (on
 // another thread: see PictureCache::WaitForStores).
 QImage DecodePicture(const QString& imageFile, const PictureCache* cache = nullptr);
+
+#if defined(Q_OS_UNIX)
+// A picture over pixels `offset` bytes into memory from mmap (`address`,
+// `length`), which is unmapped when the last copy of the picture goes. Not
+// `writable`: the picture is read-only, and a write to it copies it first.
+QImage PictureInMapping(void* address, std::size_t length, std::size_t offset, QSize size, qsizetype bytesPerLine,
+                        QImage::Format format, bool writable);
+#endif
 
 // For a thread that decodes pictures ahead of need: it gives way to the
 // user-interface thread and to the rest of the desktop, and takes the idle
