@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -104,25 +106,34 @@ SingleInstance::~SingleInstance() { Release(); }
 
 QString SingleInstance::SocketPath() const { return folder_ + QLatin1Char('/') + QLatin1String(kSocketName); }
 
+QString SingleInstance::LockPath() const { return folder_ + QLatin1Char('/') + QLatin1String(kLockName); }
+
 SingleInstance::Outcome SingleInstance::Acquire(InstanceRequest request) {
   // Without a private folder there is nothing safe to share with another start:
   // run on our own.
   if (!folderUsable_) return Outcome::Primary;
-  lock_ = std::make_unique<QLockFile>(folder_ + QLatin1Char('/') + QLatin1String(kLockName));
-  // Only a dead holder makes a lock stale, never its age.
-  lock_->setStaleLockTime(0);
+  // The lock is flock() on the file: the kernel lets it go when the holder
+  // ends, however it ends, so nothing is ever left to judge stale, and taking
+  // it writes nothing. The file stays when the lock is let go: removing it
+  // would let a start that had just opened it lock a file the next one never
+  // sees.
+  const int fd = ::open(QFile::encodeName(LockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
   const QDeadlineTimer patience(kConnectPatienceMs);
   for (;;) {
-    if (lock_->tryLock(0)) return Outcome::Primary;
-    if (Forward(request)) return Outcome::Forwarded;
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      lockFd_ = fd;
+      return Outcome::Primary;
+    }
+    if (Forward(request)) break;
     if (patience.hasExpired()) {
-      qWarning("tolvaren: another instance holds %s but does not answer", qPrintable(lock_->fileName()));
-      lock_.reset();
-      return Outcome::Forwarded;
+      qWarning("tolvaren: another instance holds %s but does not answer", qPrintable(LockPath()));
+      break;
     }
     // The holder is still starting (locked, not yet listening) or just ending.
     QThread::msleep(50);
   }
+  if (fd >= 0) ::close(fd);
+  return Outcome::Forwarded;
 }
 
 bool SingleInstance::Listen() {
@@ -245,9 +256,9 @@ void SingleInstance::Release() {
     // The socket file goes before the lock, so the next instance never finds ours.
     ::unlink(QFile::encodeName(SocketPath()).constData());
   }
-  if (lock_) {
-    lock_->unlock();
-    lock_.reset();
+  if (lockFd_ >= 0) {
+    ::close(lockFd_);  // and with it the lock
+    lockFd_ = -1;
   }
 }
 

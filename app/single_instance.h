@@ -1,6 +1,7 @@
 // One running program per user.
 //
-// The first instance holds a lock file and listens on a local socket, both in
+// The first instance holds a lock on a file (flock, which ends with the
+// process) and listens on a local socket, both in
 // a folder only the user can enter ($XDG_RUNTIME_DIR, else a private folder in
 // the temporary folder). A later start that cannot take the lock connects to
 // the socket, hands over its request (OPEN, or KILL for "/Kill") and waits
@@ -15,7 +16,6 @@
 // ignored, a line too long to be a request is cut off unanswered.
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -58,7 +58,7 @@ class SingleInstance : public QObject {
   // Stops listening and frees the lock (the exit procedure); an answer still
   // owed to a waiting start is sent all the same.
   void Release();
-  bool IsPrimary() const { return lock_ && lock_->isLocked(); }
+  bool IsPrimary() const { return lockFd_ >= 0; }
   QString SocketPath() const;
 
   // How long a later start waits for the first instance: to be listening, and
@@ -79,9 +79,12 @@ class SingleInstance : public QObject {
   void OnNewConnection();
   void OnReadable(Connection* connection);
 
+  QString LockPath() const;
+
   QString folder_;
   bool folderUsable_ = false;
-  std::unique_ptr<QLockFile> lock_;
+  // The open lock file whose flock() this instance holds; -1 when none.
+  int lockFd_ = -1;
   int listener_ = -1;
   QSocketNotifier* listenerNotifier_ = nullptr;
 };

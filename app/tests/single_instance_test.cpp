@@ -2,7 +2,6 @@
 // as it would be in its own process) and with real program processes.
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -10,6 +9,8 @@
 #include <QTest>
 #include <atomic>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -204,9 +205,9 @@ class SingleInstanceTest : public QObject {
 
   void instanceThatNeverAnswersDoesNotHoldTheStartForever() {
     QTemporaryDir folder;
-    // A live holder of the lock (this process) with no socket.
-    QLockFile held(folder.filePath("tolvaren.lock"));
-    QVERIFY(held.tryLock(0));
+    // A live holder of the lock with no socket.
+    SingleInstance held(folder.path());
+    QCOMPARE(held.Acquire(InstanceRequest::Open), SingleInstance::Outcome::Primary);
     QElapsedTimer clock;
     clock.start();
     OtherStart second(folder.path(), InstanceRequest::Open);
@@ -383,6 +384,36 @@ class SingleInstanceTest : public QObject {
       QCOMPARE(running.exitStatus(), QProcess::NormalExit);
       QCOMPARE(running.exitCode(), 0);
     }
+  }
+
+  // A program killed outright leaves its lock file and socket behind; the lock
+  // itself went with the process, and the next start is the instance at once.
+  void killedProgramHoldsNothing() {
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkdir("run"));
+    QFile::setPermissions(root.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess program;
+    program.setProcessEnvironment(ProgramEnvironment(root.path()));
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(TOLVAREN_BINARY, {"--simulate", "/Start"});
+    QVERIFY(program.waitForStarted());
+    const QString run = root.filePath("run");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(run + "/tolvaren.socket").exists(), 20000);
+    // Held while it runs.
+    const int probe = ::open(QFile::encodeName(run + "/tolvaren.lock").constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(probe >= 0);
+    QCOMPARE(::flock(probe, LOCK_EX | LOCK_NB), -1);
+    ::close(probe);
+    program.kill();
+    QVERIFY(program.waitForFinished(20000));
+    QVERIFY(QFileInfo(run + "/tolvaren.lock").exists());
+
+    QElapsedTimer clock;
+    clock.start();
+    SingleInstance next(run);
+    QCOMPARE(next.Acquire(InstanceRequest::Open), SingleInstance::Outcome::Primary);
+    QVERIFY(clock.elapsed() < SingleInstance::kConnectPatienceMs);
+    QVERIFY(next.Listen());
   }
 };
 
