@@ -95,8 +95,6 @@ bool CTolvarenDlg::Initialize(FirstShow firstShow) {
   // The skin and language files are read hundreds of times here; they are
   // checked on disk once.
   const IniLookupBatch readsAtOnce;
-  const QIcon appIcon = TrayIconPicture(kTrayIconAbsent);
-  setWindowIcon(appIcon);
   initialised_ = false;
   state_.activeProfile.Reset();
 
@@ -117,8 +115,16 @@ bool CTolvarenDlg::Initialize(FirstShow firstShow) {
   languageIndex_ = GetLanguageIndex();
   setWindowTitle(Text(text::kMainWindowTitle, languageIndex_));
 
+  // (Made after the controls: the picture readers are loaded by then.)
+  const QIcon appIcon = TrayIconPicture(kTrayIconAbsent);
+  setWindowIcon(appIcon);
   tray_.SetMenuCallback([this](QMenu& popup) { TranslateTrayMenu(popup, languageIndex_); });
-  tray_.Create(this, Text(text::kTrayTooltip, languageIndex_), appIcon, kTrayMenuId);
+  // Started to show the window: the icon joins the notification area after
+  // the window's first frame, which need not wait for the tray host. Without
+  // a keyboard no window comes, and it joins after a short wait.
+  trayIconAfterFirstFrame_ = firstShow == FirstShow::Soon;
+  tray_.Create(this, Text(text::kTrayTooltip, languageIndex_), appIcon, kTrayMenuId, !trayIconAfterFirstFrame_);
+  if (trayIconAfterFirstFrame_) QTimer::singleShot(trayIconPatience_, this, &CTolvarenDlg::AddTrayIconLater);
   currentTrayIcon_ = kTrayIconAbsent;
 
   // INIT is queued: it runs once the event loop starts. The first
@@ -762,6 +768,12 @@ void CTolvarenDlg::paintEvent(QPaintEvent* event) {
   // The rest of the faces decode once this frame is on the screen.
   if (faces_.Prepared() && !pointerFacesTaken_ && !pointerFaces_.valid())
     QTimer::singleShot(0, this, &CTolvarenDlg::StartPointerFaces);
+  if (trayIconAfterFirstFrame_) QTimer::singleShot(0, this, &CTolvarenDlg::AddTrayIconLater);
+}
+
+void CTolvarenDlg::AddTrayIconLater() {
+  if (!std::exchange(trayIconAfterFirstFrame_, false)) return;
+  tray_.Show();  // nothing after the exit procedure removed it
 }
 
 void CTolvarenDlg::StartPointerFaces() {

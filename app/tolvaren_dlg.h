@@ -56,6 +56,9 @@ inline constexpr unsigned kTagInit = 0x494E4954;  // INIT
 inline constexpr int kBusyFrameMs = 50;
 // How long pictures decoded for a first show wait for it (FirstShow::Soon).
 inline constexpr int kPreparedPicturesKeptMs = 10000;
+// How long the tray icon of a start that shows the window waits for the
+// window's first frame before it joins the notification area anyway.
+inline constexpr int kTrayIconPatienceMs = 150;
 inline constexpr int kBusyFrameCount = 10;
 // Jobs of more exchanges than this show their progress and name.
 inline constexpr std::size_t kLongJobExchanges = 50;
@@ -93,6 +96,7 @@ class CTolvarenDlg : public CBaseDialog,
   bool Initialize(FirstShow firstShow = FirstShow::OnDemand);
   // How long pictures prepared for the first show are kept without it.
   void SetPreparedPicturesKept(std::chrono::milliseconds kept) { preparedPicturesKept_ = kept; }
+  void SetTrayIconPatience(std::chrono::milliseconds patience) { trayIconPatience_ = patience; }
 
   // Commands of the tray menu and the window (menu 140 and the control ids).
   void OnCommand(int id);
@@ -286,6 +290,8 @@ class CTolvarenDlg : public CBaseDialog,
   void ShowKeyboardState(int activeProfile);
   void FreeConfigurations();
   void StartPointerFaces();
+  // Adds the tray icon held back for the first frame (once).
+  void AddTrayIconLater();
   void TakePointerFaces();
 
   DeviceLink& link_;
@@ -305,6 +311,8 @@ class CTolvarenDlg : public CBaseDialog,
   // The faces of the first frame, decoding since the start (FirstShow::Soon).
   std::future<StateImages> firstFaces_;
   std::chrono::milliseconds preparedPicturesKept_{kPreparedPicturesKeptMs};
+  std::chrono::milliseconds trayIconPatience_{kTrayIconPatienceMs};
+  bool trayIconAfterFirstFrame_ = false;
   bool pointerFacesTaken_ = false;
   SkinControls controls_;
   std::unique_ptr<KeyboardPicture> picture_;

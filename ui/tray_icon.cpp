@@ -31,7 +31,7 @@ bool CTrayIcon::TrayAvailable() {
 
 void CTrayIcon::OverrideTrayAvailable(std::optional<bool> available) { trayAvailableOverride = available; }
 
-bool CTrayIcon::Create(QWidget* owner, const QString& tip, const QIcon& icon, int id) {
+bool CTrayIcon::Create(QWidget* owner, const QString& tip, const QIcon& icon, int id, bool addNow) {
   if (!owner) return false;
   Remove();
   owner_ = owner;
@@ -45,9 +45,9 @@ bool CTrayIcon::Create(QWidget* owner, const QString& tip, const QIcon& icon, in
       if (const int chosen = MenuItemCommand(action)) emit command(chosen);
     });
   }
-  AddIcon();
+  if (addNow) AddIcon();
   created_ = true;
-  hidden_ = false;
+  hidden_ = !addNow;
   trayAvailable_ = TrayAvailable();
   trayWatch_.start();
   return true;

@@ -13,7 +13,9 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/tests/program_fixture.h"
 #include "app/tolvaren_app.h"
@@ -29,6 +31,22 @@ using namespace tolvaren;
 using tolvaren::testing::kPatienceMs;
 using tolvaren::testing::Program;
 namespace fs = std::filesystem;
+
+// Calls `seen` for each event of `type` that reaches `target`.
+class EventWatch : public QObject {
+ public:
+  EventWatch(QObject& target, QEvent::Type type, std::function<void()> seen) : type_(type), seen_(std::move(seen)) {
+    target.installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) seen_();
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  std::function<void()> seen_;
+};
 
 enum class PictureStart { InTheTray, WindowExpected, WindowNeverCame };
 Q_DECLARE_METATYPE(PictureStart)
@@ -131,6 +149,40 @@ class MainWindowTest : public QObject {
     QTest::mousePress(ok, Qt::LeftButton, {}, corner);
     QCOMPARE(ok->grab().toImage().pixel(corner), pressed.pixel(face));
     QTest::mouseRelease(ok, Qt::LeftButton, {}, QPoint(-4, -4));  // off the button: no click
+  }
+
+  // A start that shows the window adds the tray icon once the window's first
+  // frame is out; without a keyboard no window comes, and the icon is added
+  // after a short wait. A start in the tray adds it at once.
+  void trayIconWaitsForTheFirstFrame_data() {
+    QTest::addColumn<bool>("startSwitch");
+    QTest::addColumn<bool>("plugged");
+    QTest::newRow("in the tray") << true << true;
+    QTest::newRow("window") << false << true;
+    QTest::newRow("no keyboard, no window") << false << false;
+  }
+  void trayIconWaitsForTheFirstFrame() {
+    QFETCH(bool, startSwitch);
+    QFETCH(bool, plugged);
+    Program program(startSwitch, plugged);
+    // With a keyboard, only the first frame can bring the icon.
+    program.dialog->SetTrayIconPatience(plugged ? std::chrono::hours(1) : std::chrono::milliseconds(50));
+    std::optional<bool> shownAtFirstPaint;
+    EventWatch firstPaint(*program.dialog, QEvent::Paint, [&] {
+      if (!shownAtFirstPaint) shownAtFirstPaint = program.dialog->TrayIcon().IsShown();
+    });
+    QVERIFY(program.Start(startSwitch ? CTolvarenDlg::FirstShow::OnDemand : CTolvarenDlg::FirstShow::Soon));
+    const CTrayIcon& tray = program.dialog->TrayIcon();
+    QVERIFY(tray.IsCreated());
+    QCOMPARE(tray.IsShown(), startSwitch);
+    QTRY_VERIFY_WITH_TIMEOUT(tray.IsShown(), kPatienceMs);
+    if (!startSwitch && plugged) {
+      QVERIFY(program.dialog->isVisible());
+      QCOMPARE(shownAtFirstPaint, std::optional<bool>(false));
+    }
+    QTest::qWait(100);
+    QCOMPARE(program.dialog->isVisible(), !startSwitch && plugged);
+    QVERIFY(tray.IsShown());
   }
 
   void withoutKeyboardOpenShowsTheNoDevicePrompt() {
