@@ -109,15 +109,16 @@ bool CTolvarenDlg::Initialize(FirstShow firstShow) {
   if (!ApplySkin()) return false;
   ReadFaceFiles();
   if (firstShow == FirstShow::Soon) PrepareFirstFrame();
+  // After the skin (its pictures' sizes are read with the picture readers
+  // loaded) and before the controls, which would each be told of the change.
+  const QIcon appIcon = TrayIconPicture(kTrayIconAbsent);
+  setWindowIcon(appIcon);
   BuildControls();
   EnsureUserDataFolder();
 
   languageIndex_ = GetLanguageIndex();
   setWindowTitle(Text(text::kMainWindowTitle, languageIndex_));
 
-  // (Made after the controls: the picture readers are loaded by then.)
-  const QIcon appIcon = TrayIconPicture(kTrayIconAbsent);
-  setWindowIcon(appIcon);
   tray_.SetMenuCallback([this](QMenu& popup) { TranslateTrayMenu(popup, languageIndex_); });
   // Started to show the window: the icon joins the notification area after
   // the window's first frame, which need not wait for the tray host. Without

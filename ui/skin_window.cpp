@@ -70,6 +70,7 @@ std::future<StateImages> LoadStateImagesInBackground(const CBaseDialog& window, 
 void SkinControls::Build(CBaseDialog& window, const SkinWindowTable& table, const StateImages& faces,
                          SkinPictures& pictures, std::initializer_list<ControlKind> later) {
   window_ = &window;
+  skinIni_ = window.SkinFile().toStdString();
   table_ = &table;
   faces_ = &faces;
   pictures_ = &pictures;
@@ -85,6 +86,7 @@ void SkinControls::Build(CBaseDialog& window, const SkinWindowTable& table, cons
 
 bool SkinControls::BuildLater() {
   if (later_.empty()) return false;
+  skinIni_ = window_->SkinFile().toStdString();
   for (const SkinControlEntry* entry : std::exchange(later_, {})) {
     QWidget* control = Make(*entry);
     controls_.insert(entry->id, control);
@@ -110,7 +112,7 @@ bool SkinControls::BuildLater() {
 
 QWidget* SkinControls::Make(const SkinControlEntry& c) {
   CBaseDialog& window = *window_;
-  const std::filesystem::path ini = window.SkinFile().toStdString();
+  const std::filesystem::path& ini = skinIni_;
   QWidget* control = nullptr;
   switch (c.kind) {
     case ControlKind::kImageButton: {

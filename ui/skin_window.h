@@ -91,6 +91,7 @@ class SkinControls {
 
   QHash<int, QWidget*> controls_;
   CBaseDialog* window_ = nullptr;
+  std::filesystem::path skinIni_;  // the window's skin file, read once per build
   const SkinWindowTable* table_ = nullptr;
   const StateImages* faces_ = nullptr;
   SkinPictures* pictures_ = nullptr;

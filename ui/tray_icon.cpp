@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QWidget>
+#include <utility>
 
 #include "ui/menu_resources.h"
 
@@ -38,25 +39,35 @@ bool CTrayIcon::Create(QWidget* owner, const QString& tip, const QIcon& icon, in
   id_ = id;
   icon_ = icon;
   tip_ = CutText(tip, kMaxTipLength);
-  menu_ = LoadMenu(id);
-  if (menu_) {
-    connect(menu_.get(), &QMenu::aboutToShow, this, [this] { PreparedMenu(); });
-    connect(menu_.get(), &QMenu::triggered, this, [this](QAction* action) {
-      if (const int chosen = MenuItemCommand(action)) emit command(chosen);
-    });
-  }
-  if (addNow) AddIcon();
+  menu_.reset();
+  menuMade_ = false;
   created_ = true;
   hidden_ = !addNow;
+  if (addNow) AddIcon();
   trayAvailable_ = TrayAvailable();
   trayWatch_.start();
   return true;
 }
 
+QMenu* CTrayIcon::Menu() {
+  // Made when first needed: an icon held back (Create's `addNow`) has none yet.
+  if (created_ && !std::exchange(menuMade_, true)) MakeMenu();
+  return menu_.get();
+}
+
+void CTrayIcon::MakeMenu() {
+  menu_ = LoadMenu(id_);
+  if (!menu_) return;
+  connect(menu_.get(), &QMenu::aboutToShow, this, [this] { PreparedMenu(); });
+  connect(menu_.get(), &QMenu::triggered, this, [this](QAction* action) {
+    if (const int chosen = MenuItemCommand(action)) emit command(chosen);
+  });
+}
+
 void CTrayIcon::AddIcon() {
   tray_ = std::make_unique<QSystemTrayIcon>(icon_);
   tray_->setToolTip(tip_);
-  if (menu_) tray_->setContextMenu(menu_.get());
+  if (QMenu* menu = Menu()) tray_->setContextMenu(menu);
   connect(tray_.get(), &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) { OnTrayNotification(id_, reason); });
   tray_->show();
@@ -111,7 +122,7 @@ int CTrayIcon::DefaultCommand() const {
 }
 
 QMenu* CTrayIcon::PreparedMenu() {
-  if (!menu_) return nullptr;
+  if (!Menu()) return nullptr;
   menu_->setDefaultAction(FindMenuItem(*menu_, DefaultCommand()));
   if (menuCallback_) menuCallback_(*menu_);
   BringOwnerToFront();
@@ -119,7 +130,7 @@ QMenu* CTrayIcon::PreparedMenu() {
 }
 
 int CTrayIcon::OnTrayNotification(int id, QSystemTrayIcon::ActivationReason reason) {
-  if (id != id_ || !menu_) return 0;
+  if (id != id_ || !Menu()) return 0;
   if (reason == QSystemTrayIcon::DoubleClick) {
     BringOwnerToFront();
     if (const int chosen = DefaultCommand()) emit command(chosen);

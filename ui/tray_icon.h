@@ -79,6 +79,8 @@ class CTrayIcon : public QObject {
   void trayAvailabilityChanged(bool available);
 
  private:
+  QMenu* Menu();
+  void MakeMenu();
   void AddIcon();
   void DeleteIcon();
   void CheckTray();
@@ -94,6 +96,7 @@ class CTrayIcon : public QObject {
   int defaultCommand_ = 0;
   MenuCallback menuCallback_;
   bool created_ = false;
+  bool menuMade_ = false;
   bool hidden_ = false;
   bool trayAvailable_ = false;
   QTimer trayWatch_;

@@ -183,6 +183,10 @@ class MainWindowTest : public QObject {
     QTest::qWait(100);
     QCOMPARE(program.dialog->isVisible(), !startSwitch && plugged);
     QVERIFY(tray.IsShown());
+    // The popup came with the icon, whenever that was.
+    QMenu* popup = program.dialog->TrayIcon().PreparedMenu();
+    QVERIFY(popup);
+    QCOMPARE(popup->actions().size(), 3);
   }
 
   void withoutKeyboardOpenShowsTheNoDevicePrompt() {
