@@ -1,7 +1,11 @@
 #include "files/language.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 #include "files/ini_file.h"
 #include "files/paths.h"
@@ -44,9 +48,21 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
+// The language file of a supported slot. Texts are looked up by the hundred:
+// each thread keeps the paths while the process's paths stay.
+const std::filesystem::path& LanguageFileOf(std::size_t slot) {
+  thread_local std::optional<std::uint64_t> madeFor;
+  thread_local std::array<std::filesystem::path, kSupportedLanguages.size()> files;
+  if (const std::uint64_t version = AppPathsVersion(); madeFor != version) {
+    for (std::size_t i = 0; i < files.size(); ++i) files[i] = LanguageFilePath(kSupportedLanguages[i]);
+    madeFor = version;
+  }
+  return files[slot];
+}
+
 std::string TextOf(std::string_view section, std::string_view key, int index) {
-  const int slot = (index < 0 || index > 3) ? 0 : index;
-  const auto text = FindIniString(LanguageFilePath(kSupportedLanguages[slot]), section, key);
+  const std::size_t slot = (index < 0 || index > 3) ? 0 : static_cast<std::size_t>(index);
+  const auto text = FindIniString(LanguageFileOf(slot), section, key);
   return text ? *text : std::string(kMissingText);
 }
 

@@ -1,5 +1,6 @@
 #include "files/paths.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -24,6 +25,13 @@ constexpr std::string_view kAppName = "Halvoren Q318-RGB Keyboard";
 
 std::mutex pathsMutex;
 std::optional<AppPaths> processPaths;
+std::atomic<std::uint64_t> pathsVersion{0};
+
+// The process's paths, made from the environment at first use; pathsMutex held.
+const AppPaths& CurrentPaths() {
+  if (!processPaths) processPaths = AppPathsFromEnvironment();
+  return *processPaths;
+}
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -75,16 +83,25 @@ void InitAppPaths(const fs::path& executableDir) { SetAppPaths(AppPathsFromEnvir
 void SetAppPaths(const AppPaths& paths) {
   const std::lock_guard lock(pathsMutex);
   processPaths = paths;
+  ++pathsVersion;
 }
 
 AppPaths GetAppPaths() {
   const std::lock_guard lock(pathsMutex);
-  if (!processPaths) processPaths = AppPathsFromEnvironment();
-  return *processPaths;
+  return CurrentPaths();
 }
 
-fs::path ProgramFolder() { return GetAppPaths().programDir; }
-fs::path UserDataFolder() { return GetAppPaths().userDataDir; }
+std::uint64_t AppPathsVersion() { return pathsVersion.load(); }
+
+// A copy of one path alone: paths are copied component by component.
+fs::path ProgramFolder() {
+  const std::lock_guard lock(pathsMutex);
+  return CurrentPaths().programDir;
+}
+fs::path UserDataFolder() {
+  const std::lock_guard lock(pathsMutex);
+  return CurrentPaths().userDataDir;
+}
 fs::path SkinFile(std::string_view name) { return ProgramFolder() / "Skins" / name; }
 
 fs::path LanguageFilePath(int languageId) {

@@ -6,6 +6,7 @@
 // folder for tests and development.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -31,6 +32,9 @@ void InitAppPaths(const std::filesystem::path& executableDir);
 void SetAppPaths(const AppPaths& paths);
 // The process's paths; computed from the environment at first use if not set.
 AppPaths GetAppPaths();
+// Changes whenever the process's paths are replaced: what was worked out from
+// them under one value still holds while it stays.
+std::uint64_t AppPathsVersion();
 
 std::filesystem::path ProgramFolder();
 std::filesystem::path UserDataFolder();

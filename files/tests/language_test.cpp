@@ -117,5 +117,17 @@ TEST_F(LanguageTest, EditedLanguageFileTakesEffectAtTheNextLookup) {
   EXPECT_EQ(GetLangText("MAIN_CAPTION", 0), "#Error");
 }
 
+TEST_F(LanguageTest, TextsComeFromTheProgramFolderOfTheMoment) {
+  EXPECT_EQ(GetLangText("MAIN_CAPTION", 0), "Keyboard settings");
+  AppPaths moved = paths_;
+  moved.programDir = root_ / "moved";
+  std::filesystem::create_directories(moved.programDir);
+  WriteBytes(moved.programDir / "Lang0409.ini", "[TEXT]\nMAIN_CAPTION=Moved\n");
+  SetAppPaths(moved);
+  EXPECT_EQ(GetLangText("MAIN_CAPTION", 0), "Moved");
+  SetAppPaths(paths_);
+  EXPECT_EQ(GetLangText("MAIN_CAPTION", 0), "Keyboard settings");
+}
+
 }  // namespace
 }  // namespace tolvaren
