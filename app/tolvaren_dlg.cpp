@@ -101,6 +101,8 @@ bool CTolvarenDlg::Initialize(FirstShow firstShow) {
   // The listener first, then the monitor. Their first requests queue up until
   // the event loop runs, after this initialisation.
   threads_->Start();
+  // The picture controls' own pictures decode on another thread meanwhile.
+  pictures_.PrepareInBackground(ControlPictureFiles(MainWindowSkin()));
 
   CreateEmptyImage(workspace_);
   SetConfigurationChanged(false);

@@ -20,15 +20,44 @@
 
 namespace tolvaren {
 
+namespace {
+
+QImage LoadSkinPicture(const std::filesystem::path& ini, const std::string& fileName) {
+  QImage picture;
+  const std::filesystem::path path = ResolveSkinPicture(ini, fileName);
+  if (!path.empty()) picture.load(QString::fromStdString(path.string()));
+  return picture;
+}
+
+}  // namespace
+
+void SkinPictures::PrepareInBackground(std::vector<std::string> fileNames) {
+  if (preparing_.valid()) pictures_.merge(preparing_.get());
+  std::erase_if(fileNames, [this](const std::string& name) { return pictures_.contains(name); });
+  if (fileNames.empty()) return;
+  preparing_ = std::async(std::launch::async, [ini = skinIni_, names = std::move(fileNames)] {
+    std::map<std::string, QImage> decoded;
+    for (const std::string& name : names) decoded.try_emplace(name, LoadSkinPicture(ini, name));
+    return decoded;
+  });
+}
+
 const QImage* SkinPictures::Get(const std::string& fileName) {
+  // What is kept stays where it is: the controls hold pointers to it.
+  if (preparing_.valid()) pictures_.merge(preparing_.get());
   auto it = pictures_.find(fileName);
-  if (it == pictures_.end()) {
-    QImage picture;
-    const std::filesystem::path path = ResolveSkinPicture(skinIni_, fileName);
-    if (!path.empty()) picture.load(QString::fromStdString(path.string()));
-    it = pictures_.emplace(fileName, std::move(picture)).first;
-  }
+  if (it == pictures_.end()) it = pictures_.emplace(fileName, LoadSkinPicture(skinIni_, fileName)).first;
   return &it->second;
+}
+
+std::vector<std::string> ControlPictureFiles(const SkinWindowTable& table) {
+  std::vector<std::string> files;
+  for (const SkinControlEntry& c : table.controls) {
+    if (c.kind == ControlKind::kPicture && !c.picture.empty() &&
+        std::find(files.begin(), files.end(), c.picture) == files.end())
+      files.push_back(c.picture);
+  }
+  return files;
 }
 
 namespace {

@@ -27,13 +27,19 @@ class SkinPictures {
  public:
   // `skinIni`: any skin file of the folder; names resolve beside it.
   explicit SkinPictures(std::filesystem::path skinIni) : skinIni_(std::move(skinIni)) {}
+  // Decodes `fileNames` on another thread meanwhile; Get waits for them.
+  void PrepareInBackground(std::vector<std::string> fileNames);
   const QImage* Get(const std::string& fileName);
   bool Has(const std::string& fileName) { return !Get(fileName)->isNull(); }
 
  private:
   std::filesystem::path skinIni_;
   std::map<std::string, QImage> pictures_;
+  std::future<std::map<std::string, QImage>> preparing_;
 };
+
+// The picture files a window's table names for its picture controls.
+std::vector<std::string> ControlPictureFiles(const SkinWindowTable& table);
 
 // Which of the five state pictures to decode.
 enum class StateSheets {

@@ -199,6 +199,22 @@ class SkinFilesTest : public QObject {
       }
     }
   }
+
+  // Pictures decoded meanwhile on another thread are those Get loads itself;
+  // a picture Get handed out before stays where it was.
+  void picturesPreparedInTheBackgroundAreTheSame() {
+    const std::filesystem::path ini = SkinFile(MainWindowSkin().iniFile);
+    std::vector<std::string> files = ControlPictureFiles(MainWindowSkin());
+    QVERIFY(files.size() > 1);
+    SkinPictures loaded(ini);
+    SkinPictures prepared(ini);
+    const QImage* first = prepared.Get(files.front());
+    files.push_back("missing.png");
+    prepared.PrepareInBackground(files);
+    QCOMPARE(prepared.Get(files.front()), first);
+    for (const std::string& name : files) QCOMPARE(*prepared.Get(name), *loaded.Get(name));
+    QVERIFY(prepared.Get("missing.png")->isNull());
+  }
 };
 
 QTEST_MAIN(SkinFilesTest)
