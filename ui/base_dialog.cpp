@@ -70,8 +70,7 @@ bool CBaseDialog::ApplySkin() {
   for (const auto& [name, target] : {std::pair{screen.main, &backgroundPath_}, {screen.mask, &maskPath_}}) {
     const std::filesystem::path path = ResolveSkinPicture(ini, name);
     const QString shown = QString::fromStdString((path.empty() ? ini.parent_path() / name : path).string());
-    QImageReader reader(QString::fromStdString(path.string()));
-    const QSize pictureSize = path.empty() ? QSize() : reader.size();
+    const QSize pictureSize = path.empty() ? QSize() : PictureSize(QString::fromStdString(path.string()));
     if (!pictureSize.isValid()) {
       backgroundPath_.clear();
       FailureHandler()(shown);
@@ -82,6 +81,14 @@ bool CBaseDialog::ApplySkin() {
   }
   setFixedSize(size);
   return picturesOnShow_ || LoadPictures();
+}
+
+QSize CBaseDialog::PictureSize(const QString& pictureFile) const {
+  // What the cache keeps answers without reading the picture itself.
+  if (pictureCache_) {
+    if (const QSize kept = pictureCache_->SizeOf(PictureCache::Identify(pictureFile)); kept.isValid()) return kept;
+  }
+  return QImageReader(pictureFile).size();
 }
 
 CBaseDialog::DecodedPictures CBaseDialog::DecodePictures() const {

@@ -85,6 +85,8 @@ class CBaseDialog : public QDialog {
     bool maskRead = false;
     QRegion shape;
   };
+  // The size of a picture file of the skin, without decoding it.
+  QSize PictureSize(const QString& pictureFile) const;
   DecodedPictures DecodePictures() const;
   void ReleasePictures();
   bool LoadPictures();

@@ -202,6 +202,16 @@ QImage PictureCache::Find(const Source& source) const {
   return MapEntry(EntryPath(source.path), source);
 }
 
+QSize PictureCache::SizeOf(const Source& source) const {
+  if (!source.Exists() || folder_.isEmpty()) return QSize();
+  QFile file(EntryPath(source.path));
+  if (!file.open(QIODevice::ReadOnly)) return QSize();
+  const QByteArray first = file.read(kPixelsOffset);
+  Header header{};
+  if (first.size() != kPixelsOffset || !Describes(first.constData(), file.size(), source, header)) return QSize();
+  return QSize(header.width, header.height);
+}
+
 bool PictureCache::Store(const Source& source, const QImage& picture) const {
   if (!source.Exists() || folder_.isEmpty()) return false;
   if (picture.sizeInBytes() < kWorthwhileBytes || !KeptFormat(picture.format())) return false;

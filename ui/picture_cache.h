@@ -48,6 +48,9 @@ class PictureCache {
   // file where the system allows it; a null picture when none are kept for
   // it as it is now.
   QImage Find(const Source& source) const;
+  // The size of the picture kept for `source` as it is now, from the entry's
+  // header alone; an invalid size when none is kept.
+  QSize SizeOf(const Source& source) const;
   // Keeps `picture` as the decoded `source`. False when it is not kept: too
   // small to be worth it, of a pixel form the cache does not hold, or the
   // folder cannot be written.

@@ -145,8 +145,10 @@ class PictureCacheTest : public QObject {
     for (const auto& c : cases) {
       QVERIFY2(!Decoded(path, cache).isNull(), c.what);
       QVERIFY2(!cache.Find(PictureCache::Identify(path)).isNull(), c.what);
+      QCOMPARE(cache.SizeOf(PictureCache::Identify(path)), DecodePicture(path).size());
       QVERIFY2(c.damage(), c.what);
       QVERIFY2(cache.Find(PictureCache::Identify(path)).isNull(), c.what);
+      QVERIFY2(!cache.SizeOf(PictureCache::Identify(path)).isValid(), c.what);
       // Decoded from the file as it is now, and kept again.
       QVERIFY2(Decoded(path, cache) == DecodePicture(path), c.what);
       QVERIFY2(cache.Find(PictureCache::Identify(path)) == DecodePicture(path), c.what);
