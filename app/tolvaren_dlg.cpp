@@ -111,8 +111,8 @@ bool CTolvarenDlg::Initialize(FirstShow firstShow) {
   if (!ApplySkin()) return false;
   ReadFaceFiles();
   if (firstShow == FirstShow::Soon) PrepareFirstFrame();
-  // After the skin (its pictures' sizes are read with the picture readers
-  // loaded) and before the controls, which would each be told of the change.
+  // Not first: the picture readers load on another thread meanwhile. Before
+  // the controls, which would each be told of the change.
   const QIcon appIcon = TrayIconPicture(kTrayIconAbsent);
   setWindowIcon(appIcon);
   BuildControls();
