@@ -143,8 +143,13 @@ void PictureCache::StoreLater(const Source& source, QImage picture) const {
   std::erase_if(stores_, [](const std::future<void>& store) {
     return store.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   });
-  stores_.push_back(std::async(std::launch::async, [this, source, picture = std::move(picture)] {
+  const std::uint64_t number = ++storesBegun_;
+  stores_.push_back(std::async(std::launch::async, [this, number, source, picture = std::move(picture)] {
     DecodeAtLowPriority();
+    {
+      std::unique_lock wait(storesMutex_);
+      hurried_.wait_for(wait, storeDelay_, [this, number] { return hurriedUpTo_ >= number; });
+    }
     if (Store(source, picture)) RemoveOrphans();
   }));
 }
@@ -178,7 +183,9 @@ void PictureCache::WaitForStores() const {
   {
     const std::lock_guard lock(storesMutex_);
     stores.swap(stores_);
+    hurriedUpTo_ = storesBegun_;
   }
+  hurried_.notify_all();
   for (std::future<void>& store : stores) store.wait();
 }
 

@@ -4,6 +4,9 @@
 
 #include <QImage>
 #include <QString>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -35,8 +38,13 @@ class PictureCache {
   };
   static Source Identify(const QString& pictureFile);
 
-  explicit PictureCache(QString folder) : folder_(std::move(folder)) {}
-  // Waits for the stores still under way.
+  // How long StoreLater waits before it writes: the first start decodes
+  // the pictures its window shows, and its writes should come after it.
+  static constexpr std::chrono::milliseconds kStoreDelay{500};
+
+  explicit PictureCache(QString folder, std::chrono::milliseconds storeDelay = kStoreDelay)
+      : folder_(std::move(folder)), storeDelay_(storeDelay) {}
+  // Waits for the stores still under way (WaitForStores).
   ~PictureCache();
   PictureCache(const PictureCache&) = delete;
   PictureCache& operator=(const PictureCache&) = delete;
@@ -55,12 +63,13 @@ class PictureCache {
   // small to be worth it, of a pixel form the cache does not hold, or the
   // folder cannot be written.
   bool Store(const Source& source, const QImage& picture) const;
-  // Store, on a thread of its own at low priority: for a picture just
-  // decoded that a window is waiting for, which should not wait for the disk
-  // as well. After it, entries whose pictures are gone (a skin folder moved
-  // or removed) are removed too.
+  // Store, on a thread of its own at low priority and after the store
+  // delay: for a picture just decoded that a window is waiting for, which
+  // should not wait for the disk as well. After it, entries whose pictures
+  // are gone (a skin folder moved or removed) are removed too.
   void StoreLater(const Source& source, QImage picture) const;
-  // Waits until the stores begun by StoreLater are done.
+  // Has the stores begun by StoreLater made at once, and waits until they
+  // are done.
   void WaitForStores() const;
 
   // The cache file of a picture file (whether or not it exists).
@@ -70,8 +79,13 @@ class PictureCache {
   void RemoveOrphans() const;
 
   QString folder_;
+  std::chrono::milliseconds storeDelay_;
   mutable std::mutex storesMutex_;
   mutable std::vector<std::future<void>> stores_;
+  // Stores are numbered; those up to hurriedUpTo_ wait no longer.
+  mutable std::condition_variable hurried_;
+  mutable std::uint64_t storesBegun_ = 0;
+  mutable std::uint64_t hurriedUpTo_ = 0;
 };
 
 }  // namespace tolvaren

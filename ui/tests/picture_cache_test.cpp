@@ -1,11 +1,13 @@
 // Decoded pictures kept between starts: what comes back, and what is refused.
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <cstring>
 #include <functional>
 
@@ -153,6 +155,30 @@ class PictureCacheTest : public QObject {
       QVERIFY2(Decoded(path, cache) == DecodePicture(path), c.what);
       QVERIFY2(cache.Find(PictureCache::Identify(path)) == DecodePicture(path), c.what);
     }
+  }
+
+  // A store waits before it writes, so that the start that decoded the
+  // picture has the processor and the disk to itself; WaitForStores (and the
+  // cache's end) has it written at once.
+  void storesWaitUnlessHurried() {
+    const QString path = Save(QStringLiteral("later.jpg"), Gradient(QImage::Format_RGB32));
+    QVERIFY(!path.isEmpty());
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    {
+      const PictureCache cache(dir_.filePath(QStringLiteral("cache-waits")), std::chrono::milliseconds(50));
+      QVERIFY(!DecodePicture(path, &cache).isNull());
+      QTRY_VERIFY(QFile::exists(cache.EntryPath(absolute)));
+    }
+    const PictureCache cache(dir_.filePath(QStringLiteral("cache-hurried")), std::chrono::seconds(20));
+    QVERIFY(!DecodePicture(path, &cache).isNull());
+    QTest::qWait(100);
+    QVERIFY(!QFile::exists(cache.EntryPath(absolute)));
+    QElapsedTimer clock;
+    clock.start();
+    cache.WaitForStores();
+    QVERIFY(clock.elapsed() < 10000);
+    QVERIFY(QFile::exists(cache.EntryPath(absolute)));
+    QVERIFY(!cache.Find(PictureCache::Identify(path)).isNull());
   }
 
   // What is not worth keeping or cannot be kept is still decoded.
