@@ -13,9 +13,10 @@
 #              stand-in for wakeups
 #   RSS        resident memory at the end of the spell
 # then the threads that woke up, and the time from launch to the main window
-# on screen (the first start, then the median of five more without /Start,
-# each taken in turns with the minimal program, which shows a plain window of
-# the same size).
+# on screen without /Start, in rounds with the minimal program, which shows a
+# plain window of the same size: first starts with nothing in the cache
+# ($TRAY_BENCH_FIRST_STARTS, default 5), then later ones
+# ($TRAY_BENCH_LATER_STARTS, default 15).
 set -u
 program=$1
 minimal=$2
@@ -128,40 +129,59 @@ time_to_window() {
     "$program" /Kill >/dev/null 2>&1
   fi
   [ -n "$pid" ] || return
-  kill "$pid" 2>/dev/null
   # Not always this shell's child: wait until it is gone all the same.
+  # tolvaren ends by itself after /Kill, once it has written what it keeps
+  # in the cache; the minimal program is ended here.
+  if [ "$name" = "$window_name" ]; then
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || return; sleep 0.05; done
+  fi
+  kill "$pid" 2>/dev/null
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # Every start has a fresh user, but the user's cache lives on from start to
 # start, as it does on a desktop: the first start decodes the skin's pictures
-# and keeps them there, the later ones read them back. The first is reported
-# on its own.
-launch_cache=$work/launch-cache
-launch() {  # N: one start of each program, tolvaren first
-  fresh_user "launch$1"
-  export XDG_CACHE_HOME=$launch_cache
+# and keeps them there, the later ones read them back. First starts, each
+# with a cache of its own, are reported apart from the later ones. Both
+# programs start in turns, so that each round sees the machine in one state;
+# the figure is the median of the rounds' ratios.
+first_rounds=${TRAY_BENCH_FIRST_STARTS:-5}
+later_rounds=${TRAY_BENCH_LATER_STARTS:-15}
+launch() {  # NAME CACHE: one start of each program, tolvaren first
+  fresh_user "launch-$1"
+  export XDG_CACHE_HOME=$2
   local t m
   t=$(time_to_window "$window_name" "$program" --simulate)
   size=$(cat "$work/size" 2>/dev/null || echo "1100 560")
   m=$(time_to_window "minimal tray window" "$minimal" --window $size)
   echo "$t $m"
 }
-read -r first_launch first_m_launch < <(launch 0)
-# Turn about, so that both see the machine in the same state.
-launches=(); m_launches=()
-for i in 1 2 3 4 5; do
-  read -r t m < <(launch "$i")
-  launches+=("$t"); m_launches+=("$m")
-done
-t_launch=$(printf '%s\n' "${launches[@]}" | median)
-m_launch=$(printf '%s\n' "${m_launches[@]}" | median)
+rounds() {  # FIRST|LATER COUNT: prints "t m" per round
+  local i
+  for i in $(seq "$2"); do
+    if [ "$1" = first ]; then launch "first$i" "$work/first-cache$i"; else launch "later$i" "$work/later-cache"; fi
+  done
+}
+# "TOLVAREN MINIMAL RATIO" of rounds given as "t m" lines (failed rounds left out).
+summary() {
+  local rounds
+  rounds=$(awk '$1 > 0 && $2 > 0')
+  printf '%s %s %s\n' "$(awk '{print $1}' <<<"$rounds" | median)" "$(awk '{print $2}' <<<"$rounds" | median)" \
+    "$(awk '{printf "%.3f\n", $1 / $2}' <<<"$rounds" | median)"
+}
+first=$(rounds first "$first_rounds")
+launch "fill" "$work/later-cache" >/dev/null  # the later starts find the cache filled
+later=$(rounds later "$later_rounds")
+read -r first_t first_m first_ratio < <(summary <<<"$first")
+read -r later_t later_m later_ratio < <(summary <<<"$later")
 size=$(cat "$work/size" 2>/dev/null || echo "1100 560")
 echo
 how="from the map event"; [ -n "$map_wait" ] || how="polled"
-echo "Launch to window on screen (ms, $how), window ${size/ /x}:"
-echo "  first start, nothing kept in the cache: tolvaren $first_launch, minimal $first_m_launch"
-echo "  later starts (median of 5): tolvaren $t_launch (${launches[*]}), minimal $m_launch (${m_launches[*]})"
-awk -v t="$first_launch" -v m="$first_m_launch" 'BEGIN { if (t > 0 && m > 0) printf "first start: %.2f x the minimal program\n", t / m }'
-awk -v t="$t_launch" -v m="$m_launch" 'BEGIN { if (t > 0 && m > 0) printf "launch: %.2f x the minimal program\n", t / m }'
+echo "Launch to window on screen (ms, $how), window ${size/ /x}, medians:"
+echo "  first starts, nothing kept in the cache ($first_rounds rounds): tolvaren $first_t, minimal $first_m"
+echo "    (tolvaren, minimal) $(tr '\n' ';' <<<"$first" | sed 's/;$//; s/;/; /g')"
+echo "  later starts ($later_rounds rounds): tolvaren $later_t, minimal $later_m"
+echo "    (tolvaren, minimal) $(tr '\n' ';' <<<"$later" | sed 's/;$//; s/;/; /g')"
+awk -v r="$first_ratio" 'BEGIN { if (r > 0) printf "first start: %.2f x the minimal program (median of the rounds)\n", r }'
+awk -v r="$later_ratio" 'BEGIN { if (r > 0) printf "launch: %.2f x the minimal program (median of the rounds)\n", r }'
