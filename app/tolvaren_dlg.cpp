@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QThread>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -149,7 +150,7 @@ void CTolvarenDlg::ReadFaceFiles() {
 void CTolvarenDlg::PrepareFirstFrame() {
   if (faceFiles_.normal.empty()) return;
   PreparePictures();
-  firstFaces_ = LoadStateImagesInBackground(*this, faceFiles_, StateSheets::kFirstFrame);
+  firstFaces_ = LoadStateImagesInBackground(*this, faceFiles_, StateSheets::kNormal);
   QTimer::singleShot(preparedPicturesKept_, this, [this] {
     if (faces_.Prepared()) return;
     firstFaces_ = {};  // waits for the decoding, then frees what it made
@@ -717,12 +718,19 @@ void CTolvarenDlg::SetCompositeEditor(CompositeEditorPort* editor) {
 
 bool CTolvarenDlg::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  // Before the window paints (an update, or the window system's expose),
+  // the disabled and extra faces it is about to show must be decoded: those
+  // of the first frame are, the whole pictures may not be yet.
+  const bool paintComing = (type == QEvent::UpdateRequest && watched == this) ||
+                           (type == QEvent::Expose && watched == windowHandle());
+  if (paintComing && !laterFacesTaken_ && faces_.Prepared() && !firstFrameFaces_.Covers(FacesShownFrom(*this, faces_)))
+    TakeLaterFaces();
   const bool pointer = type == QEvent::Enter || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
   if (!pointer && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return false;
   // Hover and pressed faces are in before the button that shows them repaints.
-  TakePointerFaces();
+  TakeLaterFaces();
   if (pointer) return false;
   const int key = static_cast<QKeyEvent*>(event)->key();
   switch (key) {
@@ -754,23 +762,30 @@ void CTolvarenDlg::setVisible(bool visible) {
   // The lighting preview runs only while the window can be seen.
   if (lighting_) lighting_->SetWindowShown(visible && !isMinimized());
   if (!visible || faces_.Prepared() || faceFiles_.normal.empty()) return CBaseDialog::setVisible(visible);
-  // The faces of the first frame decode on other threads (since the start,
-  // when it expected this show) while the base decodes the background and
-  // the mask; those of hover and pressed follow, as nothing shows them before
-  // the pointer moves. Painting comes from the event loop, after this.
+  // The normal faces decode on other threads (since the start, when it
+  // expected this show) while the base decodes the background and the mask.
+  // Of the disabled and extra pictures only the few faces the first frame
+  // shows are decoded; the whole of them, and the hover and pressed faces,
+  // follow once it is out (see TakeLaterFaces). Painting comes from the event
+  // loop, after this.
   std::future<StateImages> faces = firstFaces_.valid()
                                        ? std::move(firstFaces_)
-                                       : LoadStateImagesInBackground(*this, faceFiles_, StateSheets::kFirstFrame);
+                                       : LoadStateImagesInBackground(*this, faceFiles_, StateSheets::kNormal);
+  firstFrameFaces_ = FacesShownFrom(*this, faces_);
+  std::future<StateImages> shownFaces = LoadShownFacesInBackground(*this, faceFiles_, firstFrameFaces_);
   CBaseDialog::setVisible(visible);
   faces_ = faces.get();
+  StateImages shown = shownFaces.get();
+  faces_.disabled = std::move(shown.disabled);
+  faces_.extra = std::move(shown.extra);
   update();
 }
 
 void CTolvarenDlg::paintEvent(QPaintEvent* event) {
   CBaseDialog::paintEvent(event);
   // The rest of the faces decode once this frame is on the screen.
-  if (faces_.Prepared() && !pointerFacesTaken_ && !pointerFaces_.valid())
-    QTimer::singleShot(0, this, &CTolvarenDlg::StartPointerFaces);
+  if (faces_.Prepared() && !laterFacesTaken_ && !laterFaces_.valid())
+    QTimer::singleShot(0, this, &CTolvarenDlg::StartLaterFaces);
   if (trayIconAfterFirstFrame_) QTimer::singleShot(0, this, &CTolvarenDlg::AddTrayIconLater);
 }
 
@@ -779,18 +794,20 @@ void CTolvarenDlg::AddTrayIconLater() {
   tray_.Show();  // nothing after the exit procedure removed it
 }
 
-void CTolvarenDlg::StartPointerFaces() {
-  if (!pointerFacesTaken_ && !pointerFaces_.valid())
-    pointerFaces_ = LoadStateImagesInBackground(*this, faceFiles_, StateSheets::kPointer);
+void CTolvarenDlg::StartLaterFaces() {
+  if (!laterFacesTaken_ && !laterFaces_.valid())
+    laterFaces_ = LoadStateImagesInBackground(*this, faceFiles_, StateSheets::kAllButNormal);
 }
 
-void CTolvarenDlg::TakePointerFaces() {
-  if (pointerFacesTaken_ || !faces_.Prepared()) return;
-  StartPointerFaces();
-  StateImages later = pointerFaces_.get();
+void CTolvarenDlg::TakeLaterFaces() {
+  if (laterFacesTaken_ || !faces_.Prepared()) return;
+  StartLaterFaces();
+  StateImages later = laterFaces_.get();
   faces_.hover = std::move(later.hover);
   faces_.pressed = std::move(later.pressed);
-  pointerFacesTaken_ = true;
+  faces_.disabled = std::move(later.disabled);
+  faces_.extra = std::move(later.extra);
+  laterFacesTaken_ = true;
 }
 
 void CTolvarenDlg::changeEvent(QEvent* event) {

@@ -289,10 +289,12 @@ class CTolvarenDlg : public CBaseDialog,
   void ShowFlipSetting();
   void ShowKeyboardState(int activeProfile);
   void FreeConfigurations();
-  void StartPointerFaces();
   // Adds the tray icon held back for the first frame (once).
   void AddTrayIconLater();
-  void TakePointerFaces();
+  // The faces decoded after the first frame: started once it is out, taken
+  // into faces_ (waiting for them) when something is about to show one.
+  void StartLaterFaces();
+  void TakeLaterFaces();
 
   DeviceLink& link_;
   PresenceState& state_;
@@ -305,15 +307,20 @@ class CTolvarenDlg : public CBaseDialog,
   SkinPictures pictures_;
   StateFiles faceFiles_;
   StateImages faces_;  // loaded on first show; the buttons point at these members
-  // The hover and pressed faces, decoded once the first frame is painted;
-  // taken into faces_ before the pointer or a key can bring them up.
-  std::future<StateImages> pointerFaces_;
-  // The faces of the first frame, decoding since the start (FirstShow::Soon).
+  // The hover and pressed faces and the whole disabled and extra pictures,
+  // decoded once the first frame is painted; taken into faces_ before the
+  // pointer or a key can bring them up, or a repaint would show a disabled
+  // or extra face that the first frame did not.
+  std::future<StateImages> laterFaces_;
+  // The normal faces of the first frame, decoding since the start (FirstShow::Soon).
   std::future<StateImages> firstFaces_;
+  // The disabled and extra faces the first frame shows, all it decoded of
+  // those pictures.
+  ShownFaces firstFrameFaces_;
   std::chrono::milliseconds preparedPicturesKept_{kPreparedPicturesKeptMs};
   std::chrono::milliseconds trayIconPatience_{kTrayIconPatienceMs};
   bool trayIconAfterFirstFrame_ = false;
-  bool pointerFacesTaken_ = false;
+  bool laterFacesTaken_ = false;
   SkinControls controls_;
   std::unique_ptr<KeyboardPicture> picture_;
   CompositeEditorPort* editor_ = nullptr;

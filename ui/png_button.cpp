@@ -177,7 +177,7 @@ void CPngButton::SetTint(QColor colour, int strengthPercent) {
 }
 
 void CPngButton::UpdateOpaque() {
-  const QRect source(faceOffset_ - QPoint(1, 1), size());
+  const QRect source = FaceRect();
   const auto covers = [&source](const QImage* picture) {
     return picture && !picture->hasAlphaChannel() && picture->rect().contains(source);
   };
@@ -193,28 +193,17 @@ void CPngButton::resizeEvent(QResizeEvent* event) {
   QAbstractButton::resizeEvent(event);
 }
 
-void CPngButton::paintEvent(QPaintEvent*) {
-  const QImage* picture = faces_.normal;
-  QColor textColour = caption_.normal;
-  bool normalShown = false;
-  if (!isEnabled()) {
-    picture = faces_.disabled;
-    textColour = caption_.disabled;
-  } else if (toggleMode_) {
-    picture = toggleChoice_ ? toggleOn_ : toggleOff_;
-  } else if (isDown()) {
-    picture = faces_.pressed;
-    textColour = caption_.pressed;
-  } else if (hover_) {
-    picture = faces_.hover;
-    textColour = caption_.hover;
-  } else if (extra_) {
-    picture = faces_.extra;
-    textColour = caption_.extra;
-  } else {
-    normalShown = true;
-  }
+CPngButton::Appearance CPngButton::Look() const {
+  if (!isEnabled()) return {faces_.disabled, caption_.disabled, false};
+  if (toggleMode_) return {toggleChoice_ ? toggleOn_ : toggleOff_, caption_.normal, false};
+  if (isDown()) return {faces_.pressed, caption_.pressed, false};
+  if (hover_) return {faces_.hover, caption_.hover, false};
+  if (extra_) return {faces_.extra, caption_.extra, false};
+  return {faces_.normal, caption_.normal, true};
+}
 
+void CPngButton::paintEvent(QPaintEvent*) {
+  const auto [picture, textColour, normalShown] = Look();
   QPainter painter(this);
   if (frameMode_) {
     painter.setPen(QPen(frameColour_, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
@@ -222,8 +211,7 @@ void CPngButton::paintEvent(QPaintEvent*) {
     painter.drawRect(QRectF(1, 1, width() - 2, height() - 2));
   } else {
     if (picture && !picture->isNull()) {
-      const QRect source(faceOffset_ - QPoint(1, 1), size());
-      painter.drawImage(QPoint(0, 0), *picture, source);
+      painter.drawImage(QPoint(0, 0), *picture, FaceRect());
     }
     if (tint_.isValid()) {
       QColor overlay = tint_;

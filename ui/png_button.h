@@ -93,6 +93,10 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   void DisableSkinButton() override { setEnabled(false); }
 
   QPoint FaceOffset() const { return faceOffset_; }
+  // The picture the face comes from as the button is now (none in frame
+  // mode), and where in it the face lies.
+  const QImage* ShownPicture() const { return frameMode_ ? nullptr : Look().picture; }
+  QRect FaceRect() const { return QRect(faceOffset_ - QPoint(1, 1), size()); }
   bool IsHover() const { return hover_; }
   bool ExtraState() const { return extra_; }
   bool FrameMode() const { return frameMode_; }
@@ -135,6 +139,13 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
     bool heavy = false;
   };
 
+  // What the button shows in its present state.
+  struct Appearance {
+    const QImage* picture;
+    QColor textColour;
+    bool normal;
+  };
+  Appearance Look() const;
   void ResetPointerState();
   // Marks the button opaque while every face it can show covers it with
   // opaque pixels, so a repaint (the lighting preview repaints the key

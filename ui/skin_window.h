@@ -44,11 +44,11 @@ std::vector<std::string> ControlPictureFiles(const SkinWindowTable& table);
 // Which of the five state pictures to decode.
 enum class StateSheets {
   kAll,
-  // What a window shows before the pointer does anything: normal, disabled
-  // and extra (checked or selected buttons).
-  kFirstFrame,
-  // The faces only the pointer (or a key press) brings up: hover and pressed.
-  kPointer,
+  // The normal picture, from which a window's first frame shows most faces.
+  kNormal,
+  // The other four: hover and pressed, which only the pointer (or a key
+  // press) brings up, disabled and extra (checked or selected buttons).
+  kAllButNormal,
 };
 
 // Loads the five state pictures of a window class from picture files of its
@@ -59,6 +59,22 @@ StateImages LoadStateImages(const CBaseDialog& window, const StateFiles& files);
 // say); get() waits for them.
 std::future<StateImages> LoadStateImagesInBackground(const CBaseDialog& window, const StateFiles& files,
                                                      StateSheets which = StateSheets::kAll);
+
+// Where a window shows faces cut from its disabled and extra pictures: the
+// faces' rectangles in those pictures.
+struct ShownFaces {
+  std::vector<QRect> disabled;
+  std::vector<QRect> extra;
+  // Whether every face `now` shows is among these.
+  bool Covers(const ShownFaces& now) const;
+};
+// The faces the window's image buttons (those not hidden) show from
+// `faces.disabled` and `faces.extra` as they are now.
+ShownFaces FacesShownFrom(const QWidget& window, const StateImages& faces);
+// The disabled and extra pictures with only the faces at `shown` decoded
+// (see LoadStateImageParts), on other threads; the other three stay empty.
+std::future<StateImages> LoadShownFacesInBackground(const CBaseDialog& window, const StateFiles& files,
+                                                    ShownFaces shown);
 
 // The controls of one skinned window. `Build` creates every control of the
 // window's table as a child of the window, gives it its control id and

@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(Q_OS_UNIX)
 #include <sys/mman.h>
@@ -127,6 +128,46 @@ QImage LoadStateImage(const QString& imageFile, const PictureCache* cache) {
     if (picture.format() == QImage::Format_ARGB32) picture.convertTo(QImage::Format_ARGB32_Premultiplied);
     return picture;
   });
+}
+
+QImage LoadStateImageParts(const QString& imageFile, const std::vector<QRect>& parts, const PictureCache* cache) {
+  if (cache) {
+    if (QImage kept = cache->Find(PictureCache::Identify(imageFile)); !kept.isNull()) return kept;
+  }
+  QImageReader probe(imageFile);
+  const QRect whole(QPoint(0, 0), probe.size());
+  QImage::Format format = probe.imageFormat();
+  if (format == QImage::Format_ARGB32) format = QImage::Format_ARGB32_Premultiplied;
+  const bool fourBytes = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
+  qint64 rowsRead = 0;
+  for (const QRect& part : parts) rowsRead += (part & whole).isEmpty() ? 0 : (part & whole).bottom() + 1;
+  if (whole.isEmpty() || !fourBytes || rowsRead > whole.height() ||
+      !probe.supportsOption(QImageIOHandler::ClipRect))
+    return LoadStateImage(imageFile, cache);
+
+  QImage picture;
+#if defined(Q_OS_UNIX)
+  picture = MappedPicture(whole.size(), format, QImageReader::allocationLimit());  // blank: fresh pages are zero
+#endif
+  if (picture.isNull()) {
+    picture = QImage(whole.size(), format);
+    if (picture.isNull()) return QImage();
+    picture.fill(0);
+  }
+  for (const QRect& part : parts) {
+    const QRect inside = part & whole;
+    if (inside.isEmpty()) continue;
+    QImageReader reader(imageFile);
+    reader.setClipRect(inside);
+    QImage pixels;
+    if (!reader.read(&pixels) || pixels.size() != inside.size()) return LoadStateImage(imageFile, cache);
+    pixels.convertTo(format);
+    const qsizetype rowBytes = qsizetype{inside.width()} * 4;
+    for (int y = 0; y < inside.height(); ++y)
+      std::memcpy(picture.scanLine(inside.y() + y) + qsizetype{inside.x()} * 4, pixels.constScanLine(y),
+                  static_cast<std::size_t>(rowBytes));
+  }
+  return picture;
 }
 
 }  // namespace tolvaren

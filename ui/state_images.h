@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 #include <cstddef>
+#include <vector>
 
 #include "ui/picture_cache.h"
 
@@ -47,5 +48,15 @@ void DecodeAtLowPriority();
 // edge draws only the part inside, which leaves the rest see-through, as a
 // picture padded with transparent pixels would.
 QImage LoadStateImage(const QString& imageFile, const PictureCache* cache = nullptr);
+
+// LoadStateImage with only `parts` (rectangles of the picture) decoded, for a
+// window that shows nothing else of it yet: the same size and form, blank
+// outside the parts. A part is read from the file's top down to its last
+// row, so the parts are decoded only while all of them together read no more
+// rows than the whole picture has, and only from a reader that can decode a
+// part on its own (JPEG); otherwise, and when the cache keeps the picture, it
+// comes whole. The parts are never kept in the cache.
+QImage LoadStateImageParts(const QString& imageFile, const std::vector<QRect>& parts,
+                           const PictureCache* cache = nullptr);
 
 }  // namespace tolvaren

@@ -8,6 +8,7 @@
 #include <QEnterEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "files/language.h"
 #include "files/paths.h"
 #include "files/text_keys.h"
+#include "ui/control_ids.h"
 #include "ui/menu_resources.h"
 #include "ui/png_button.h"
 
@@ -149,6 +151,46 @@ class MainWindowTest : public QObject {
     QTest::mousePress(ok, Qt::LeftButton, {}, corner);
     QCOMPARE(ok->grab().toImage().pixel(corner), pressed.pixel(face));
     QTest::mouseRelease(ok, Qt::LeftButton, {}, QPoint(-4, -4));  // off the button: no click
+  }
+
+  // The first frame decodes only the disabled and extra faces it shows. A
+  // face it did not show is there the moment the window repaints with it.
+  void facesTheFirstFrameDidNotShowAreThereWhenShown() {
+    Program program(false, true);
+    QVERIFY(program.Start(CTolvarenDlg::FirstShow::Soon));
+    QTRY_VERIFY_WITH_TIMEOUT(program.dialog->isVisible(), kPatienceMs);
+    const auto sheet = [&](const char* key) {
+      return QImage(program.dialog->SkinPath(program.dialog->SkinIni().GetString("SCREEN", key, "").c_str()));
+    };
+    const QImage normal = sheet("Normal"), disabled = sheet("Disable"), extra = sheet("Extra");
+    const QPoint corner(2, 2);  // clear of a caption
+    // What the window's painting put on the screen at the control's corner,
+    // and what the named picture holds at its face's corner.
+    const auto onScreen = [&](int id) {
+      const QImage shot = program.dialog->screen()->grabWindow(program.dialog->winId()).toImage();
+      return shot.pixel(program.dialog->Control(id)->geometry().topLeft() + corner);
+    };
+    const auto face = [&](const QImage& picture, int id) {
+      return picture.pixel(qobject_cast<CPngButton*>(program.dialog->Control(id))->FaceRect().topLeft() + corner);
+    };
+    for (int id : {kIdApply, kIdOnboardProfile1, kIdReportRate1, kIdReportRate2})
+      QVERIFY(qobject_cast<CPngButton*>(program.dialog->Control(id)));
+    QVERIFY(face(normal, kIdApply) != face(disabled, kIdApply));
+    for (int id : {kIdOnboardProfile1, kIdReportRate1, kIdReportRate2}) QVERIFY(face(normal, id) != face(extra, id));
+
+    // Apply disabled, the first profile and report rate chosen: what the
+    // first frame shows, or a frame soon after it once the keyboard's state
+    // is in.
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(kIdApply), face(disabled, kIdApply), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(kIdOnboardProfile1), face(extra, kIdOnboardProfile1), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(kIdReportRate1), face(extra, kIdReportRate1), kPatienceMs);
+    QCOMPARE(onScreen(kIdReportRate2), face(normal, kIdReportRate2));
+
+    // Another report rate: its button shows the extra face, which the first
+    // frame did not decode (blank until the whole picture is taken).
+    qobject_cast<CPngButton*>(program.dialog->Control(kIdReportRate2))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(kIdReportRate2), face(extra, kIdReportRate2), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(kIdReportRate1), face(normal, kIdReportRate1), kPatienceMs);
   }
 
   // A start that shows the window adds the tray icon once the window's first

@@ -7,9 +7,11 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "ui/picture_cache.h"
 #include "ui/state_images.h"
@@ -179,6 +181,54 @@ class PictureCacheTest : public QObject {
     QVERIFY(clock.elapsed() < 10000);
     QVERIFY(QFile::exists(cache.EntryPath(absolute)));
     QVERIFY(!cache.Find(PictureCache::Identify(path)).isNull());
+  }
+
+  // Only the parts a window shows are decoded, where that reads less than
+  // the whole picture; otherwise the picture comes whole. Parts are never
+  // kept in the cache, and what the cache keeps serves whole.
+  void partsOfAStatePictureAreDecodedAlone() {
+    const QString jpeg = Save(QStringLiteral("parts.jpg"), Gradient(QImage::Format_RGB32));
+    const QString png = Save(QStringLiteral("parts.png"), Gradient(QImage::Format_ARGB32));
+    QVERIFY(!jpeg.isEmpty() && !png.isEmpty());
+    const struct {
+      const char* what;
+      const QString& file;
+      std::vector<QRect> parts;
+      bool whole;
+    } cases[] = {
+        {"two faces", jpeg, {QRect(10, 8, 40, 30), QRect(600, 300, 98, 34)}, false},
+        {"a face over the edge", jpeg, {QRect(1080, 540, 50, 50)}, false},
+        {"nothing shown", jpeg, {}, false},
+        {"more rows than the picture", jpeg, {QRect(0, 400, 20, 20), QRect(30, 400, 20, 20)}, true},
+        {"a reader that cannot decode a part", png, {QRect(10, 8, 40, 30)}, true},
+    };
+    for (const auto& c : cases) {
+      const PictureCache cache(dir_.filePath(QStringLiteral("cache-parts-") + QString::fromLatin1(c.what)));
+      const QImage whole = LoadStateImage(c.file);
+      const QImage picture = LoadStateImageParts(c.file, c.parts, &cache);
+      cache.WaitForStores();
+      QVERIFY2(picture.size() == whole.size() && picture.format() == whole.format(), c.what);
+      if (c.whole) {
+        QVERIFY2(picture == whole, c.what);
+        continue;
+      }
+      QVERIFY2(cache.Find(PictureCache::Identify(c.file)).isNull(), c.what);
+      QImage blank(1, 1, whole.format());
+      blank.fill(0);
+      for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+          const bool inPart =
+              std::any_of(c.parts.begin(), c.parts.end(), [x, y](const QRect& r) { return r.contains(x, y); });
+          if (picture.pixel(x, y) != (inPart ? whole.pixel(x, y) : blank.pixel(0, 0)))
+            QFAIL(qPrintable(QStringLiteral("%1: pixel %2,%3").arg(QLatin1String(c.what)).arg(x).arg(y)));
+        }
+      }
+    }
+
+    // Kept whole by an earlier start: the cache answers with all of it.
+    const PictureCache cache(dir_.filePath(QStringLiteral("cache-parts-kept")));
+    QVERIFY(!Decoded(jpeg, cache).isNull());
+    QCOMPARE(LoadStateImageParts(jpeg, {QRect(10, 8, 40, 30)}, &cache), LoadStateImage(jpeg));
   }
 
   // What is not worth keeping or cannot be kept is still decoded.
