@@ -147,10 +147,16 @@ void CTolvarenDlg::ReadFaceFiles() {
   for (std::size_t i = 0; i < std::size(names); ++i) *names[i] = SkinIni().GetString("SCREEN", kMainStateKeys[i], "");
 }
 
+void CTolvarenDlg::DecodeFirstFrame() {
+  // The background, the mask and the normal faces share one piece of memory.
+  auto memory = std::make_shared<PictureMemory>(size(), 3);
+  PreparePictures(memory);
+  firstFaces_ = LoadStateImagesInBackground(*this, faceFiles_, StateSheets::kNormal, std::move(memory));
+}
+
 void CTolvarenDlg::PrepareFirstFrame() {
   if (faceFiles_.normal.empty()) return;
-  PreparePictures();
-  firstFaces_ = LoadStateImagesInBackground(*this, faceFiles_, StateSheets::kNormal);
+  DecodeFirstFrame();
   QTimer::singleShot(preparedPicturesKept_, this, [this] {
     if (faces_.Prepared()) return;
     firstFaces_ = {};  // waits for the decoding, then frees what it made
@@ -768,9 +774,8 @@ void CTolvarenDlg::setVisible(bool visible) {
   // shows are decoded; the whole of them, and the hover and pressed faces,
   // follow once it is out (see TakeLaterFaces). Painting comes from the event
   // loop, after this.
-  std::future<StateImages> faces = firstFaces_.valid()
-                                       ? std::move(firstFaces_)
-                                       : LoadStateImagesInBackground(*this, faceFiles_, StateSheets::kNormal);
+  if (!firstFaces_.valid()) DecodeFirstFrame();
+  std::future<StateImages> faces = std::move(firstFaces_);
   firstFrameFaces_ = FacesShownFrom(*this, faces_);
   std::future<StateImages> shownFaces = LoadShownFacesInBackground(*this, faceFiles_, firstFrameFaces_);
   CBaseDialog::setVisible(visible);

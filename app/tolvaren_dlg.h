@@ -270,6 +270,9 @@ class CTolvarenDlg : public CBaseDialog,
   void OnInit();
   void ReadFaceFiles();
   void PrepareFirstFrame();
+  // Starts decoding what the first frame shows: the background and mask,
+  // and the normal faces.
+  void DecodeFirstFrame();
   void BuildControls();
   void SetTrayIcon(int iconId);
   void ShowTextBox(std::string_view textKey);

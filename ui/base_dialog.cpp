@@ -91,15 +91,17 @@ QSize CBaseDialog::PictureSize(const QString& pictureFile) const {
   return QImageReader(pictureFile).size();
 }
 
-CBaseDialog::DecodedPictures CBaseDialog::DecodePictures() const {
+CBaseDialog::DecodedPictures CBaseDialog::DecodePictures(const std::shared_ptr<PictureMemory>& memory) const {
   // The background decodes on another thread while this one decodes the
   // mask; a window without a mask of its own cuts its shape from the
   // background, decoded once.
   const bool ownMask = maskPath_ != backgroundPath_;
   std::future<QImage> background =
       std::async(ownMask ? std::launch::async : std::launch::deferred,
-                 [path = backgroundPath_, cache = pictureCache_] { return DecodePicture(path, cache.get()); });
-  QImage mask = ownMask ? DecodePicture(maskPath_, pictureCache_.get()) : QImage();
+                 [path = backgroundPath_, cache = pictureCache_, memory] {
+                   return DecodePicture(path, cache.get(), memory.get());
+                 });
+  QImage mask = ownMask ? DecodePicture(maskPath_, pictureCache_.get(), memory.get()) : QImage();
   DecodedPictures pictures;
   pictures.background = background.get();
   if (!ownMask) mask = pictures.background;
@@ -108,11 +110,11 @@ CBaseDialog::DecodedPictures CBaseDialog::DecodePictures() const {
   return pictures;
 }
 
-void CBaseDialog::PreparePictures() {
+void CBaseDialog::PreparePictures(std::shared_ptr<PictureMemory> memory) {
   if (!background_.isNull() || backgroundPath_.isEmpty() || preparing_.valid()) return;
-  preparing_ = std::async(std::launch::async, [this] {
+  preparing_ = std::async(std::launch::async, [this, memory = std::move(memory)] {
     DecodeAtLowPriority();  // and the thread it starts for the background
-    return DecodePictures();
+    return DecodePictures(memory);
   });
 }
 
@@ -122,7 +124,7 @@ void CBaseDialog::ForgetPreparedPictures() {
 
 bool CBaseDialog::LoadPictures() {
   if (!background_.isNull() || backgroundPath_.isEmpty()) return true;
-  DecodedPictures decoded = preparing_.valid() ? preparing_.get() : DecodePictures();
+  DecodedPictures decoded = preparing_.valid() ? preparing_.get() : DecodePictures(nullptr);
   background_ = std::move(decoded.background);
   for (const auto& [path, read] : {std::pair{&backgroundPath_, !background_.isNull()}, {&maskPath_, decoded.maskRead}}) {
     if (!read) {

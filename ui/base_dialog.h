@@ -14,6 +14,8 @@
 
 namespace tolvaren {
 
+class PictureMemory;
+
 // A frameless dialog that shows the `[SCREEN]` `Main` picture of its skin file
 // as its surface, takes the outline of the `[SCREEN]` `Mask` picture (pure white
 // pixels are cut away; `Main` serves when there is no `Mask`), and is dragged
@@ -46,8 +48,9 @@ class CBaseDialog : public QDialog {
 
   // Starts decoding the pictures deferred by SetPicturesOnShow on other
   // threads, for a window that will be shown soon: the show then takes them
-  // as they are, and the work meanwhile goes on beside it.
-  void PreparePictures();
+  // as they are, and the work meanwhile goes on beside it. With `memory`,
+  // their pixels go to slices of it (shared with the window's other pictures).
+  void PreparePictures(std::shared_ptr<PictureMemory> memory = nullptr);
   // Drops prepared pictures the window did not take (it was not shown).
   void ForgetPreparedPictures();
   bool PicturesPrepared() const { return preparing_.valid(); }
@@ -87,7 +90,7 @@ class CBaseDialog : public QDialog {
   };
   // The size of a picture file of the skin, without decoding it.
   QSize PictureSize(const QString& pictureFile) const;
-  DecodedPictures DecodePictures() const;
+  DecodedPictures DecodePictures(const std::shared_ptr<PictureMemory>& memory) const;
   void ReleasePictures();
   bool LoadPictures();
   void ApplyShape();

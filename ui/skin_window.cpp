@@ -68,9 +68,9 @@ QString SkinPicturePath(const std::filesystem::path& ini, const std::string& nam
 }
 
 QImage LoadSkinStateImage(const std::filesystem::path& ini, const std::string& name,
-                          const std::shared_ptr<const PictureCache>& cache) {
+                          const std::shared_ptr<const PictureCache>& cache, PictureMemory* memory) {
   const QString path = SkinPicturePath(ini, name);
-  return path.isEmpty() ? QImage() : LoadStateImage(path, cache.get());
+  return path.isEmpty() ? QImage() : LoadStateImage(path, cache.get(), memory);
 }
 
 QImage LoadSkinStateImageParts(const std::filesystem::path& ini, const std::string& name,
@@ -115,15 +115,18 @@ StateImages LoadStateImages(const CBaseDialog& window, const StateFiles& files) 
 }
 
 std::future<StateImages> LoadStateImagesInBackground(const CBaseDialog& window, const StateFiles& files,
-                                                     StateSheets which) {
+                                                     StateSheets which, std::shared_ptr<PictureMemory> memory) {
   std::vector<std::string StateFiles::*> wanted;
   if (which != StateSheets::kAllButNormal) wanted.push_back(&StateFiles::normal);
   if (which != StateSheets::kNormal)
     wanted.insert(wanted.end(), {&StateFiles::hover, &StateFiles::pressed, &StateFiles::disabled, &StateFiles::extra});
+  // The state pictures are the window's size.
+  if (!memory) memory = std::make_shared<PictureMemory>(window.size(), static_cast<int>(wanted.size()));
   return LoadInBackground(window, files, std::move(wanted),
-                          [](const std::filesystem::path& ini, std::string StateFiles::*, const std::string& name,
-                             const std::shared_ptr<const PictureCache>& cache) {
-                            return LoadSkinStateImage(ini, name, cache);
+                          [memory = std::move(memory)](const std::filesystem::path& ini, std::string StateFiles::*,
+                                                       const std::string& name,
+                                                       const std::shared_ptr<const PictureCache>& cache) {
+                            return LoadSkinStateImage(ini, name, cache, memory.get());
                           });
 }
 

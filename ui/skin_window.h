@@ -8,6 +8,7 @@
 #include <future>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,11 @@ enum class StateSheets {
 StateImages LoadStateImages(const CBaseDialog& window, const StateFiles& files);
 // Some or all of them (the others stay empty), decoded on other threads, each
 // picture on its own, while the caller goes on (with the window's background,
-// say); get() waits for them.
+// say); get() waits for them. Their pixels go to slices of `memory`, or of a
+// PictureMemory of their own.
 std::future<StateImages> LoadStateImagesInBackground(const CBaseDialog& window, const StateFiles& files,
-                                                     StateSheets which = StateSheets::kAll);
+                                                     StateSheets which = StateSheets::kAll,
+                                                     std::shared_ptr<PictureMemory> memory = nullptr);
 
 // Where a window shows faces cut from its disabled and extra pictures: the
 // faces' rectangles in those pictures.

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "ui/picture_cache.h"
@@ -22,12 +24,46 @@ struct StateImages {
   bool Prepared() const { return !normal.isNull(); }
 };
 
+// Pixel memory for a few window-sized pictures decoded at about the same
+// time: one mapping of whole huge pages, each picture a slice of it. In a
+// mapping of its own, the part of a picture past its last whole huge page
+// faults in 4 KiB at a time, and where page faults are dear (in a virtual
+// machine) those few hundred KB cost more than the huge pages before them.
+// A slice's memory goes back to the system when its picture's last copy
+// goes, the mapping when every slice and this object have gone. Small
+// pictures get no such memory (see DecodePicture). Thread-safe.
+class PictureMemory {
+ public:
+  // Room for `pictures` pictures of `size` at 32 bits a pixel.
+  PictureMemory(QSize size, int pictures);
+  // Gives back the room no picture was taken into.
+  ~PictureMemory();
+  PictureMemory(const PictureMemory&) = delete;
+  PictureMemory& operator=(const PictureMemory&) = delete;
+
+  // An uninitialised picture of `size` in `format` over the next free slice;
+  // null when the size is another or the format not of 32 bits, when every
+  // slice is taken, or when the system gave no such memory.
+  QImage Take(QSize size, QImage::Format format);
+
+ private:
+  QSize size_;
+  std::size_t sliceBytes_ = 0;
+  int slices_ = 0;
+  int taken_ = 0;
+  std::shared_ptr<void> mapping_;  // unmapped when the last holder goes
+  unsigned char* start_ = nullptr;
+  std::size_t length_ = 0;
+  std::mutex mutex_;
+};
+
 // The picture file as the decoder gives it; large pictures get pixel memory
 // of their own (see the implementation). Empty when the file is missing or
 // cannot be decoded. With a cache, the pixels kept there serve when the file
 // has not changed since, and a decoded picture is kept for the next time (on
 // another thread: see PictureCache::WaitForStores).
-QImage DecodePicture(const QString& imageFile, const PictureCache* cache = nullptr);
+// With `memory`, the pixels go to a slice of it when one fits.
+QImage DecodePicture(const QString& imageFile, const PictureCache* cache = nullptr, PictureMemory* memory = nullptr);
 
 #if defined(Q_OS_UNIX)
 // A picture over pixels `offset` bytes into memory from mmap (`address`,
@@ -47,7 +83,7 @@ void DecodeAtLowPriority();
 // when the file is missing or cannot be decoded. A face cut from beyond its
 // edge draws only the part inside, which leaves the rest see-through, as a
 // picture padded with transparent pixels would.
-QImage LoadStateImage(const QString& imageFile, const PictureCache* cache = nullptr);
+QImage LoadStateImage(const QString& imageFile, const PictureCache* cache = nullptr, PictureMemory* memory = nullptr);
 
 // LoadStateImage with only `parts` (rectangles of the picture) decoded, for a
 // window that shows nothing else of it yet: the same size and form, blank

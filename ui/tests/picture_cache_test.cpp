@@ -11,7 +11,12 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
+
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
 
 #include "ui/picture_cache.h"
 #include "ui/state_images.h"
@@ -229,6 +234,55 @@ class PictureCacheTest : public QObject {
     const PictureCache cache(dir_.filePath(QStringLiteral("cache-parts-kept")));
     QVERIFY(!Decoded(jpeg, cache).isNull());
     QCOMPARE(LoadStateImageParts(jpeg, {QRect(10, 8, 40, 30)}, &cache), LoadStateImage(jpeg));
+  }
+
+  // Pictures taken from one piece of memory lie apart; each gives its pages
+  // back when it goes, and the memory is unmapped with the last of them.
+  void picturesShareOnePieceOfMemory() {
+    const QSize size(1100, 560);
+    auto memory = std::make_unique<PictureMemory>(size, 3);
+    QImage first = memory->Take(size, QImage::Format_RGB32);
+    QImage second = memory->Take(size, QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(!first.isNull() && !second.isNull());
+    QVERIFY(memory->Take(size, QImage::Format_RGB888).isNull());       // not 32 bits a pixel
+    QVERIFY(memory->Take(QSize(10, 10), QImage::Format_RGB32).isNull());  // another size
+    // A decoded picture takes the last slice, and there is none after it.
+    const QString path = Save(QStringLiteral("memory.jpg"), Gradient(QImage::Format_RGB32));
+    QImage decoded = DecodePicture(path, nullptr, memory.get());
+    QCOMPARE(decoded, DecodePicture(path));
+    QVERIFY(memory->Take(size, QImage::Format_RGB32).isNull());
+    // Small pictures get none: the heap serves them.
+    QVERIFY(PictureMemory(QSize(100, 100), 2).Take(QSize(100, 100), QImage::Format_RGB32).isNull());
+
+    first.fill(Qt::red);
+    second.fill(Qt::green);
+    QCOMPARE(first.pixel(size.width() - 1, size.height() - 1), QColor(Qt::red).rgb());
+    QCOMPARE(second.pixel(0, 0), QColor(Qt::green).rgb());
+    QCOMPARE(decoded, DecodePicture(path));
+#if defined(Q_OS_LINUX)
+    const auto resident = [](const QImage& picture) -> long {
+      const auto bytes = static_cast<std::size_t>(picture.sizeInBytes());
+      std::vector<unsigned char> pages((bytes + 4095) / 4096);
+      if (mincore(const_cast<uchar*>(picture.constBits()), bytes, pages.data()) != 0) return -1;
+      return static_cast<long>(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; }));
+    };
+    const long slicePages = static_cast<long>((first.sizeInBytes() + 4095) / 4096);
+    QCOMPARE(resident(first), slicePages);
+    // A picture over the second slice's address, kept from unmapping: it
+    // sees what the system holds there once the slice's picture is gone.
+    const QImage where(second.constBits(), size.width(), size.height(), QImage::Format_RGB32);
+    second = QImage();
+    QCOMPARE(resident(where), 0L);
+    QCOMPARE(resident(first), slicePages);
+    memory.reset();
+    QCOMPARE(resident(first), slicePages);
+    const QImage firstWhere(first.constBits(), size.width(), size.height(), QImage::Format_RGB32);
+    first = QImage();
+    const QImage lastWhere(decoded.constBits(), size.width(), size.height(), QImage::Format_RGB32);
+    QCOMPARE(resident(firstWhere), 0L);
+    decoded = QImage();
+    QCOMPARE(resident(lastWhere), -1L);  // unmapped
+#endif
   }
 
   // What is not worth keeping or cannot be kept is still decoded.
