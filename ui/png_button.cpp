@@ -157,12 +157,6 @@ void CPngButton::SetTextMargins(int left, int right, int top, int bottom) {
 
 void CPngButton::SetTooltip(const QString& text, bool activate) {
   if (text.isEmpty()) return;
-  if (!tooltipTimer_) {
-    tooltipTimer_ = new QTimer(this);
-    tooltipTimer_->setSingleShot(true);
-    tooltipTimer_->setInterval(kTooltipDelayMs);
-    connect(tooltipTimer_, &QTimer::timeout, this, &CPngButton::ShowTooltip);
-  }
   tooltipText_ = text;
   tooltipActive_ = activate;
   if (!activate) QToolTip::hideText();
@@ -268,7 +262,15 @@ void CPngButton::DrawCaption(QPainter& painter, const QColor& colour) {
 void CPngButton::enterEvent(QEnterEvent* event) {
   hover_ = true;
   update();
-  if (tooltipTimer_) {
+  if (!tooltipText_.isEmpty()) {
+    // Made when the pointer first rests here: a window of key buttons that
+    // all have tooltips need not make a timer for each at start.
+    if (!tooltipTimer_) {
+      tooltipTimer_ = new QTimer(this);
+      tooltipTimer_->setSingleShot(true);
+      tooltipTimer_->setInterval(kTooltipDelayMs);
+      connect(tooltipTimer_, &QTimer::timeout, this, &CPngButton::ShowTooltip);
+    }
     tooltipActive_ = true;
     tooltipTimer_->start();
   }
