@@ -1,0 +1,353 @@
+#include "session/keyboard_session.h"
+
+#include <algorithm>
+
+#include "config/key_map_page.h"
+#include "device/device_conversations.h"
+#include "files/language.h"
+#include "files/settings.h"
+#include "files/text_keys.h"
+#include "keys/key_buttons.h"
+#include "profiles/factory_copy.h"
+#include "profiles/profile_file.h"
+
+namespace tolvaren {
+namespace {
+
+// A waiting caller's job: the conversation runs here, on the calling thread.
+class HereJob final : public JobContext {
+ public:
+  HereJob(DeviceCommands& commands, MessagePort& messages) : commands_(commands), messages_(messages) {}
+  DeviceCommands& Commands() override { return commands_; }
+  bool Cancelled() const override { return false; }
+  MessagePort& Messages() override { return messages_; }
+  void Post(std::function<void()> task) override { task(); }
+
+ private:
+  DeviceCommands& commands_;
+  MessagePort& messages_;
+};
+
+SessionOutcome OutcomeOf(const JobOutcome& job) {
+  if (job.end == JobEnd::Cancelled) return SessionOutcome::Cancelled;
+  return job.result == result::Success ? SessionOutcome::Done : SessionOutcome::Failed;
+}
+
+SessionOutcome OutcomeOf(const CheckedSend& sent) {
+  if (sent.Succeeded()) return SessionOutcome::Done;
+  if (sent.sent == 1 && sent.checked && !sent.kept) return SessionOutcome::NotKept;
+  return SessionOutcome::Failed;
+}
+
+}  // namespace
+
+KeyboardSession::KeyboardSession(Caller caller, std::shared_ptr<HidBackend> backend, SessionPort& port,
+                                 UiQueue* ui)
+    : caller_(caller),
+      port_(port),
+      ui_(ui),
+      backend_(backend ? std::move(backend) : DefaultHidBackend()),
+      link_(std::make_unique<DeviceLink>(backend_)),
+      commands_(*link_) {
+  if (caller_ == Caller::Waiting) return;
+  JobActivityPort* activity = this;
+  MessagePort* messages = this;
+  PresencePort& presence = *this;
+  jobs_ = std::make_unique<DeviceJobQueue>(*link_, *ui_, activity, messages);
+  threads_ = std::make_unique<PresenceThreads>(*link_, presence_, PresenceHooks{*ui_, presence, matrixStore_}, backend_);
+}
+
+KeyboardSession::~KeyboardSession() {
+  // The threads call into this session: they end before any of it goes.
+  if (jobs_) jobs_->Stop();
+  if (threads_) threads_->Stop();
+}
+
+void KeyboardSession::StartPresence() {
+  presence_.activeProfile.Reset();
+  if (threads_) threads_->Start();
+}
+
+bool KeyboardSession::DeviceThreadsRunning() {
+  return threads_ && (threads_->Monitor().Running() || threads_->Listener().Running());
+}
+
+FindResult KeyboardSession::Connect() {
+  const FindResult found = OpenKeyboardInterface(link_->Device(), kCommandInterface);
+  if (found == FindResult::Opened) link_->SetConnected(true);
+  return found;
+}
+
+bool KeyboardSession::ReadConnectionState() {
+  const ConnectionReads reads = ReadOnConnection(commands_);
+  if (reads.matrixResult != result::Success || reads.infoResult != result::Success) return false;
+  SetCurrentDefaultMatrix(reads.defaultMatrix);
+  presence_.macroCapacity = MacroCapacityBytes(reads.info);
+  return true;
+}
+
+bool KeyboardSession::ReadDefaultMatrix() {
+  KeyMapPage matrix{};
+  if (commands_.ReadDefaultMatrix(matrix) != result::Success) return false;
+  SetCurrentDefaultMatrix(matrix);
+  return true;
+}
+
+void KeyboardSession::Stop() {
+  if (stopped_) return;
+  stopped_ = true;
+  workspace_.SetConfigurationChanged(false);
+  // The job under way is cut short, whatever the keyboard does; then the
+  // device threads end. Requests queued before they stopped find the session
+  // stopped and do nothing.
+  if (jobs_) {
+    jobs_->Stop();
+    port_.JobActivityChanged(JobActivity{});
+  }
+  if (threads_) threads_->Stop();
+  FreeConfigurations();
+}
+
+void KeyboardSession::FreeConfigurations() {
+  FreeImage(workspace_);
+  const LockedImage sent = workspace_.Sent();
+  sent->keys.fill(KeyAction{});
+  sent->macros.clear();
+  sent->texts.fill(TextSlot{});
+}
+
+std::string KeyboardSession::JobName(const TextKey& key) const { return GetText(key, languageIndex_); }
+
+void KeyboardSession::ShowOutcomeText(std::string_view textKey) {
+  if (caller_ == Caller::Asynchronous && !stopped_) port_.ShowText(textKey);
+}
+
+int KeyboardSession::ActivePage() const {
+  const int active = presence_.activeProfile.Get();
+  return active >= 0 && active < kOnboardProfileCount ? active : 0;
+}
+
+SessionOutcome KeyboardSession::Run(SessionIntent intent, const TextKey& jobName, std::string mergeKey, JobWork work,
+                                    std::function<SessionOutcome(const JobOutcome&)> done) {
+  if (caller_ == Caller::Waiting) {
+    HereJob job(commands_, port_);
+    const JobOutcome outcome{JobEnd::Finished, work(job)};
+    return done ? done(outcome) : OutcomeOf(outcome);
+  }
+  JobDone finished = [this, intent, done = std::move(done)](const JobOutcome& outcome) {
+    const SessionOutcome ended = done ? done(outcome) : OutcomeOf(outcome);
+    if (!stopped_) port_.IntentFinished(intent, ended);
+  };
+  if (mergeKey.empty()) jobs_->Submit(JobName(jobName), std::move(work), std::move(finished));
+  else jobs_->SubmitMerging(std::move(mergeKey), JobName(jobName), std::move(work), std::move(finished));
+  return SessionOutcome::Queued;
+}
+
+SessionOutcome KeyboardSession::SendWorkingConfiguration(bool allProfiles, const TextKey& jobName,
+                                                         std::function<void(const CheckedSend&)> after) {
+  const std::size_t capacity = presence_.macroCapacity.load();
+  const bool readBack = ReadReadBackSetting();
+  auto outcome = std::make_shared<CheckedSend>();
+  return Run(
+      allProfiles ? SessionIntent::RestoreFile : SessionIntent::Apply, jobName, {},
+      [this, outcome, capacity, allProfiles, readBack](JobContext& job) {
+        *outcome = SendAndCheck(workspace_, job.Commands(), capacity, job.Messages(), allProfiles, readBack);
+        return outcome->Succeeded() ? result::Success : result::NoReply;
+      },
+      [this, outcome, after = std::move(after)](const JobOutcome& job) {
+        if (stopped_) return SessionOutcome::Cancelled;
+        if (job.end == JobEnd::Cancelled) *outcome = CheckedSend{};
+        if (outcome->Succeeded()) workspace_.ClearChangedSince(outcome->editSerial);
+        if (outcome->checked && !outcome->kept) {
+          workspace_.SetConfigurationChanged(true);
+          ShowOutcomeText(text::kConfigurationNotKept.key);
+        }
+        if (after) after(*outcome);
+        return job.end == JobEnd::Cancelled ? SessionOutcome::Cancelled : OutcomeOf(*outcome);
+      });
+}
+
+SessionOutcome KeyboardSession::Apply() {
+  if (stopped_ || !workspace_.ConfigurationChanged()) return SessionOutcome::Refused;
+  bool staged = false;
+  {
+    const LockedImage working = workspace_.Working();
+    staged = SaveStage(workspace_);
+  }
+  // The configuration counts as sent only when the stage file was saved too.
+  return SendWorkingConfiguration(false, text::kSendJobName, [this, staged](const CheckedSend&) {
+    if (!staged) workspace_.SetConfigurationChanged(true);
+  });
+}
+
+SessionOutcome KeyboardSession::RestoreFile(const std::filesystem::path& path) {
+  auto loaded = std::make_unique<ConfigImage>();
+  if (stopped_ || ValidateProfileFile(path, port_) <= 0 || LoadProfileFile(path, *loaded) != ProfileLoad::Ok) {
+    ShowOutcomeText(text::kProfileFileNotLoaded.key);
+    return SessionOutcome::Refused;
+  }
+  {
+    const LockedImage working = workspace_.Working();
+    *working = std::move(*loaded);
+    SaveStage(workspace_);
+    port_.ConfigurationLoaded();
+  }
+  return SendWorkingConfiguration(true, text::kRestoreJobName, [this](const CheckedSend& sent) {
+    // Unless the keyboard took it, what is shown is not what the keyboard
+    // holds: it stays changed, so that Apply can send it again.
+    if (sent.Succeeded()) return;
+    workspace_.SetConfigurationChanged(true);
+    if (sent.sent != 1) ShowOutcomeText(text::kNoKeyboardConnected.key);
+  });
+}
+
+SessionOutcome KeyboardSession::BackupFile(const std::filesystem::path& path) {
+  // A file write, no keyboard: it runs here.
+  const LockedImage working = workspace_.Working();
+  return SaveImage(workspace_, path) ? SessionOutcome::Done : SessionOutcome::Failed;
+}
+
+SessionOutcome KeyboardSession::RestoreDefaults() {
+  if (stopped_) return SessionOutcome::Refused;
+  {
+    const LockedImage working = workspace_.Working();
+    const int page = ActivePage();
+    for (int g = 0; g < int(kGButtonControlIds.size()); ++g) working->Record(page, kFirstGKeySlot + g) = KeyAction{};
+    for (const KeyButton& key : KeyButtons()) {
+      if (const std::optional<int> slot = key.code ? KeySlotOfCode(key.code) : std::nullopt)
+        working->Record(page, *slot) = KeyAction{};
+    }
+    port_.ConfigurationLoaded();
+  }
+  workspace_.MarkChanged();
+  return Apply();
+}
+
+SessionOutcome KeyboardSession::SwitchProfile(int slot, const SwitchGuards& guards) {
+  if (stopped_) return SessionOutcome::Refused;
+  if (slot >= SlotCount()) slot = 0;
+  if (guards.keyEditorOpen) {
+    port_.ShowText(text::kCloseKeyEditorBeforeSwitch.key);
+    return SessionOutcome::Refused;
+  }
+  if (guards.otherUnsentChanges || workspace_.ConfigurationChanged()) {
+    if (!switchQuestionOpen_.exchange(true)) {
+      if (port_.AskYesNo(text::kApplyBeforeSwitchConfirm.key)) {
+        Apply();  // before the switch, so it reaches the keyboard first
+      } else {
+        workspace_.SetConfigurationChanged(false);
+        if (const int active = presence_.activeProfile.Get(); active >= 0) {
+          const LockedImage working = workspace_.Working();
+          FreeImage(workspace_);
+          LoadImage(workspace_, SlotPath(active));
+        }
+      }
+      switchQuestionOpen_ = false;
+    }
+  } else if (guards.nothingUnsent) {
+    guards.nothingUnsent();
+  }
+  return SubmitActiveProfile(slot);
+}
+
+SessionOutcome KeyboardSession::SubmitActiveProfile(int slot) {
+  return Run(SessionIntent::SwitchProfile, text::kSwitchJobName, {},
+             [slot, &cache = presence_.activeProfile](JobContext& job) {
+               return SetActiveProfile(KeyboardAccess{job.Commands(), cache}, slot) ? result::Success
+                                                                                   : result::NoReply;
+             },
+             [this](const JobOutcome& outcome) {
+               if (stopped_) return SessionOutcome::Cancelled;
+               return OutcomeOf(outcome);
+             });
+}
+
+void KeyboardSession::SetLightingProfile(int profile) {
+  if (profile >= 0 && profile < kOnboardProfileCount) lightingProfile_ = profile;
+}
+
+SessionOutcome KeyboardSession::SetReportRate(int rate) {
+  if (stopped_ || rate < 0 || rate > kMaxReportRate) return SessionOutcome::Refused;
+  reportRates_[std::size_t(lightingProfile_)] = rate;
+  const std::uint16_t address = RecordAddress(lightingProfile_, lighting_record::ReportRate);
+  return Run(SessionIntent::ReportRate, text::kReportRateJobName, {}, [rate, address](JobContext& job) {
+    DeviceCommands& commands = job.Commands();
+    const auto value = static_cast<std::uint8_t>(rate);
+    commands.BeginTransfer();
+    const DeviceResult written = commands.WriteParams(&value, 1, address);
+    commands.EndTransfer();
+    return written;
+  }, {});
+}
+
+SessionOutcome KeyboardSession::Reload() {
+  if (stopped_) return SessionOutcome::Refused;
+  // Reads the active profile and the keyboard's configuration, and makes it
+  // the working configuration when it is in.
+  auto read = std::make_shared<std::unique_ptr<ConfigImage>>();
+  auto rates = std::make_shared<std::array<int, kOnboardProfileCount>>(reportRates_);
+  // A reload still waiting for its turn gives way to this one.
+  const SessionOutcome outcome = Run(
+      SessionIntent::Reload, text::kReloadJobName, "connection reload",
+      [read, rates, &activeProfile = presence_.activeProfile](JobContext& job) {
+        *read = ReadCurrentProfile(KeyboardAccess{job.Commands(), activeProfile});
+        // Safety net: what a keyboard held when first met is kept, before
+        // anything is written to it.
+        if (*read) KeepFactoryCopy(**read);
+        // The report rate of each profile's lighting record.
+        for (int p = 0; p < kOnboardProfileCount; ++p) {
+          // A read fills a whole payload, whatever length it asks for.
+          std::array<std::uint8_t, kPayloadSize> reply{};
+          if (job.Commands().ReadParams(reply.data(), 1, RecordAddress(p, lighting_record::ReportRate)) ==
+              result::Success)
+            (*rates)[std::size_t(p)] = std::min<int>(reply[0], kMaxReportRate);
+        }
+        return *read ? result::Success : result::NoReply;
+      },
+      [this, read, rates](const JobOutcome& job) {
+        // A reload cut short (the keyboard went away, the exit) changes nothing.
+        if (stopped_ || job.end == JobEnd::Cancelled) return SessionOutcome::Cancelled;
+        reportRates_ = *rates;
+        InstallCurrentProfile(workspace_, std::move(*read), *this, false);
+        SetLightingProfile(presence_.activeProfile.Get());
+        return OutcomeOf(job);
+      });
+  port_.LightingReloadWanted(true);
+  return outcome;
+}
+
+LightingController& KeyboardSession::Lighting(LightingView& view, int languageIndex) {
+  if (!lighting_) {
+    lighting_ = caller_ == Caller::Waiting ? std::make_unique<LightingController>(commands_, view, languageIndex)
+                                           : std::make_unique<LightingController>(lightingWrites_, view, languageIndex);
+  }
+  return *lighting_;
+}
+
+DeviceResult KeyboardSession::QueuedLightingWrites::Write(std::string_view field, Work work) {
+  if (session_.caller_ == Caller::Waiting) return work(session_.commands_);
+  // Only queued: the outcome follows through IntentFinished(Lighting, ...).
+  session_.Run(SessionIntent::Lighting, text::kLightingSwitchLabel, std::string(field),
+               [work = std::move(work)](JobContext& job) { return work(job.Commands()); }, {});
+  return result::Success;
+}
+
+void KeyboardSession::ReloadAfterConnection() {
+  if (stopped_) return;
+  port_.ConnectionChanged(true);
+  Reload();
+}
+
+void KeyboardSession::CloseDialogsAndHide() {
+  // What was on its way to the keyboard that went away is dropped.
+  if (jobs_) jobs_->CancelAll();
+  port_.ConnectionChanged(false);
+}
+
+void KeyboardSession::StartStateReloadTimer() {
+  if (!stopped_) port_.KeyboardLightingChanged();
+}
+
+void KeyboardSession::ShowPermissionProblem() { port_.ShowText(text::kKeyboardAccessDenied.key); }
+
+}  // namespace tolvaren

@@ -1,0 +1,229 @@
+#pragma once
+// The keyboard session: everything a connected keyboard needs, and every
+// operation the program makes on it, behind one object that a front end
+// drives with intents and hears from through one SessionPort.
+//
+// It owns the backend and the link to the keyboard, the presence threads, the
+// device job queue, the workspace (working and sent configurations), the
+// active profile and report rates, the lighting writes and controller, the
+// stage file and factory copy handling (profiles/), the profile-switch policy
+// and its guard, and the connection reload.
+//
+// Two kinds of caller:
+//   * Asynchronous (the main window). Intents put their conversations on the
+//     job queue and return SessionOutcome::Queued at once; the session's
+//     reports (IntentFinished, job activity, questions, texts) reach the port
+//     on the UI thread through the caller's UiQueue. StartPresence() starts
+//     the presence threads: a keyboard that connects is reloaded (active
+//     profile, configuration, report rates, factory copy) by the session.
+//       KeyboardSession session(KeyboardSession::Caller::Asynchronous, backend, port, &uiQueue);
+//       session.StartPresence();
+//       session.Apply();                       // Queued; IntentFinished(Apply, ...) later
+//   * Waiting (tolvarenctl, tests). No presence threads, no job queue, no
+//     connection reload: Connect() opens the keyboard, each intent runs its
+//     conversation on the calling thread to its end and returns how it went,
+//     and nothing is read or written beyond what the intent needs. Texts
+//     that only word an intent's outcome (not kept, no keyboard, file
+//     refused) are left to the waiting caller, who has the outcome; texts of
+//     the core code doing the work (macro space tight...) reach the port.
+//       KeyboardSession session(KeyboardSession::Caller::Waiting, backend, port);
+//       if (session.Connect() != FindResult::Opened) ...;
+//       session.ReadConnectionState();
+//       if (session.RestoreFile(path) != SessionOutcome::Done) ...;
+//
+// Every intent is called on the caller's thread (the UI thread for an
+// asynchronous caller). The bytes each intent sends, their order and the
+// texts it shows are those of the program's main window.
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "config/config_image.h"
+#include "config/default_matrix_store.h"
+#include "config/lighting_controller.h"
+#include "config/send_configuration.h"
+#include "config/workspace.h"
+#include "device/device_commands.h"
+#include "device/device_job_queue.h"
+#include "device/device_link.h"
+#include "device/keyboard_interfaces.h"
+#include "device/presence_port.h"
+#include "device/presence_state.h"
+#include "device/presence_threads.h"
+#include "profiles/config_staging.h"
+#include "files/text_keys.h"
+#include "session/session_port.h"
+
+namespace tolvaren {
+
+// What the profile switch needs to know of the caller's own windows.
+struct SwitchGuards {
+  // The key editor is open: the switch is refused, saying so
+  // (text::kCloseKeyEditorBeforeSwitch).
+  bool keyEditorOpen = false;
+  // Unsent changes the session does not hold (the profile library's).
+  bool otherUnsentChanges = false;
+  // Called when there is nothing unsent at all, before the switch is queued
+  // (the profile library shows the switched profile then). May be empty.
+  std::function<void()> nothingUnsent;
+};
+
+class KeyboardSession final : private PresencePort,
+                              private JobActivityPort,
+                              private MessagePort,
+                              private KeyPicturePort {
+ public:
+  enum class Caller { Waiting, Asynchronous };
+
+  // backend: the keyboard's backend (null: the process-wide default). port
+  // must outlive the session; ui is needed by (and only by) an asynchronous
+  // caller and must outlive it too.
+  KeyboardSession(Caller caller, std::shared_ptr<HidBackend> backend, SessionPort& port, UiQueue* ui = nullptr);
+  ~KeyboardSession() override;
+  KeyboardSession(const KeyboardSession&) = delete;
+  KeyboardSession& operator=(const KeyboardSession&) = delete;
+
+  // --- connection ---
+  // Asynchronous: starts the report listener, then the presence monitor.
+  void StartPresence();
+  // Waiting: opens the keyboard's command interface; Opened when the link
+  // is connected.
+  FindResult Connect();
+  // Waiting: the reads the presence monitor makes at each connection (the
+  // default matrix, which then encodes the key maps, and the device
+  // information with the macro capacity). False when the keyboard did not answer.
+  bool ReadConnectionState();
+  // Waiting: the default matrix alone, for intents that need no macro capacity.
+  bool ReadDefaultMatrix();
+  // The exit: later intents are refused, the job under way is cut short, the
+  // presence threads end, the configurations are freed. Harmless twice.
+  void Stop();
+  bool Stopped() const { return stopped_; }
+
+  // --- intents ---
+  // Apply: when the configuration changed, saves the stage file and sends the
+  // active profile's key map and the macros (read back unless the setting is
+  // off). Refused when nothing changed.
+  SessionOutcome Apply();
+  // The active profile's key map (allProfiles false) or all three, with the
+  // macros; jobName is what the tray says is being sent. `after` (may be
+  // empty) gets what the send ended with. Apply and the restores build on it.
+  SessionOutcome SendWorkingConfiguration(bool allProfiles, const TextKey& jobName,
+                                          std::function<void(const CheckedSend&)> after = {});
+  // Restore of a profile file: checked (refused: "MAIN_PROMPT_INPORT"),
+  // made the working configuration, saved to the stage file, sent to all
+  // three profiles and read back.
+  SessionOutcome RestoreFile(const std::filesystem::path& path);
+  // Backup: the working configuration written to path (no keyboard).
+  SessionOutcome BackupFile(const std::filesystem::path& path);
+  // Clears the 113 key and the G-key records of the active profile's page, then applies.
+  SessionOutcome RestoreDefaults();
+  // Makes onboard profile slot the active one after settling unsent changes:
+  // text::kApplyBeforeSwitchConfirm asked through the port (Yes
+  // applies first, No drops them and reloads the stage file); one question at
+  // a time in the whole session. Refused while the key editor is open.
+  SessionOutcome SwitchProfile(int slot, const SwitchGuards& guards = {});
+  // A report rate (0..3) for the lighting profile's record.
+  SessionOutcome SetReportRate(int rate);
+  // The lighting profile (0..2): whose lighting and report rate the caller shows and sets.
+  void SetLightingProfile(int profile);
+  int LightingProfile() const { return lightingProfile_; }
+  // The connection reload: the active profile and the keyboard's
+  // configuration (made the working one), the report rate of each profile
+  // and the factory copy; then LightingReloadWanted(true).
+  SessionOutcome Reload();
+
+  // --- lighting ---
+  // Where lighting writes go: the job queue (a write of one field replaces a
+  // queued one of the same field) or, waiting, the keyboard at once.
+  LightingDevice& LightingWrites() { return lightingWrites_; }
+  // The session's lighting controller, made on first use with the view
+  // (waiting: it reads and writes at once; asynchronous: writes are queued,
+  // reads are the caller's). Each write is one call on it.
+  LightingController& Lighting(LightingView& view, int languageIndex);
+  LightingController* Lighting() { return lighting_.get(); }
+
+  // --- state ---
+  Workspace& Configuration() { return workspace_; }
+  PresenceState& Presence() { return presence_; }
+  DeviceLink& Link() { return *link_; }
+  const std::shared_ptr<HidBackend>& Backend() const { return backend_; }
+  // Waiting: the keyboard's commands, for the reads a caller makes itself.
+  DeviceCommands& Commands() { return commands_; }
+  // The keyboard's active profile, -1 while unknown.
+  int ActiveProfile() const { return presence_.activeProfile.Get(); }
+  // The active profile's page (0 while unknown).
+  int ActivePage() const;
+  int ReportRate(int profile) const { return reportRates_.at(std::size_t(profile)); }
+  std::size_t MacroCapacity() const { return presence_.macroCapacity.load(); }
+  void SetLanguageIndex(int index) { languageIndex_ = index; }
+  bool DeviceThreadsRunning();
+
+ private:
+  class QueuedLightingWrites final : public LightingDevice {
+   public:
+    explicit QueuedLightingWrites(KeyboardSession& session) : session_(session) {}
+    DeviceResult Write(std::string_view field, Work work) override;
+
+   private:
+    KeyboardSession& session_;
+  };
+
+  // Runs a conversation: queued (asynchronous; `done` and IntentFinished
+  // follow on the UI thread) or here (waiting; `done`'s outcome returned).
+  SessionOutcome Run(SessionIntent intent, const TextKey& jobName, std::string mergeKey, JobWork work,
+                     std::function<SessionOutcome(const JobOutcome&)> done);
+  SessionOutcome SubmitActiveProfile(int slot);
+  // A text that words an intent's outcome: the asynchronous caller's only.
+  void ShowOutcomeText(std::string_view textKey);
+  void FreeConfigurations();
+  std::string JobName(const TextKey& key) const;
+
+  // --- PresencePort (the presence threads, on the UI thread) ---
+  void ReloadAfterConnection() override;
+  void CloseDialogsAndHide() override;
+  void OpenWindow() override { port_.OpenRequested(); }
+  void StartStateReloadTimer() override;
+  void ShowConnectionIcon(int icon) override { port_.TrayIconChanged(icon); }
+  void ShowAlternateIcon() override { port_.TrayIconChanged(kTrayIconAlternate); }
+  void RestoreConnectionIcon(int connectionIcon) override { port_.TrayIconChanged(connectionIcon); }
+  void ShowPrompt(std::string_view textKey) override { port_.ShowText(textKey); }
+  void ShowPermissionProblem() override;
+  // --- JobActivityPort ---
+  void JobActivityChanged(const JobActivity& activity) override { port_.JobActivityChanged(activity); }
+  // --- MessagePort (core code in jobs) ---
+  void ShowText(std::string_view textKey) override { port_.ShowText(textKey); }
+  void ShowFormattedText(std::string_view textKey, std::string_view argument) override {
+    port_.ShowFormattedText(textKey, argument);
+  }
+  // --- KeyPicturePort ---
+  void RedrawKeyPicture() override { port_.ConfigurationLoaded(); }
+
+  const Caller caller_;
+  SessionPort& port_;
+  UiQueue* ui_;
+  std::shared_ptr<HidBackend> backend_;
+  std::unique_ptr<DeviceLink> link_;
+  DeviceCommands commands_;  // the waiting caller's
+  PresenceState presence_;
+  Workspace workspace_;
+  ConfigDefaultMatrixStore matrixStore_;
+  std::array<int, kOnboardProfileCount> reportRates_{};
+  int lightingProfile_ = 0;
+  int languageIndex_ = 0;
+  bool stopped_ = false;
+  // One switch question at a time.
+  std::atomic<bool> switchQuestionOpen_{false};
+  QueuedLightingWrites lightingWrites_{*this};
+  std::unique_ptr<LightingController> lighting_;
+  // Last: they call into the members above and stop before those go.
+  std::unique_ptr<DeviceJobQueue> jobs_;
+  std::unique_ptr<PresenceThreads> threads_;
+};
+
+}  // namespace tolvaren

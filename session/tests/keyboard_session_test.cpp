@@ -1,0 +1,355 @@
+// The keyboard session against the simulated keyboard, without any widget:
+// each intent is checked by what the keyboard holds afterwards.
+#include "session/keyboard_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "config/key_map_page.h"
+#include "config/lighting_model.h"
+#include "device/sim/simulated_keyboard.h"
+#include "files/paths.h"
+#include "files/tests/app_fixture.h"
+#include "files/text_keys.h"
+#include "profiles/factory_copy.h"
+
+namespace tolvaren {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The user interface's event loop, run by the test on its own thread.
+class PumpedUi final : public UiQueue {
+ public:
+  void Post(std::function<void()> task) override {
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    wake_.notify_all();
+  }
+  // Runs posted tasks until done() holds; false after ten seconds without it.
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+      std::function<void()> task;
+      {
+        std::unique_lock lock(mutex_);
+        if (!wake_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return false;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+struct Finished {
+  SessionIntent intent;
+  SessionOutcome outcome;
+};
+
+class RecordingPort final : public SessionPort {
+ public:
+  void ShowText(std::string_view textKey) override { texts.emplace_back(textKey); }
+  bool AskYesNo(std::string_view questionKey) override {
+    questions.emplace_back(questionKey);
+    return answer;
+  }
+  void ConnectionChanged(bool connected) override { connections.push_back(connected); }
+  void IntentFinished(SessionIntent intent, SessionOutcome outcome) override { finished.push_back({intent, outcome}); }
+  void ConfigurationLoaded() override { ++loads; }
+
+  int Count(SessionIntent intent) const {
+    int n = 0;
+    for (const Finished& f : finished) n += f.intent == intent;
+    return n;
+  }
+  SessionOutcome Last(SessionIntent intent) const {
+    for (auto it = finished.rbegin(); it != finished.rend(); ++it)
+      if (it->intent == intent) return it->outcome;
+    return SessionOutcome::Queued;
+  }
+
+  bool answer = false;
+  std::vector<std::string> texts;
+  std::vector<std::string> questions;
+  std::vector<bool> connections;
+  std::vector<Finished> finished;
+  int loads = 0;
+};
+
+KeyAction Disabled() {
+  KeyAction a;
+  a.SetType(KeyActionType::Disabled);
+  return a;
+}
+
+// A slot of a key the keyboard's matrix has.
+int SomeKeySlot() {
+  const KeyMapPage matrix = CurrentDefaultMatrix();
+  for (int i = 0; i < kKeyPositionCount; ++i) {
+    const KeyCode code = DecodeMatrixEntry(EntryAt(matrix, i));
+    if (const auto slot = KeySlotOfCode(code); code != 0 && slot && *slot > 0) return *slot;
+  }
+  return 1;
+}
+
+class SessionTest : public testing::AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    ASSERT_TRUE(EnsureUserDataFolder());
+  }
+  void TearDown() override {
+    SetCurrentDefaultMatrix(BuiltInDefaultMatrix());
+    AppFixture::TearDown();
+  }
+
+  // A waiting session on the keyboard, connected and with its connection state read.
+  std::unique_ptr<KeyboardSession> Waiting(RecordingPort& port) {
+    auto session = std::make_unique<KeyboardSession>(KeyboardSession::Caller::Waiting, backend, port);
+    EXPECT_EQ(session->Connect(), FindResult::Opened);
+    EXPECT_TRUE(session->ReadConnectionState());
+    return session;
+  }
+  // An asynchronous session whose presence threads have met the keyboard and
+  // whose connection reload has ended.
+  std::unique_ptr<KeyboardSession> Asynchronous(RecordingPort& port) {
+    auto session = std::make_unique<KeyboardSession>(KeyboardSession::Caller::Asynchronous, backend, port, &ui);
+    session->StartPresence();
+    EXPECT_TRUE(ui.RunUntil([&] { return port.Count(SessionIntent::Reload) == 1; }));
+    return session;
+  }
+
+  // What the keyboard holds, read by a program of its own.
+  ConfigImage KeyboardImage() {
+    RecordingPort port;
+    KeyboardSession reader(KeyboardSession::Caller::Waiting, backend, port);
+    EXPECT_EQ(reader.Connect(), FindResult::Opened);
+    EXPECT_TRUE(reader.ReadDefaultMatrix());
+    ActiveProfileCache active;
+    ConfigImage image;
+    EXPECT_TRUE(ReadKeyboardImage({reader.Commands(), active}, image));
+    return image;
+  }
+  int KeyboardActiveProfile() const { return keyboard->DeviceInfo()[device_info::ActiveProfile]; }
+  std::uint8_t KeyboardReportRate(int profile) const {
+    return keyboard->Area(sim::MemoryArea::ProfileParams)[RecordAddress(profile, lighting_record::ReportRate)];
+  }
+  void EditWorking(KeyboardSession& session, int page, int slot) {
+    {
+      const LockedImage working = session.Configuration().Working();
+      working->Record(page, slot) = Disabled();
+    }
+    session.Configuration().MarkChanged();
+  }
+
+  std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();
+  std::shared_ptr<HidBackend> backend = sim::MakeSimulatedBackend(keyboard);
+  PumpedUi ui;
+};
+
+TEST_F(SessionTest, ApplySendsTheActiveProfileOnlyWhenSomethingChanged) {
+  RecordingPort port;
+  auto session = Waiting(port);
+  const int slot = SomeKeySlot();
+  keyboard->ClearLog();
+  EXPECT_EQ(session->Apply(), SessionOutcome::Refused);
+  EXPECT_TRUE(keyboard->ReceivedPackets().empty());
+
+  EditWorking(*session, 0, slot);
+  EXPECT_EQ(session->Apply(), SessionOutcome::Done);
+  EXPECT_EQ(KeyboardImage().Record(0, slot).Type(), KeyActionType::Disabled);
+  // Sent, but without a stage file to save it in it still counts as unsent.
+  EXPECT_TRUE(session->Configuration().ConfigurationChanged());
+  ASSERT_TRUE(CreateEmptyProfile(SlotPath(0)));
+  EXPECT_EQ(session->Apply(), SessionOutcome::Done);
+  EXPECT_FALSE(session->Configuration().ConfigurationChanged());
+}
+
+TEST_F(SessionTest, ApplyOnTheJobQueueReportsItsEnd) {
+  RecordingPort port;
+  auto session = Asynchronous(port);
+  const int slot = SomeKeySlot();
+  EditWorking(*session, session->ActivePage(), slot);
+  EXPECT_EQ(session->Apply(), SessionOutcome::Queued);
+  ASSERT_TRUE(ui.RunUntil([&] { return port.Count(SessionIntent::Apply) == 1; }));
+  EXPECT_EQ(port.Last(SessionIntent::Apply), SessionOutcome::Done);
+  EXPECT_FALSE(session->Configuration().ConfigurationChanged());
+  EXPECT_EQ(KeyboardImage().Record(session->ActivePage(), slot).Type(), KeyActionType::Disabled);
+}
+
+TEST_F(SessionTest, RestorePutsTheFileOnAllThreeProfiles) {
+  RecordingPort port;
+  auto session = Waiting(port);
+  const int slot = SomeKeySlot();
+  const auto file = UserDataFolder() / "restore me.fwc";
+  {
+    Workspace other;
+    {
+      const LockedImage working = other.Working();
+      for (int page = 0; page < kOnboardProfileCount; ++page) working->Record(page, slot) = Disabled();
+    }
+    ASSERT_TRUE(SaveImage(other, file));
+  }
+  EXPECT_EQ(session->RestoreFile(file), SessionOutcome::Done);
+  const ConfigImage held = KeyboardImage();
+  for (int page = 0; page < kOnboardProfileCount; ++page)
+    EXPECT_EQ(held.Record(page, slot).Type(), KeyActionType::Disabled) << "profile " << page;
+  EXPECT_GE(port.loads, 1);
+}
+
+TEST_F(SessionTest, RestoreOfARefusedFileSendsNothing) {
+  RecordingPort port;
+  auto session = Asynchronous(port);
+  const auto file = UserDataFolder() / "broken.fwc";
+  testing::WriteBytes(file, "not a profile file at all, but long enough to be looked at " + std::string(600, 'x'));
+  keyboard->ClearLog();
+  EXPECT_EQ(session->RestoreFile(file), SessionOutcome::Refused);
+  EXPECT_TRUE(keyboard->ReceivedPackets().empty());
+  EXPECT_NE(std::find(port.texts.begin(), port.texts.end(), text::kProfileFileNotLoaded.key), port.texts.end());
+}
+
+// Unsent changes before a switch: Yes sends them first, No drops them; the
+// keyboard switches either way.
+TEST_F(SessionTest, SwitchWithUnsentChangesAsksFirst) {
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    keyboard = std::make_shared<sim::SimulatedKeyboard>();  // each case on a fresh keyboard
+    backend = sim::MakeSimulatedBackend(keyboard);
+    RecordingPort port;
+    port.answer = yes;
+    auto session = Waiting(port);
+    ASSERT_TRUE(CreateEmptyProfile(SlotPath(0)));
+    const int slot = SomeKeySlot();
+    const KeyActionType before = KeyboardImage().Record(0, slot).Type();
+    ASSERT_NE(before, KeyActionType::Disabled);
+    EditWorking(*session, session->ActivePage(), slot);
+
+    EXPECT_EQ(session->SwitchProfile(2), SessionOutcome::Done);
+    EXPECT_EQ(port.questions, std::vector<std::string>{std::string(text::kApplyBeforeSwitchConfirm.key)});
+    EXPECT_EQ(KeyboardActiveProfile(), 2);
+    EXPECT_EQ(KeyboardImage().Record(0, slot).Type(), yes ? KeyActionType::Disabled : before);
+    EXPECT_FALSE(session->Configuration().ConfigurationChanged());
+  }
+}
+
+TEST_F(SessionTest, SwitchIsRefusedWhileTheKeyEditorIsOpen) {
+  RecordingPort port;
+  auto session = Waiting(port);
+  keyboard->ClearLog();
+  EXPECT_EQ(session->SwitchProfile(1, {.keyEditorOpen = true, .otherUnsentChanges = false, .nothingUnsent = {}}), SessionOutcome::Refused);
+  EXPECT_TRUE(keyboard->ReceivedPackets().empty());
+  EXPECT_EQ(port.texts, std::vector<std::string>{std::string(text::kCloseKeyEditorBeforeSwitch.key)});
+  EXPECT_EQ(KeyboardActiveProfile(), 0);
+}
+
+TEST_F(SessionTest, ReportRateGoesToTheLightingProfilesRecord) {
+  RecordingPort port;
+  auto session = Asynchronous(port);
+  session->SetLightingProfile(1);
+  EXPECT_EQ(session->SetReportRate(2), SessionOutcome::Queued);
+  ASSERT_TRUE(ui.RunUntil([&] { return port.Count(SessionIntent::ReportRate) == 1; }));
+  EXPECT_EQ(port.Last(SessionIntent::ReportRate), SessionOutcome::Done);
+  EXPECT_EQ(KeyboardReportRate(1), 2);
+  EXPECT_EQ(session->ReportRate(1), 2);
+  EXPECT_EQ(KeyboardReportRate(0), 0);
+  for (const int bad : {-1, kMaxReportRate + 1}) EXPECT_EQ(session->SetReportRate(bad), SessionOutcome::Refused);
+}
+
+// Another program changes the keyboard while it is unplugged from this one;
+// the reload of the next connection brings the change in, and the factory
+// copy stays what the keyboard held when first met.
+TEST_F(SessionTest, ConnectionReloadReadsWhatChangedOnTheKeyboard) {
+  RecordingPort port;
+  auto session = Asynchronous(port);
+  ASSERT_TRUE(std::filesystem::exists(FactoryCopyPath()));
+  const std::string factory = testing::ReadBytes(FactoryCopyPath());
+  const int slot = SomeKeySlot();
+
+  keyboard->Unplug();
+  ASSERT_TRUE(ui.RunUntil([&] { return port.connections.size() == 2; }));
+  EXPECT_FALSE(port.connections.back());
+  keyboard->Plug();
+  {
+    RecordingPort otherPort;
+    auto other = Waiting(otherPort);
+    EditWorking(*other, 0, slot);
+    ASSERT_EQ(other->Apply(), SessionOutcome::Done);
+    std::vector<std::uint8_t> params = keyboard->Area(sim::MemoryArea::ProfileParams);
+    params[RecordAddress(2, lighting_record::ReportRate)] = 3;
+    keyboard->SetArea(sim::MemoryArea::ProfileParams, params);
+  }
+  ASSERT_TRUE(ui.RunUntil([&] { return port.Count(SessionIntent::Reload) == 2; }));
+  EXPECT_EQ(port.Last(SessionIntent::Reload), SessionOutcome::Done);
+  EXPECT_EQ(port.connections.back(), true);
+  {
+    const LockedImage working = session->Configuration().Working();
+    EXPECT_EQ(working->Record(0, slot).Type(), KeyActionType::Disabled);
+  }
+  EXPECT_EQ(session->ReportRate(2), 3);
+  EXPECT_FALSE(session->Configuration().ConfigurationChanged());
+  EXPECT_EQ(testing::ReadBytes(FactoryCopyPath()), factory);
+}
+
+// The keyboard goes away in the middle of a restore: the outcome says so, the
+// user is told once, and the configuration stays changed for a later Apply.
+TEST_F(SessionTest, KeyboardVanishingMidSendLeavesTheConfigurationUnsent) {
+  RecordingPort port;
+  auto session = Asynchronous(port);
+  const auto file = UserDataFolder() / "restore me.fwc";
+  {
+    Workspace other;
+    {
+      const LockedImage working = other.Working();
+      working->Record(0, SomeKeySlot()) = Disabled();
+    }
+    ASSERT_TRUE(SaveImage(other, file));
+  }
+  keyboard->UnplugAtRequest(4);
+  EXPECT_EQ(session->RestoreFile(file), SessionOutcome::Queued);
+  ASSERT_TRUE(ui.RunUntil([&] { return port.Count(SessionIntent::RestoreFile) == 1; }));
+  // Failed, or Cancelled when the presence monitor saw the keyboard go first.
+  const SessionOutcome ended = port.Last(SessionIntent::RestoreFile);
+  EXPECT_TRUE(ended == SessionOutcome::Failed || ended == SessionOutcome::Cancelled) << int(ended);
+  EXPECT_TRUE(session->Configuration().ConfigurationChanged());
+  EXPECT_EQ(std::count(port.texts.begin(), port.texts.end(), text::kNoKeyboardConnected.key), 1);
+  // A waiting caller hears it from the call, and words it itself.
+  keyboard->Plug();
+  RecordingPort waitingPort;
+  auto waiting = Waiting(waitingPort);
+  keyboard->UnplugAtRequest(4);
+  EXPECT_EQ(waiting->RestoreFile(file), SessionOutcome::Failed);
+  EXPECT_TRUE(waiting->Configuration().ConfigurationChanged());
+  EXPECT_TRUE(waitingPort.texts.empty());
+}
+
+TEST_F(SessionTest, StoppedSessionRefusesIntents) {
+  RecordingPort port;
+  auto session = Asynchronous(port);
+  session->Stop();
+  EXPECT_FALSE(session->DeviceThreadsRunning());
+  EditWorking(*session, 0, SomeKeySlot());
+  keyboard->ClearLog();
+  EXPECT_EQ(session->Apply(), SessionOutcome::Refused);
+  EXPECT_EQ(session->SwitchProfile(1), SessionOutcome::Refused);
+  EXPECT_EQ(session->SetReportRate(1), SessionOutcome::Refused);
+  EXPECT_EQ(session->Reload(), SessionOutcome::Refused);
+  EXPECT_TRUE(keyboard->ReceivedPackets().empty());
+}
+
+}  // namespace
+}  // namespace tolvaren
