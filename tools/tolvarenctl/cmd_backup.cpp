@@ -1,6 +1,5 @@
 // tolvarenctl backup: the keyboard's configuration into a profile file.
 #include <iostream>
-#include <memory>
 
 #include "files/replace_file.h"
 #include "profiles/config_staging.h"
@@ -23,19 +22,25 @@ int runBackup(std::span<char*> args, CommonOptions& common) {
   // left alone rather than replaced by one.
   if (!ReplaceableTarget(file)) return fail(kExitUsage, file + " is not a regular file; nothing was saved");
 
-  KeyboardSession session;
-  if (const auto code = session.open(common)) return *code;
+  CtlKeyboard keyboard;
+  if (const auto code = keyboard.open(common)) return *code;
   // The matrix decodes the key maps; the device information (the active
   // profile) is read once, with them.
-  if (!readDefaultMatrixState(session)) return kExitKeyboard;
+  if (!readDefaultMatrixState(keyboard)) return kExitKeyboard;
 
-  auto image = std::make_unique<ConfigImage>();
-  ActiveProfileCache activeProfile;
-  if (!ReadKeyboardImage({session.commands(), activeProfile}, *image))
-    return fail(kExitKeyboard, "could not read the keyboard's configuration");
-  if (!WriteFileReplacing(file, SerializeProfile(*image))) return fail(kExitUsage, "cannot write " + file);
-  std::cout << "Saved the keyboard's key maps and " << image->macros.size() << " macro"
-            << (image->macros.size() == 1 ? "" : "s") << " to " << file << '\n';
+  KeyboardSession& session = keyboard.session();
+  std::size_t macroCount = 0;
+  {
+    // What the keyboard holds becomes the working configuration, which the
+    // session's backup writes.
+    const LockedImage working = session.Configuration().Working();
+    if (!ReadKeyboardImage({session.Commands(), session.Presence().activeProfile}, *working))
+      return fail(kExitKeyboard, "could not read the keyboard's configuration");
+    macroCount = working->macros.size();
+  }
+  if (session.BackupFile(file) != SessionOutcome::Done) return fail(kExitUsage, "cannot write " + file);
+  std::cout << "Saved the keyboard's key maps and " << macroCount << " macro"
+            << (macroCount == 1 ? "" : "s") << " to " << file << '\n';
   return kExitOk;
 }
 

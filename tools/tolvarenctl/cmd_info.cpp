@@ -14,7 +14,7 @@ int runInfo(std::span<char*> args, CommonOptions& common) {
   if (parsed.exitNow) return *parsed.exitNow;
   if (!parsed.positional.empty()) return fail(kExitUsage, "info takes no arguments (see --help)");
 
-  KeyboardSession session;
+  CtlKeyboard session;
   if (const auto code = session.open(common)) return *code;
 
   DeviceInfoBlock info{};

@@ -21,7 +21,7 @@ constexpr int kOptProfile = 1000;
 
 // The keyboard's macros, as the program reads them; nothing when the keyboard
 // did not answer (the reason is printed).
-std::optional<MacroList> ReadMacros(KeyboardSession& session, const LangLookup& texts) {
+std::optional<MacroList> ReadMacros(CtlKeyboard& session, const LangLookup& texts) {
   std::vector<std::uint8_t> area;
   const DeviceResult r = ReadWholeMacroArea(session.commands(), area, [](auto header) {
     return MacroAreaStatedSize(header);
@@ -61,7 +61,7 @@ int runKeymap(std::span<char*> args, CommonOptions& common) {
 
   // Only what the page printed needs: the matrix, the active profile when
   // none was named, that one page, and the macros only when a key plays one.
-  KeyboardSession session;
+  CtlKeyboard session;
   if (const auto code = session.open(common)) return *code;
   KeyMapPage matrix{};
   if (session.commands().ReadDefaultMatrix(matrix) != result::Success)
@@ -108,7 +108,7 @@ int runMacros(std::span<char*> args, CommonOptions& common) {
   if (parsed.exitNow) return *parsed.exitNow;
   if (!parsed.positional.empty()) return fail(kExitUsage, "macros takes no arguments (see --help)");
 
-  KeyboardSession session;
+  CtlKeyboard session;
   if (const auto code = session.open(common)) return *code;
   const LangLookup texts = LangTextsOf(GetLanguageIndex());
   const std::optional<MacroList> read = ReadMacros(session, texts);

@@ -37,11 +37,11 @@ int runKeyColors(std::span<char*> args, CommonOptions& common) {
   if (parsed.exitNow) return *parsed.exitNow;
   if (!parsed.positional.empty()) return fail(kExitUsage, "keycolors takes no arguments (see --help)");
 
-  KeyboardSession session;
+  CtlKeyboard session;
   if (const auto code = session.open(common)) return *code;
   EnsureUserDataFolder();  // a first run gets the shipped user modes, as in the desktop program
   NoLightingView view;
-  LightingController lighting(session.commands(), view);
+  LightingController& lighting = session.session().Lighting(view, 0);
   if (const auto code = selectProfile(session, lighting, profile)) return *code;
 
   UserLightingFile& file = lighting.File(lighting.State().profile);

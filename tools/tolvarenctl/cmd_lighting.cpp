@@ -70,7 +70,9 @@ void PrintLighting(const LightingState& s, int languageIndex) {
             << "Report rate: " << s.reportRate << '\n';
 }
 
-using Action = std::function<DeviceResult(LightingController&)>;
+// A change runs on the session's lighting controller, or on the session
+// itself for the report rate, which the report-rate buttons set the same way.
+using Action = std::function<DeviceResult(LightingController&, KeyboardSession&)>;
 
 // One FIELD VALUE pair, checked before anything is sent.
 struct Change {
@@ -87,34 +89,37 @@ std::variant<Change, std::string> ParseChange(const std::string& field, const st
     const auto mode = ParseNumber(value, 1, 255);
     if (!mode) return bad;
     c.mode = *mode;
-    c.apply = [m = *mode](LightingController& l) { return l.SelectMode(l.Modes().PositionOf(m)); };
+    c.apply = [m = *mode](LightingController& l, KeyboardSession&) { return l.SelectMode(l.Modes().PositionOf(m)); };
   } else if (field == "brightness") {
     const auto level = ParseNumber(value, 0, kMaxLevel);
     if (!level) return bad;
-    c.apply = [b = *level](LightingController& l) { return l.SetBrightness(b); };
+    c.apply = [b = *level](LightingController& l, KeyboardSession&) { return l.SetBrightness(b); };
   } else if (field == "speed") {
     const auto speed = ParseNumber(value, 0, kMaxLevel);
     if (!speed) return bad;
-    c.apply = [s = *speed](LightingController& l) { return l.SetSpeedSliderPosition(kMaxLevel - s); };
+    c.apply = [s = *speed](LightingController& l, KeyboardSession&) { return l.SetSpeedSliderPosition(kMaxLevel - s); };
   } else if (field == "direction") {
     if (value != "forward" && value != "back") return bad;
-    c.apply = [first = value == "forward"](LightingController& l) { return l.SetDirection(first); };
+    c.apply = [first = value == "forward"](LightingController& l, KeyboardSession&) { return l.SetDirection(first); };
   } else if (field == "color") {
     const auto colour = ParseHexColour(value);
     if (!colour) return bad;
-    c.apply = [rgb = *colour](LightingController& l) { return l.SetColour(rgb); };
+    c.apply = [rgb = *colour](LightingController& l, KeyboardSession&) { return l.SetColour(rgb); };
   } else if (field == "multicolor") {
     if (value != "on" && value != "off") return bad;
-    c.apply = [on = value == "on"](LightingController& l) { return l.SetMulticolour(on); };
+    c.apply = [on = value == "on"](LightingController& l, KeyboardSession&) { return l.SetMulticolour(on); };
   } else if (field == "four-color") {
     int choice = 0;
     while (choice <= kMaxFourColour && value != kFourColours[choice]) ++choice;
     if (choice > kMaxFourColour) return bad;
-    c.apply = [choice](LightingController& l) { return l.SetFourColour(choice); };
+    c.apply = [choice](LightingController& l, KeyboardSession&) { return l.SetFourColour(choice); };
   } else if (field == "report-rate") {
     const auto rate = ParseNumber(value, 0, kMaxReportRate);
     if (!rate) return bad;
-    c.apply = [r = *rate](LightingController& l) { return l.SetReportRate(r); };
+    c.apply = [r = *rate](LightingController& l, KeyboardSession& session) {
+      session.SetLightingProfile(l.State().profile);
+      return session.SetReportRate(r) == SessionOutcome::Done ? result::Success : result::NoReply;
+    };
   } else {
     return "unknown field '" + field + "' (see --help)";
   }
@@ -136,11 +141,11 @@ int runLighting(std::span<char*> args, CommonOptions& common) {
     changes.push_back(std::get<Change>(std::move(change)));
   }
 
-  KeyboardSession session;
+  CtlKeyboard session;
   if (const auto code = session.open(common)) return *code;
   NoLightingView view;
   const int languageIndex = GetLanguageIndex();
-  LightingController lighting(session.commands(), view, languageIndex);
+  LightingController& lighting = session.session().Lighting(view, languageIndex);
   if (const auto code = selectProfile(session, lighting, profile)) return *code;
 
   if (lighting.ReloadLighting() != 0 || !lighting.RecordRead(lighting.State().profile))
@@ -159,7 +164,7 @@ int runLighting(std::span<char*> args, CommonOptions& common) {
       return fail(kExitUsage, "mode " + std::to_string(c.mode) + " cannot be selected");
   }
   for (const Change& c : changes)
-    if (c.apply(lighting) != result::Success)
+    if (c.apply(lighting, session.session()) != result::Success)
       return fail(kExitKeyboard, "the keyboard refused the " + c.field + " change");
   return kExitOk;
 }

@@ -20,17 +20,16 @@ int runProfile(std::span<char*> args, CommonOptions& common) {
     wanted = n[0] - '0';
   }
 
-  KeyboardSession session;
-  if (const auto code = session.open(common)) return *code;
-  ActiveProfileCache activeProfile;
-  const KeyboardAccess keyboard{session.commands(), activeProfile};
+  CtlKeyboard keyboard;
+  if (const auto code = keyboard.open(common)) return *code;
+  KeyboardSession& session = keyboard.session();
   if (wanted != 0) {
-    if (!SetActiveProfile(keyboard, wanted - 1))
+    if (session.SwitchProfile(wanted - 1) != SessionOutcome::Done)
       return fail(kExitKeyboard, "the keyboard did not take the profile");
     std::cout << "Active profile: " << wanted << '\n';
     return kExitOk;
   }
-  const int active = GetActiveProfile(keyboard);
+  const int active = GetActiveProfile({session.Commands(), session.Presence().activeProfile});
   if (active < 0) return fail(kExitKeyboard, "the keyboard did not answer");
   std::cout << "Active profile: " << active + 1 << '\n';
   return kExitOk;

@@ -1,8 +1,6 @@
 // tolvarenctl restore: a profile file onto the keyboard's three profiles.
 #include <iostream>
 
-#include "profiles/config_staging.h"
-#include "files/settings.h"
 #include "tools/tolvarenctl/ctl_command.h"
 #include "tools/tolvarenctl/ctl_texts.h"
 
@@ -23,22 +21,19 @@ int runRestore(std::span<char*> args, CommonOptions& common) {
   // The file is checked before the keyboard is even opened.
   if (const auto code = rejectInvalidProfileFile(file)) return *code;
 
-  KeyboardSession session;
-  if (const auto code = session.open(common)) return *code;
-  const std::optional<std::size_t> capacity = readConnectionState(session);
-  if (!capacity) return kExitKeyboard;
+  CtlKeyboard keyboard;
+  if (const auto code = keyboard.open(common)) return *code;
+  if (!readConnectionState(keyboard)) return kExitKeyboard;
 
-  PrintedMessages messages;
-  Workspace workspace;
-  switch (RestoreFromFile(workspace, session.commands(), *capacity, file, messages, nullptr, ReadReadBackSetting())) {
-    case RestoreResult::FileNotLoaded:
+  switch (keyboard.session().RestoreFile(file)) {
+    case SessionOutcome::Refused:
       return fail(kExitUsage, file + ": cannot be loaded (it is shorter than its header says)");
-    case RestoreResult::SendFailed:
-      return fail(kExitKeyboard, "the keyboard did not take the configuration");
-    case RestoreResult::NotKept:
+    case SessionOutcome::NotKept:
       return fail(kExitKeyboard, "the keyboard did not keep the configuration: what it holds now differs from the file");
-    case RestoreResult::Restored:
+    case SessionOutcome::Done:
       break;
+    default:
+      return fail(kExitKeyboard, "the keyboard did not take the configuration");
   }
   std::cout << "Restored " << file << " to the keyboard's three profiles\n";
   return kExitOk;

@@ -165,7 +165,7 @@ int runWatch(std::span<char*> args, CommonOptions& common) {
     script = std::move(*steps);
   }
 
-  KeyboardSession session;
+  CtlKeyboard session;
   if (const auto code = session.prepare(common)) return *code;
 
   if (::pipe2(gWakePipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) return fail(kExitUsage, "cannot make a pipe");
@@ -178,7 +178,7 @@ int runWatch(std::span<char*> args, CommonOptions& common) {
   PresenceState state;
   state.autoOpenDone = true;  // there is no window to open
   WatchWindow window(state);
-  PresenceThreads threads(session.link(), state, {window, window, window}, session.backend());
+  PresenceThreads threads(session.session().Link(), state, {window, window, window}, session.session().Backend());
   std::cerr << "Watching for the Halvoren Q318-RGB Keyboard" << (session.simulated() ? " (simulated)" : "")
             << "; Ctrl-C to stop." << std::endl;
   const auto keyboard = session.simulatedKeyboard();

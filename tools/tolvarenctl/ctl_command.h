@@ -9,11 +9,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/device_commands.h"
-#include "device/device_link.h"
 #include "device/sim/simulated_keyboard.h"
+#include "session/keyboard_session.h"
 
 namespace tolvaren::ctl {
 
@@ -69,31 +70,41 @@ const char* commonOptionsHelp();
 // Prints "tolvarenctl: <message>" on standard error and returns the code.
 int fail(int code, const std::string& message);
 
-// The keyboard's command interface opened into a connected link.
-class KeyboardSession {
+// Prints the texts the core shows as message boxes on standard error; no
+// questions are asked (a subcommand never holds unsent changes).
+class PrintedMessages : public SessionPort {
+ public:
+  void ShowText(std::string_view textKey) override;
+  void ShowFormattedText(std::string_view textKey, std::string_view argument) override;
+  bool AskYesNo(std::string_view) override { return false; }
+};
+
+// The keyboard the options name, as a waiting caller's keyboard session:
+// every subcommand reads and writes through the session, so that it sends
+// what the desktop program sends.
+class CtlKeyboard {
  public:
   // Says so on standard error when the simulated keyboard could not keep
   // its state file (the command that caused it has failed).
-  ~KeyboardSession();
+  ~CtlKeyboard();
   // Opens the keyboard the options name; on failure the reason is on
   // standard error and the exit code is returned.
   std::optional<int> open(const CommonOptions& common);
-  // The first half of open(): the trace file, the backend and the link, with
-  // nothing opened yet (for commands that wait for the keyboard themselves).
+  // The first half of open(): the trace file, the backend and the session,
+  // with nothing opened yet (for commands that wait for the keyboard themselves).
   std::optional<int> prepare(const CommonOptions& common);
 
-  DeviceLink& link() { return *link_; }
-  DeviceCommands& commands() { return *commands_; }
+  KeyboardSession& session() { return *session_; }
+  // The waiting caller's reads.
+  DeviceCommands& commands() { return session_->Commands(); }
   bool simulated() const { return keyboard_ != nullptr; }
-  // Set by prepare(): the simulated keyboard (null for a real one), the backend.
+  // Set by prepare(): the simulated keyboard (null for a real one).
   const std::shared_ptr<sim::SimulatedKeyboard>& simulatedKeyboard() const { return keyboard_; }
-  const std::shared_ptr<HidBackend>& backend() const { return backend_; }
 
  private:
+  PrintedMessages port_;
   std::shared_ptr<sim::SimulatedKeyboard> keyboard_;
-  std::shared_ptr<HidBackend> backend_;
-  std::unique_ptr<DeviceLink> link_;
-  std::unique_ptr<DeviceCommands> commands_;
+  std::unique_ptr<KeyboardSession> session_;
 };
 
 // The advice printed when a keyboard node may not be opened.

@@ -88,12 +88,13 @@ std::string permissionAdvice() {
          "  SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"0c45\", ATTRS{idProduct}==\"5004\", TAG+=\"uaccess\")";
 }
 
-KeyboardSession::~KeyboardSession() {
+CtlKeyboard::~CtlKeyboard() {
+  session_.reset();
   if (keyboard_ && keyboard_->StateSaveFailed())
     std::cerr << "tolvarenctl: the simulated keyboard's state file could not be written; the change was not kept\n";
 }
 
-std::optional<int> KeyboardSession::prepare(const CommonOptions& common) {
+std::optional<int> CtlKeyboard::prepare(const CommonOptions& common) {
   if (!common.traceFile.empty() && !SetHidTraceFile(common.traceFile))
     return fail(kExitUsage, "cannot open the trace file " + common.traceFile);
 
@@ -105,17 +106,14 @@ std::optional<int> KeyboardSession::prepare(const CommonOptions& common) {
     backend = sim::MakeSimulatedBackend(keyboard_);
     SetDefaultHidBackend(backend);  // every device the program makes sees the same keyboard
   }
-  backend_ = backend ? backend : DefaultHidBackend();
-  link_ = std::make_unique<DeviceLink>(backend_);
-  commands_ = std::make_unique<DeviceCommands>(*link_);
+  session_ = std::make_unique<KeyboardSession>(KeyboardSession::Caller::Waiting, backend, port_);
   return std::nullopt;
 }
 
-std::optional<int> KeyboardSession::open(const CommonOptions& common) {
+std::optional<int> CtlKeyboard::open(const CommonOptions& common) {
   if (const auto code = prepare(common)) return code;
-  switch (OpenKeyboardInterface(link_->Device(), kCommandInterface)) {
+  switch (session_->Connect()) {
     case FindResult::Opened:
-      link_->SetConnected(true);
       return std::nullopt;
     case FindResult::PermissionDenied:
       return fail(kExitKeyboard, permissionAdvice());

@@ -30,23 +30,19 @@ void PrintedMessages::ShowFormattedText(std::string_view textKey, std::string_vi
   std::cerr << "tolvarenctl: " << (text.empty() ? std::string(textKey) : FormatText(text, {argument})) << '\n';
 }
 
-std::optional<std::size_t> readConnectionState(KeyboardSession& session) {
-  const ConnectionReads reads = ReadOnConnection(session.commands());
-  if (reads.matrixResult != result::Success || reads.infoResult != result::Success) {
+std::optional<std::size_t> readConnectionState(CtlKeyboard& keyboard) {
+  if (!keyboard.session().ReadConnectionState()) {
     fail(kExitKeyboard, "the keyboard did not answer");
     return std::nullopt;
   }
-  SetCurrentDefaultMatrix(reads.defaultMatrix);
-  return MacroCapacityBytes(reads.info);
+  return keyboard.session().MacroCapacity();
 }
 
-bool readDefaultMatrixState(KeyboardSession& session) {
-  KeyMapPage matrix{};
-  if (session.commands().ReadDefaultMatrix(matrix) != result::Success) {
+bool readDefaultMatrixState(CtlKeyboard& keyboard) {
+  if (!keyboard.session().ReadDefaultMatrix()) {
     fail(kExitKeyboard, "the keyboard did not answer");
     return false;
   }
-  SetCurrentDefaultMatrix(matrix);
   return true;
 }
 

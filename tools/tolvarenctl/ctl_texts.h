@@ -7,25 +7,17 @@
 #include <string>
 #include <string_view>
 
-#include "config/message_port.h"
 #include "tools/tolvarenctl/ctl_command.h"
 
 namespace tolvaren::ctl {
 
-// Prints the texts the core shows as message boxes on standard error.
-class PrintedMessages : public MessagePort {
- public:
-  void ShowText(std::string_view textKey) override;
-  void ShowFormattedText(std::string_view textKey, std::string_view argument) override;
-};
-
 // Reads the keyboard's default matrix (which then serves the key-map
 // conversions) and its macro capacity, as the desktop program does at
 // connection. Nothing on failure (the reason is printed).
-std::optional<std::size_t> readConnectionState(KeyboardSession& session);
+std::optional<std::size_t> readConnectionState(CtlKeyboard& keyboard);
 // The default matrix alone (for the commands that need no macro capacity);
 // false on failure (the reason is printed).
-bool readDefaultMatrixState(KeyboardSession& session);
+bool readDefaultMatrixState(CtlKeyboard& keyboard);
 
 // Parses the arguments of a subcommand that takes one FILE into file; the
 // exit code when the subcommand ends here (--help, a usage error).
