@@ -11,7 +11,7 @@
 #
 # Environment: TOLVAREN_SANITIZE=1 builds with ASan+UBSan into build-sanitize/;
 # TOLVAREN_SANITIZE=thread builds the core with ThreadSanitizer into
-# build-tsan/, and `test` then runs the device and configuration tests only;
+# build-tsan/, and `test` then runs the device, configuration and session tests only;
 # BUILD_DIR overrides the build folder.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -51,9 +51,9 @@ elif [ "${TOLVAREN_SANITIZE:-0}" = thread ]; then
   BUILD_DIR=${BUILD_DIR:-build-tsan}
   cmake_args+=(-DTOLVAREN_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAREN_GUI=OFF
                -DTOLVAREN_BENCHMARKS=OFF)
-  # The threads live in the device layer; the configuration tests drive it.
-  build_targets=(device_tests config_tests profile_tests)
-  test_args=(-L '^(device_tests|config_tests|profile_tests)$')
+  # The threads live in the device layer; the configuration and session tests drive it.
+  build_targets=(device_tests config_tests profile_tests session_tests)
+  test_args=(-L '^(device_tests|config_tests|profile_tests|session_tests)$')
 elif [ "${TOLVAREN_SANITIZE:-0}" = 1 ]; then
   BUILD_DIR=${BUILD_DIR:-build-sanitize}
   cmake_args+=(-DTOLVAREN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DTOLVAREN_BENCHMARKS=OFF)

@@ -33,7 +33,16 @@
 //
 // Every intent is called on the caller's thread (the UI thread for an
 // asynchronous caller). The bytes each intent sends, their order and the
-// texts it shows are those of the program's main window.
+// texts it shows are those of the program's main window. An intent that
+// returned Queued is followed by exactly one IntentFinished while the session
+// runs, whatever its outcome (Cancelled included); RestoreDefaults ends as
+// the Apply it makes, and a profile switch after Yes is an Apply, then the
+// switch.
+//
+// The lighting panel moves over by building its controller on
+// LightingWrites() (instead of being the LightingDevice itself) and making its
+// reads on Jobs(); LightingReloadWanted and KeyboardLightingChanged tell it
+// when to reload.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -149,6 +158,9 @@ class KeyboardSession final : private PresencePort,
   LightingController* Lighting() { return lighting_.get(); }
 
   // --- state ---
+  // Asynchronous: the job queue, for the conversations a caller still makes
+  // itself (the lighting panel's reads); null for a waiting caller.
+  DeviceJobQueue* Jobs() { return jobs_.get(); }
   Workspace& Configuration() { return workspace_; }
   PresenceState& Presence() { return presence_; }
   DeviceLink& Link() { return *link_; }
