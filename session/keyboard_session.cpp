@@ -127,7 +127,7 @@ int KeyboardSession::ActivePage() const {
   return active >= 0 && active < kOnboardProfileCount ? active : 0;
 }
 
-SessionOutcome KeyboardSession::Run(SessionIntent intent, const TextKey& jobName, std::string mergeKey, JobWork work,
+SessionOutcome KeyboardSession::Run(SessionIntent intent, std::string jobName, std::string mergeKey, JobWork work,
                                     std::function<SessionOutcome(const JobOutcome&)> done) {
   if (caller_ == Caller::Waiting) {
     HereJob job(commands_, port_);
@@ -138,8 +138,8 @@ SessionOutcome KeyboardSession::Run(SessionIntent intent, const TextKey& jobName
     const SessionOutcome ended = done ? done(outcome) : OutcomeOf(outcome);
     if (!stopped_) port_.IntentFinished(intent, ended);
   };
-  if (mergeKey.empty()) jobs_->Submit(JobName(jobName), std::move(work), std::move(finished));
-  else jobs_->SubmitMerging(std::move(mergeKey), JobName(jobName), std::move(work), std::move(finished));
+  if (mergeKey.empty()) jobs_->Submit(std::move(jobName), std::move(work), std::move(finished));
+  else jobs_->SubmitMerging(std::move(mergeKey), std::move(jobName), std::move(work), std::move(finished));
   return SessionOutcome::Queued;
 }
 
@@ -149,7 +149,7 @@ SessionOutcome KeyboardSession::SendWorkingConfiguration(bool allProfiles, const
   const bool readBack = ReadReadBackSetting();
   auto outcome = std::make_shared<CheckedSend>();
   return Run(
-      allProfiles ? SessionIntent::RestoreFile : SessionIntent::Apply, jobName, {},
+      allProfiles ? SessionIntent::RestoreFile : SessionIntent::Apply, JobName(jobName), {},
       [this, outcome, capacity, allProfiles, readBack](JobContext& job) {
         *outcome = SendAndCheck(workspace_, job.Commands(), capacity, job.Messages(), allProfiles, readBack);
         return outcome->Succeeded() ? result::Success : result::NoReply;
@@ -251,7 +251,7 @@ SessionOutcome KeyboardSession::SwitchProfile(int slot, const SwitchGuards& guar
 }
 
 SessionOutcome KeyboardSession::SubmitActiveProfile(int slot) {
-  return Run(SessionIntent::SwitchProfile, text::kSwitchJobName, {},
+  return Run(SessionIntent::SwitchProfile, JobName(text::kSwitchJobName), {},
              [slot, &cache = presence_.activeProfile](JobContext& job) {
                return SetActiveProfile(KeyboardAccess{job.Commands(), cache}, slot) ? result::Success
                                                                                    : result::NoReply;
@@ -270,7 +270,7 @@ SessionOutcome KeyboardSession::SetReportRate(int rate) {
   if (stopped_ || rate < 0 || rate > kMaxReportRate) return SessionOutcome::Refused;
   reportRates_[std::size_t(lightingProfile_)] = rate;
   const std::uint16_t address = RecordAddress(lightingProfile_, lighting_record::ReportRate);
-  return Run(SessionIntent::ReportRate, text::kReportRateJobName, {}, [rate, address](JobContext& job) {
+  return Run(SessionIntent::ReportRate, JobName(text::kReportRateJobName), {}, [rate, address](JobContext& job) {
     DeviceCommands& commands = job.Commands();
     const auto value = static_cast<std::uint8_t>(rate);
     commands.BeginTransfer();
@@ -288,7 +288,7 @@ SessionOutcome KeyboardSession::Reload() {
   auto rates = std::make_shared<std::array<int, kOnboardProfileCount>>(reportRates_);
   // A reload still waiting for its turn gives way to this one.
   const SessionOutcome outcome = Run(
-      SessionIntent::Reload, text::kReloadJobName, "connection reload",
+      SessionIntent::Reload, JobName(text::kReloadJobName), "connection reload",
       [read, rates, &activeProfile = presence_.activeProfile](JobContext& job) {
         *read = ReadCurrentProfile(KeyboardAccess{job.Commands(), activeProfile});
         // Safety net: what a keyboard held when first met is kept, before
@@ -327,7 +327,8 @@ LightingController& KeyboardSession::Lighting(LightingView& view, int languageIn
 DeviceResult KeyboardSession::QueuedLightingWrites::Write(std::string_view field, Work work) {
   if (session_.caller_ == Caller::Waiting) return work(session_.commands_);
   // Only queued: the outcome follows through IntentFinished(Lighting, ...).
-  session_.Run(SessionIntent::Lighting, text::kLightingSwitchLabel, std::string(field),
+  // Named in the first language, as the lighting panel names its writes.
+  session_.Run(SessionIntent::Lighting, GetText(text::kLightingSwitchLabel, 0), std::string(field),
                [work = std::move(work)](JobContext& job) { return work(job.Commands()); }, {});
   return result::Success;
 }

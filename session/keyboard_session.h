@@ -188,7 +188,7 @@ class KeyboardSession final : private PresencePort,
 
   // Runs a conversation: queued (asynchronous; `done` and IntentFinished
   // follow on the UI thread) or here (waiting; `done`'s outcome returned).
-  SessionOutcome Run(SessionIntent intent, const TextKey& jobName, std::string mergeKey, JobWork work,
+  SessionOutcome Run(SessionIntent intent, std::string jobName, std::string mergeKey, JobWork work,
                      std::function<SessionOutcome(const JobOutcome&)> done);
   SessionOutcome SubmitActiveProfile(int slot);
   // A text that words an intent's outcome: the asynchronous caller's only.

@@ -13,6 +13,7 @@
 
 #include "config/key_map_page.h"
 #include "config/lighting_model.h"
+#include "config/lighting_view.h"
 #include "device/sim/simulated_keyboard.h"
 #include "files/paths.h"
 #include "files/tests/app_fixture.h"
@@ -268,6 +269,29 @@ TEST_F(SessionTest, ReportRateGoesToTheLightingProfilesRecord) {
   EXPECT_EQ(session->ReportRate(1), 2);
   EXPECT_EQ(KeyboardReportRate(0), 0);
   for (const int bad : {-1, kMaxReportRate + 1}) EXPECT_EQ(session->SetReportRate(bad), SessionOutcome::Refused);
+}
+
+// A lighting write goes to the keyboard at once for a waiting caller, and on
+// the job queue for an asynchronous one.
+TEST_F(SessionTest, LightingWritesReachTheProfilesRecord) {
+  NoLightingView view;
+  {
+    RecordingPort port;
+    auto session = Waiting(port);
+    LightingController& lighting = session->Lighting(view, 0);
+    lighting.SetProfile(1);
+    EXPECT_EQ(lighting.SetBrightness(2), result::Success);
+    EXPECT_EQ(keyboard->Area(sim::MemoryArea::ProfileParams)[RecordAddress(1, lighting_record::Brightness)], 2);
+  }
+  RecordingPort port;
+  auto session = Asynchronous(port);
+  LightingController& lighting = session->Lighting(view, 0);
+  lighting.SetProfile(2);
+  lighting.SetBrightness(1);
+  ASSERT_TRUE(ui.RunUntil([&] { return port.Count(SessionIntent::Lighting) == 1; }));
+  EXPECT_EQ(port.Last(SessionIntent::Lighting), SessionOutcome::Done);
+  EXPECT_EQ(keyboard->Area(sim::MemoryArea::ProfileParams)[RecordAddress(2, lighting_record::Brightness)], 1);
+  EXPECT_EQ(keyboard->Area(sim::MemoryArea::ProfileParams)[RecordAddress(1, lighting_record::Brightness)], 2);
 }
 
 // Another program changes the keyboard while it is unplugged from this one;
