@@ -14,14 +14,14 @@ int runInfo(std::span<char*> args, CommonOptions& common) {
   if (parsed.exitNow) return *parsed.exitNow;
   if (!parsed.positional.empty()) return fail(kExitUsage, "info takes no arguments (see --help)");
 
-  CtlKeyboard session;
-  if (const auto code = session.open(common)) return *code;
+  CtlKeyboard keyboard;
+  if (const auto code = keyboard.open(common)) return *code;
 
   DeviceInfoBlock info{};
-  if (session.commands().ReadDeviceInfo(info) != result::Success)
+  if (keyboard.commands().ReadDeviceInfo(info) != result::Success)
     return fail(kExitKeyboard, "the keyboard did not answer");
 
-  std::cout << "Keyboard: Halvoren Q318-RGB Keyboard" << (session.simulated() ? " (simulated)" : "") << '\n'
+  std::cout << "Keyboard: Halvoren Q318-RGB Keyboard" << (keyboard.simulated() ? " (simulated)" : "") << '\n'
             << "Active profile: " << int{info[device_info::ActiveProfile]} + 1 << " of " << kProfileCount
             << '\n'
             << "Macro capacity: " << MacroCapacityBytes(info) << " bytes\n"

@@ -21,9 +21,9 @@ constexpr int kOptProfile = 1000;
 
 // The keyboard's macros, as the program reads them; nothing when the keyboard
 // did not answer (the reason is printed).
-std::optional<MacroList> ReadMacros(CtlKeyboard& session, const LangLookup& texts) {
+std::optional<MacroList> ReadMacros(CtlKeyboard& keyboard, const LangLookup& texts) {
   std::vector<std::uint8_t> area;
-  const DeviceResult r = ReadWholeMacroArea(session.commands(), area, [](auto header) {
+  const DeviceResult r = ReadWholeMacroArea(keyboard.commands(), area, [](auto header) {
     return MacroAreaStatedSize(header);
   });
   if (r != result::Success) {
@@ -61,17 +61,17 @@ int runKeymap(std::span<char*> args, CommonOptions& common) {
 
   // Only what the page printed needs: the matrix, the active profile when
   // none was named, that one page, and the macros only when a key plays one.
-  CtlKeyboard session;
-  if (const auto code = session.open(common)) return *code;
+  CtlKeyboard keyboard;
+  if (const auto code = keyboard.open(common)) return *code;
   KeyMapPage matrix{};
-  if (session.commands().ReadDefaultMatrix(matrix) != result::Success)
+  if (keyboard.commands().ReadDefaultMatrix(matrix) != result::Success)
     return fail(kExitKeyboard, "the keyboard did not answer");
-  if (profile < 0 && ReadActiveProfile(session.commands(), profile) != result::Success)
+  if (profile < 0 && ReadActiveProfile(keyboard.commands(), profile) != result::Success)
     return fail(kExitKeyboard, "the keyboard did not answer");
   if (profile < 0 || profile >= kOnboardProfileCount)
     return fail(kExitKeyboard, "the keyboard reports no valid active profile");
   KeyMapPage page{};
-  if (session.commands().ReadKeyMap(page, static_cast<unsigned>(profile)) != result::Success)
+  if (keyboard.commands().ReadKeyMap(page, static_cast<unsigned>(profile)) != result::Success)
     return fail(kExitKeyboard, "the keyboard did not answer");
 
   const LangLookup texts = LangTextsOf(GetLanguageIndex());
@@ -79,7 +79,7 @@ int runKeymap(std::span<char*> args, CommonOptions& common) {
   DecodeKeyMapPage(page, matrix, records);
   MacroList macros;
   if (PlaysAMacro(records)) {
-    auto read = ReadMacros(session, texts);
+    auto read = ReadMacros(keyboard, texts);
     if (!read) return kExitKeyboard;
     macros = std::move(*read);
   }
@@ -108,10 +108,10 @@ int runMacros(std::span<char*> args, CommonOptions& common) {
   if (parsed.exitNow) return *parsed.exitNow;
   if (!parsed.positional.empty()) return fail(kExitUsage, "macros takes no arguments (see --help)");
 
-  CtlKeyboard session;
-  if (const auto code = session.open(common)) return *code;
+  CtlKeyboard keyboard;
+  if (const auto code = keyboard.open(common)) return *code;
   const LangLookup texts = LangTextsOf(GetLanguageIndex());
-  const std::optional<MacroList> read = ReadMacros(session, texts);
+  const std::optional<MacroList> read = ReadMacros(keyboard, texts);
   if (!read) return kExitKeyboard;
   const MacroList& macros = *read;
   if (macros.empty()) std::cout << "No macros\n";

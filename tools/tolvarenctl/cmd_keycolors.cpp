@@ -37,12 +37,12 @@ int runKeyColors(std::span<char*> args, CommonOptions& common) {
   if (parsed.exitNow) return *parsed.exitNow;
   if (!parsed.positional.empty()) return fail(kExitUsage, "keycolors takes no arguments (see --help)");
 
-  CtlKeyboard session;
-  if (const auto code = session.open(common)) return *code;
+  CtlKeyboard keyboard;
+  if (const auto code = keyboard.open(common)) return *code;
   EnsureUserDataFolder();  // a first run gets the shipped user modes, as in the desktop program
   NoLightingView view;
-  LightingController& lighting = session.session().Lighting(view, 0);
-  if (const auto code = selectProfile(session, lighting, profile)) return *code;
+  LightingController& lighting = keyboard.session().Lighting(view, 0);
+  if (const auto code = selectProfile(keyboard, lighting, profile)) return *code;
 
   UserLightingFile& file = lighting.File(lighting.State().profile);
   const DeviceResult r = userMode != 0 ? lighting.SelectUserMode(userMode - 1) : lighting.LoadUserMode();

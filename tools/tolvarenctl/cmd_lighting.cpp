@@ -141,12 +141,12 @@ int runLighting(std::span<char*> args, CommonOptions& common) {
     changes.push_back(std::get<Change>(std::move(change)));
   }
 
-  CtlKeyboard session;
-  if (const auto code = session.open(common)) return *code;
+  CtlKeyboard keyboard;
+  if (const auto code = keyboard.open(common)) return *code;
   NoLightingView view;
   const int languageIndex = GetLanguageIndex();
-  LightingController& lighting = session.session().Lighting(view, languageIndex);
-  if (const auto code = selectProfile(session, lighting, profile)) return *code;
+  LightingController& lighting = keyboard.session().Lighting(view, languageIndex);
+  if (const auto code = selectProfile(keyboard, lighting, profile)) return *code;
 
   if (lighting.ReloadLighting() != 0 || !lighting.RecordRead(lighting.State().profile))
     return fail(kExitKeyboard, "the keyboard did not answer");
@@ -164,7 +164,7 @@ int runLighting(std::span<char*> args, CommonOptions& common) {
       return fail(kExitUsage, "mode " + std::to_string(c.mode) + " cannot be selected");
   }
   for (const Change& c : changes)
-    if (c.apply(lighting, session.session()) != result::Success)
+    if (c.apply(lighting, keyboard.session()) != result::Success)
       return fail(kExitKeyboard, "the keyboard refused the " + c.field + " change");
   return kExitOk;
 }

@@ -165,8 +165,8 @@ int runWatch(std::span<char*> args, CommonOptions& common) {
     script = std::move(*steps);
   }
 
-  CtlKeyboard session;
-  if (const auto code = session.prepare(common)) return *code;
+  CtlKeyboard prepared;
+  if (const auto code = prepared.prepare(common)) return *code;
 
   if (::pipe2(gWakePipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) return fail(kExitUsage, "cannot make a pipe");
   struct sigaction action {};
@@ -178,10 +178,10 @@ int runWatch(std::span<char*> args, CommonOptions& common) {
   PresenceState state;
   state.autoOpenDone = true;  // there is no window to open
   WatchWindow window(state);
-  PresenceThreads threads(session.session().Link(), state, {window, window, window}, session.session().Backend());
-  std::cerr << "Watching for the Halvoren Q318-RGB Keyboard" << (session.simulated() ? " (simulated)" : "")
+  PresenceThreads threads(prepared.session().Link(), state, {window, window, window}, prepared.session().Backend());
+  std::cerr << "Watching for the Halvoren Q318-RGB Keyboard" << (prepared.simulated() ? " (simulated)" : "")
             << "; Ctrl-C to stop." << std::endl;
-  const auto keyboard = session.simulatedKeyboard();
+  const auto keyboard = prepared.simulatedKeyboard();
   const auto firstWait = std::find_if(script.begin(), script.end(), [](const sim::ScriptStep& step) {
     return step.kind == sim::ScriptStep::Kind::Wait;
   });

@@ -32,10 +32,10 @@ inline bool parseProfileOption(int id, const char* value, int& profile) {
 
 // Makes profile (1..3, or 0 for the keyboard's active one) the lighting
 // profile; the exit code when the active profile cannot be read.
-inline std::optional<int> selectProfile(CtlKeyboard& session, LightingController& lighting, int profile) {
+inline std::optional<int> selectProfile(CtlKeyboard& keyboard, LightingController& lighting, int profile) {
   if (profile == 0) {
     int active = 0;
-    if (ReadActiveProfile(session.commands(), active) != result::Success)
+    if (ReadActiveProfile(keyboard.commands(), active) != result::Success)
       return fail(kExitKeyboard, "the keyboard did not answer");
     profile = active + 1;
   }
