@@ -71,8 +71,11 @@ inline constexpr std::array<LightingModeTraits, kKnownModes> kTraits = MakeTable
 
 }  // namespace lighting_modes_detail
 
-// The traits of a mode number; a mode the program does not know (0, 19,
-// above 20) has none.
+// Whether the program knows what a mode number lets the user set: 1..18 and
+// the per-key mode 20. A blank record holds mode 0.
+constexpr bool IsKnownLightingMode(int mode) { return (mode >= 1 && mode <= 18) || mode == 20; }
+
+// The traits of a mode number; a mode the program does not know has none.
 constexpr LightingModeTraits TraitsOfMode(int mode) {
   if (mode < 0 || mode >= static_cast<int>(lighting_modes_detail::kKnownModes)) return {};
   return lighting_modes_detail::kTraits[static_cast<std::size_t>(mode)];
