@@ -256,7 +256,8 @@ void LightingPanel::OnMulticolourClicked(bool secondBox) {
 bool LightingPanel::KeyClicked(int controlId) {
   if (!controller_.State().panelSwitch) return false;
   const bool gKey = std::ranges::find(kGButtonControlIds, controlId) != kGButtonControlIds.end();
-  if (!gKey) controller_.PaintKey(controlId, controller_.State().tool);
+  if (const std::optional<KeyPosition> key = KeyPositionOfControl(controlId); key && !gKey)
+    controller_.PaintKey(*key, controller_.State().tool);
   return true;
 }
 
@@ -392,7 +393,7 @@ void LightingPanel::ReplaceUserModeName(int index, std::string_view name) {
   updating_ = false;
 }
 
-void LightingPanel::TintKey(int controlId, Rgb colour) { parts_.keys.SetKeyTint(controlId, colour); }
+void LightingPanel::TintKey(KeyPosition key, Rgb colour) { parts_.keys.SetKeyTint(key, colour); }
 
 void LightingPanel::ShowLightingValues(const LightingState& state) {
   if (auto* slider = parts_.controls.Get<CBitmapSlider>(kIdBrightnessSlider)) {
@@ -434,7 +435,8 @@ void LightingPanel::RestartPreview() {
 
 void LightingPanel::ClearAllTints() {
   // Painted keys of the per-key mode are not in the preview's tints: all go.
-  for (std::size_t i = 0; i < kPreviewKeyCount; ++i) parts_.keys.SetKeyTint(PreviewKeyControlId(i), std::nullopt);
+  for (int position = 0; position < kKeyPositionCount; ++position)
+    parts_.keys.SetKeyTint(KeyPosition{position}, std::nullopt);
   preview_.tints = {};
 }
 
@@ -454,18 +456,19 @@ void LightingPanel::StepPreview() {
   ::tolvaren::StepPreview(preview_, controller_.State(), random_);
   const auto changed = ChangedKeys(before, preview_.tints);
   for (std::size_t i = 0; i < kPreviewKeyCount; ++i)
-    if (changed[i]) parts_.keys.SetKeyTint(PreviewKeyControlId(i), preview_.tints[i]);
+    if (changed[i]) parts_.keys.SetKeyTint(*PreviewKeyPosition(i), preview_.tints[i]);
 }
 
 }  // namespace tolvaren
 
 namespace tolvaren {
 
-void SkinButtonTints::SetKeyTint(int controlId, std::optional<Rgb> colour) {
-  auto* button = controls_.Get<CPngButton>(controlId);
-  if (!button) return;
+void SkinButtonTints::SetKeyTint(KeyPosition key, std::optional<Rgb> colour) {
   const QColor tint = colour ? ToQColor(*colour) : QColor();
-  if (button->Tint() != tint) button->SetTint(tint, kKeyTintStrength);
+  for (int controlId : ControlIdsAt(key)) {
+    auto* button = controls_.Get<CPngButton>(controlId);
+    if (button && button->Tint() != tint) button->SetTint(tint, kKeyTintStrength);
+  }
 }
 
 }  // namespace tolvaren
