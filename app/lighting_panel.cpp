@@ -255,8 +255,8 @@ void LightingPanel::OnMulticolourClicked(bool secondBox) {
 
 bool LightingPanel::KeyClicked(int controlId) {
   if (!controller_.State().panelSwitch) return false;
-  const bool gKey = std::ranges::find(kGButtonControlIds, controlId) != kGButtonControlIds.end();
-  if (const std::optional<KeyPosition> key = KeyPositionOfControl(controlId); key && !gKey)
+  // The controller leaves the G keys' shared position unpainted.
+  if (const std::optional<KeyPosition> key = KeyPositionOfControl(controlId))
     controller_.PaintKey(*key, controller_.State().tool);
   return true;
 }
