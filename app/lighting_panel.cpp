@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "config/lighting_modes.h"
 #include "device/device_conversations.h"
 #include "files/language.h"
 #include "files/settings.h"
@@ -25,7 +26,7 @@ namespace {
 // The preview's period, and the first step's delay after the switch goes on.
 constexpr int kPreviewStepMs = 50;
 
-// The colour sets: the set most modes use, and the one of modes 6 and 16.
+// The controls of colour sets A and B.
 constexpr int kColourAControls[] = {kIdColourBLabel, kIdColourBButton, kIdMulticolourBLabel, kIdMulticolourB};
 constexpr int kColourBControls[] = {kIdColourALabel, kIdColourAButton, kIdMulticolourALabel, kIdMulticolourA};
 constexpr int kBrightnessControls[] = {kIdModeList, kIdBrightnessLabel, kIdBrightnessSlider};
@@ -37,30 +38,23 @@ constexpr int kPerKeyControls[] = {kIdUserColourLabel, kIdUserColourButton, kIdU
                                    kIdUserModeList};
 constexpr int kRgbBoxes[] = {kIdRed8, kIdGreen8, kIdBlue8};
 
+// The controls of each trait of a mode.
 struct ModeGroup {
   std::span<const int> controls;
-  std::array<bool, 21> modes;  // by mode number
+  bool (*shownFor)(const LightingModeTraits& traits);
 };
-
-constexpr std::array<bool, 21> Modes(std::initializer_list<int> list) {
-  std::array<bool, 21> m{};
-  for (int mode : list) m[static_cast<std::size_t>(mode)] = true;
-  return m;
-}
 
 const ModeGroup kGroups[] = {
-    {kBrightnessControls, Modes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20})},
-    {kSpeedControls, Modes({1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15})},
-    {kDirectionControls, Modes({1, 2, 3, 12, 18})},
-    {kColourAControls, Modes({1, 2, 3, 5, 7, 8, 9, 10, 13, 14, 15})},
-    {kColourBControls, Modes({6, 16})},
-    {kFourColourControls, Modes({17})},
-    {kPerKeyControls, Modes({20})},
+    {kBrightnessControls, [](const LightingModeTraits& t) { return t.brightness; }},
+    {kSpeedControls, [](const LightingModeTraits& t) { return t.speed; }},
+    {kDirectionControls, [](const LightingModeTraits& t) { return t.HasDirection(); }},
+    {kColourAControls, [](const LightingModeTraits& t) { return t.colour == ColourSet::A; }},
+    {kColourBControls, [](const LightingModeTraits& t) { return t.colour == ColourSet::B; }},
+    {kFourColourControls, [](const LightingModeTraits& t) { return t.fourColour; }},
+    {kPerKeyControls, [](const LightingModeTraits& t) { return t.perKeyColours; }},
 };
 
-bool ShowsInMode(const ModeGroup& group, int mode) {
-  return mode >= 0 && mode < static_cast<int>(group.modes.size()) && group.modes[static_cast<std::size_t>(mode)];
-}
+bool ShowsPerKeyColours(int mode) { return TraitsOfMode(mode).perKeyColours; }
 
 // The direction pictures of a mode: the first (value 255) and the second
 // (value 0), each unselected and selected, and the skin corners they sit at.
@@ -70,16 +64,18 @@ struct DirectionLook {
   const char* corners[3];  // label, first, second
 };
 
-DirectionLook DirectionLookOf(int mode) {
-  if (mode == 12)
+DirectionLook DirectionLookOf(DirectionKind kind) {
+  if (kind == DirectionKind::UpDown)
     return {{"upup.bmp", "updown.bmp"},
             {"downup.bmp", "downdown.bmp"},
             {"CONTROL_BLFXStatic3", "CONTROL_BLFXLStaPic3", "CONTROL_BLFXRStaPic3"}};
-  if (mode == 18)
+  if (kind == DirectionKind::SpreadGather)
     return {{"kuosan.bmp", "kuosandown.bmp"},
             {"julong.bmp", "julongdown.bmp"},
             {"CONTROL_BLFXStatic", "CONTROL_BLFXLStaPic", "CONTROL_BLFXRStaPic"}};
-  const bool row2 = mode >= 1 && mode <= 3;
+  // Left and right sit on the second row, under the speed; a mode without a
+  // direction keeps the hidden controls at the first.
+  const bool row2 = kind == DirectionKind::LeftRight;
   return {{"leftup.bmp", "leftdown.bmp"},
           {"rightup.bmp", "rightdown.bmp"},
           {row2 ? "CONTROL_BLFXStatic2" : "CONTROL_BLFXStatic", row2 ? "CONTROL_BLFXLStaPic2" : "CONTROL_BLFXLStaPic",
@@ -206,7 +202,7 @@ void LightingPanel::SetSwitch(bool on) {
   controller_.SetPanelSwitch(on);
   WriteLightingSwitchSetting(on);
   ClearAllTints();
-  if (on && controller_.State().mode == kPerKeyMode) controller_.ShowKeyColors();
+  if (on && ShowsPerKeyColours(controller_.State().mode)) controller_.ShowKeyColors();
   if (auto* base = parts_.controls.Get<CSkinColorBtn>(kIdUserBaseColourButton))
     base->SetColor(ToQColor(controller_.State().baseColour));
   SetPicture(kIdLightingSwitch, on ? "dengdown.bmp" : "dengup.bmp");
@@ -259,8 +255,9 @@ void LightingPanel::OnMulticolourClicked(bool secondBox) {
 
 bool LightingPanel::KeyClicked(int controlId) {
   if (!controller_.State().panelSwitch) return false;
-  const bool gKey = std::ranges::find(kGButtonControlIds, controlId) != kGButtonControlIds.end();
-  if (!gKey) controller_.PaintKey(controlId, controller_.State().tool);
+  // The controller leaves the G keys' shared position unpainted.
+  if (const std::optional<KeyPosition> key = KeyPositionOfControl(controlId))
+    controller_.PaintKey(*key, controller_.State().tool);
   return true;
 }
 
@@ -294,7 +291,7 @@ void LightingPanel::Refresh() {
   updating_ = false;
   SetPicture(kIdLightingSwitch, state.panelSwitch ? "dengdown.bmp" : "dengup.bmp");
   ClearAllTints();
-  if (state.panelSwitch && state.mode == kPerKeyMode) controller_.ShowKeyColors();
+  if (state.panelSwitch && ShowsPerKeyColours(state.mode)) controller_.ShowKeyColors();
   ShowModeControls();
   UpdatePreviewTimer();
 }
@@ -302,8 +299,9 @@ void LightingPanel::Refresh() {
 void LightingPanel::ShowModeControls() {
   const LightingState& state = controller_.State();
   if (state.panelSwitch) MakeEditFields();
+  const LightingModeTraits traits = TraitsOfMode(state.mode);
   for (const ModeGroup& group : kGroups) {
-    const bool shown = state.panelSwitch && ShowsInMode(group, state.mode);
+    const bool shown = state.panelSwitch && group.shownFor(traits);
     for (int id : group.controls)
       if (QWidget* control = parts_.controls.Find(id)) control->setVisible(shown);
   }
@@ -316,7 +314,7 @@ void LightingPanel::ShowModeControls() {
 
 void LightingPanel::ShowDirection() {
   const LightingState& state = controller_.State();
-  const DirectionLook look = DirectionLookOf(state.mode);
+  const DirectionLook look = DirectionLookOf(TraitsOfMode(state.mode).direction);
   const bool first = state.direction == kDirectionFirst;
   SetPicture(kIdDirectionLeft, look.first[first ? 1 : 0]);
   SetPicture(kIdDirectionRight, look.second[first ? 0 : 1]);
@@ -395,7 +393,7 @@ void LightingPanel::ReplaceUserModeName(int index, std::string_view name) {
   updating_ = false;
 }
 
-void LightingPanel::TintKey(int controlId, Rgb colour) { parts_.keys.SetKeyTint(controlId, colour); }
+void LightingPanel::TintKey(KeyPosition key, Rgb colour) { parts_.keys.SetKeyTint(key, colour); }
 
 void LightingPanel::ShowLightingValues(const LightingState& state) {
   if (auto* slider = parts_.controls.Get<CBitmapSlider>(kIdBrightnessSlider)) {
@@ -430,14 +428,15 @@ void LightingPanel::RestartPreview() {
   ClearAllTints();
   ::tolvaren::RestartPreview(preview_);
   const LightingState& state = controller_.State();
-  if (state.panelSwitch && state.mode == kPerKeyMode) controller_.ShowKeyColors();
+  if (state.panelSwitch && ShowsPerKeyColours(state.mode)) controller_.ShowKeyColors();
 }
 
 // --- the preview ---
 
 void LightingPanel::ClearAllTints() {
   // Painted keys of the per-key mode are not in the preview's tints: all go.
-  for (std::size_t i = 0; i < kPreviewKeyCount; ++i) parts_.keys.SetKeyTint(PreviewKeyControlId(i), std::nullopt);
+  for (int position = 0; position < kKeyPositionCount; ++position)
+    parts_.keys.SetKeyTint(KeyPosition{position}, std::nullopt);
   preview_.tints = {};
 }
 
@@ -457,18 +456,19 @@ void LightingPanel::StepPreview() {
   ::tolvaren::StepPreview(preview_, controller_.State(), random_);
   const auto changed = ChangedKeys(before, preview_.tints);
   for (std::size_t i = 0; i < kPreviewKeyCount; ++i)
-    if (changed[i]) parts_.keys.SetKeyTint(PreviewKeyControlId(i), preview_.tints[i]);
+    if (changed[i]) parts_.keys.SetKeyTint(*PreviewKeyPosition(i), preview_.tints[i]);
 }
 
 }  // namespace tolvaren
 
 namespace tolvaren {
 
-void SkinButtonTints::SetKeyTint(int controlId, std::optional<Rgb> colour) {
-  auto* button = controls_.Get<CPngButton>(controlId);
-  if (!button) return;
+void SkinButtonTints::SetKeyTint(KeyPosition key, std::optional<Rgb> colour) {
   const QColor tint = colour ? ToQColor(*colour) : QColor();
-  if (button->Tint() != tint) button->SetTint(tint, kKeyTintStrength);
+  for (int controlId : ControlIdsAt(key)) {
+    auto* button = controls_.Get<CPngButton>(controlId);
+    if (button && button->Tint() != tint) button->SetTint(tint, kKeyTintStrength);
+  }
 }
 
 }  // namespace tolvaren

@@ -27,8 +27,8 @@ class SkinPictures;
 class KeyTintPort {
  public:
   virtual ~KeyTintPort() = default;
-  // No colour: the button's own look.
-  virtual void SetKeyTint(int controlId, std::optional<Rgb> colour) = 0;
+  // The buttons showing the key position; no colour: the buttons' own look.
+  virtual void SetKeyTint(KeyPosition key, std::optional<Rgb> colour) = 0;
 };
 
 // The key buttons of the window's skin, tinted at the preview's strength.
@@ -36,7 +36,7 @@ class SkinButtonTints final : public KeyTintPort {
  public:
   static constexpr int kKeyTintStrength = 50;
   explicit SkinButtonTints(SkinControls& controls) : controls_(controls) {}
-  void SetKeyTint(int controlId, std::optional<Rgb> colour) override;
+  void SetKeyTint(KeyPosition key, std::optional<Rgb> colour) override;
 
  private:
   SkinControls& controls_;
@@ -88,7 +88,7 @@ class LightingPanel final : public QObject, public LightingView, private Lightin
   void SelectModeListItem(int position) override;
   void ShowUserModeNames(std::span<const std::string> names) override;
   void ReplaceUserModeName(int index, std::string_view name) override;
-  void TintKey(int controlId, Rgb colour) override;
+  void TintKey(KeyPosition key, Rgb colour) override;
   void ShowLightingValues(const LightingState& state) override;
   void ShowUserMode(const LightingState& state) override;
   void RestartPreview() override;

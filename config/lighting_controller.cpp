@@ -236,13 +236,13 @@ DeviceResult LightingController::UploadKeyColors() {
   });
 }
 
-DeviceResult LightingController::PaintKey(int controlId, int tool) {
-  const KeyButton* button = KeyButtonOfControl(controlId);
+DeviceResult LightingController::PaintKey(KeyPosition key, int tool) {
+  const KeyButton* button = KeyButtonAt(key);
   if (state_.mode != kPerKeyMode || !button || (tool != 0 && tool != 1)) return result::Success;
   const int p = state_.profile;
   const KeyColourEntry entry{tool == 1 ? state_.baseColour : state_.freeColour, tool == 1};
 
-  view_.TintKey(controlId, entry.colour);
+  view_.TintKey(key, entry.colour);
   const DeviceResult r = writer_.Write(
       {}, [p = static_cast<unsigned>(p), position = static_cast<unsigned>(button->position),
            rgb = std::array{entry.colour.red, entry.colour.green, entry.colour.blue}](DeviceCommands& commands) {
@@ -262,18 +262,17 @@ DeviceResult LightingController::ChangeBaseColor(Rgb colour) {
   SaveUserModeSettings();
 
   std::vector<KeyEntryWrite> writes;
-  const auto follow = [&](int controlId, int position) {
-    if (!keyColors_.Mark(p, position)) return;
-    keyColors_.SetColour(p, position, colour);
-    view_.TintKey(controlId, colour);
-    const bool written = std::any_of(writes.begin(), writes.end(),
-                                     [&](const KeyEntryWrite& w) { return w.position == position; });
-    if (!written) writes.push_back({position, {colour, true}});
+  const auto follow = [&](KeyPosition key) {
+    if (!keyColors_.Mark(p, key.value)) return;
+    keyColors_.SetColour(p, key.value, colour);
+    view_.TintKey(key, colour);
+    writes.push_back({key.value, {colour, true}});
   };
+  // The file takes the keys in the picture's order, the G keys and Fn last.
   for (const KeyButton& button : KeyButtons())
-    if (button.controlId != kFnControlId) follow(button.controlId, button.position);
-  for (int id : kGButtonControlIds) follow(id, kGButtonPosition);
-  follow(kFnControlId, kFnPosition);
+    if (button.position != kFnPosition) follow(KeyPosition{button.position});
+  follow(kGKeysPosition);
+  follow(KeyPosition{kFnPosition});
   File(p).WriteKeys(state_.userMode, writes);
   return UploadKeyColors();
 }
@@ -318,8 +317,9 @@ void LightingController::RecomputeBaseColorMarks() {
 
 void LightingController::ShowKeyColors() {
   const int p = state_.profile;
-  for (const KeyButton& button : KeyButtons()) view_.TintKey(button.controlId, keyColors_.Colour(p, button.position));
-  for (int id : kGButtonControlIds) view_.TintKey(id, keyColors_.Colour(p, kGButtonPosition));
+  for (const KeyButton& button : KeyButtons())
+    view_.TintKey(KeyPosition{button.position}, keyColors_.Colour(p, button.position));
+  view_.TintKey(kGKeysPosition, keyColors_.Colour(p, kGButtonPosition));
 }
 
 }  // namespace tolvaren

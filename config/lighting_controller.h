@@ -21,6 +21,7 @@
 #include "config/user_lighting_file.h"
 #include "device/device_commands.h"
 #include "device/device_conversations.h"
+#include "keys/key_buttons.h"
 
 namespace tolvaren {
 
@@ -117,10 +118,10 @@ class LightingController {
   DeviceResult LoadUserMode();
   // Sends the profile's 126 per-key colours.
   DeviceResult UploadKeyColors();
-  // In mode 20 only: paints a key button (control id; G buttons and other
-  // controls are left alone) with the free colour (tool 0) or the base colour
-  // (tool 1, the key then follows the base colour).
-  DeviceResult PaintKey(int controlId, int tool);
+  // In mode 20 only: paints the key at a position (the G keys' position and
+  // positions without a key are left alone) with the free colour (tool 0) or
+  // the base colour (tool 1, the key then follows the base colour).
+  DeviceResult PaintKey(KeyPosition key, int tool);
   // A new base colour: every key that follows it takes it, and all are sent.
   DeviceResult ChangeBaseColor(Rgb colour);
   // These touch no key; each returns whether the file was written.

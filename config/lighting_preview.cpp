@@ -12,7 +12,7 @@ constexpr std::uint8_t kFullLevel = 255;
 constexpr std::uint8_t kBelowKeyboard = 0x40;  // bit 6: the first cell below the bottom row
 constexpr std::uint8_t kTopRow = 0x01;
 
-// The tables' control ids resolved once into preview key indices and key
+// The tables' key button ids resolved once into preview key indices and key
 // positions, so that a step is look-ups only.
 struct Place {
   int index = kNone;     // preview key index
@@ -20,7 +20,8 @@ struct Place {
 };
 
 struct Layout {
-  std::array<int, kPreviewKeyCount> controlIds{};
+  std::array<KeyPosition, kPreviewKeyCount> positions{};
+  std::array<int, kKeyPositionCount> indexAt{};  // preview key index, kNone for the G keys and gaps
   std::array<std::array<Place, kKeyGridColumns>, kKeyGridRows> grid{};
   std::array<Place, kOrderSize> order{};
   std::array<std::array<int, 12>, kRingCount> rings{};  // preview key indices
@@ -28,32 +29,43 @@ struct Layout {
   std::array<std::array<int, kShowRowWidth>, kShowRowCount> showRows{};  // key positions
   std::array<std::array<int, 2>, kShowPairCount> showPairs{};
   int showStartColumn = 0, showStartRow = 0;  // the grid cell of key 1053
+  int pairsEndKey = kNone;  // key 1066: the pairs stop when it has faded
+  int showEndKey = kNone;   // key 1083, the bottom-left Ctrl
 };
 
-Place PlaceOf(int controlId) {
-  if (controlId <= kNoKeyId) return {};
+// The key position of a table entry; kNone for kNoKeyId and the G buttons.
+int PositionOf(int controlId) {
+  if (controlId <= kNoKeyId) return kNone;
   const KeyButton* button = KeyButtonOfControl(controlId);
-  if (button == nullptr) return {};
-  return {PreviewKeyIndex(controlId), button->position};
+  return button == nullptr ? kNone : button->position;
 }
-
-int PositionOf(int controlId) { return PlaceOf(controlId).position; }
 
 Layout MakeLayout() {
   Layout layout;
+  layout.indexAt.fill(kNone);
   std::size_t n = 0;
   for (const KeyButton& key : KeyButtons()) {
-    if (key.controlId != kFnControlId) layout.controlIds[n++] = key.controlId;
+    if (key.position == kFnPosition) continue;
+    layout.indexAt[static_cast<std::size_t>(key.position)] = static_cast<int>(n);
+    layout.positions[n++] = KeyPosition{key.position};
   }
-  for (int id : kGButtonControlIds) layout.controlIds[n++] = id;
-  layout.controlIds[kPreviewFnIndex] = kFnControlId;
+  while (n < kPreviewFnIndex) layout.positions[n++] = kGKeysPosition;
+  layout.positions[kPreviewFnIndex] = KeyPosition{kFnPosition};
+  layout.indexAt[kFnPosition] = static_cast<int>(kPreviewFnIndex);
+  const auto placeOf = [&layout](int controlId) {
+    const int position = PositionOf(controlId);
+    if (position == kNone) return Place{};
+    return Place{layout.indexAt[static_cast<std::size_t>(position)], position};
+  };
+  layout.pairsEndKey = PositionOf(1066);
+  layout.showEndKey = PositionOf(1083);
 
   for (std::size_t r = 0; r < kKeyGridRows; ++r) {
-    for (std::size_t c = 0; c < kKeyGridColumns; ++c) layout.grid[r][c] = PlaceOf(KeyGrid()[r][c]);
+    for (std::size_t c = 0; c < kKeyGridColumns; ++c) layout.grid[r][c] = placeOf(KeyGrid()[r][c]);
   }
-  for (std::size_t j = 0; j < kOrderSize; ++j) layout.order[j] = PlaceOf(KeyOrder()[j]);
+  for (std::size_t j = 0; j < kOrderSize; ++j) layout.order[j] = placeOf(KeyOrder()[j]);
   for (std::size_t r = 0; r < kRingCount; ++r) {
-    for (int id : Ring(r)) layout.rings[r][layout.ringSizes[r]++] = PlaceOf(id).index;
+    for (int id : Ring(r)) layout.rings[r][layout.ringSizes[r]++] = placeOf(id).index;
   }
   for (std::size_t r = 0; r < kShowRowCount; ++r) {
     for (std::size_t i = 0; i < kShowRowWidth; ++i) layout.showRows[r][i] = PositionOf(ShowRows()[r][i]);
@@ -318,7 +330,7 @@ void RunShow(PreviewState& preview, const LightingState& lighting, PreviewRandom
   constexpr int kPairSteps = 31;
   const Layout& layout = TheLayout();
   KeyLevels& keys = preview.levels14;
-  const auto levelOf = [&](int controlId) { return keys.LevelOf(controlId); };
+  const auto levelOf = [&](int position) { return keys.LevelOf(KeyPosition{position}); };
   const auto lightWithColour = [&](int position, int colourStep) {
     if (position == kNone) return;
     preview.showColour = static_cast<std::uint8_t>(preview.showColour + colourStep);
@@ -341,7 +353,7 @@ void RunShow(PreviewState& preview, const LightingState& lighting, PreviewRandom
           lightWithColour(position, 1);
         }
         ++k;
-      } else if (levelOf(1066) == 0) {
+      } else if (levelOf(layout.pairsEndKey) == 0) {
         k = 0;
         preview.showStage = 2;
       }
@@ -353,10 +365,10 @@ void RunShow(PreviewState& preview, const LightingState& lighting, PreviewRandom
     case 3:
       LightPlanes(preview.planes14, keys, lighting.multicolour, random);
       Spread(preview.planes14);
-      if (levelOf(1083) > 0) preview.showStage = 4;
+      if (levelOf(layout.showEndKey) > 0) preview.showStage = 4;
       break;
     default:
-      if (levelOf(1083) == 0) {
+      if (levelOf(layout.showEndKey) == 0) {
         k = 0;
         preview.showStage = 0;
       }
@@ -382,20 +394,14 @@ void Start(PreviewState& preview) {
 
 }  // namespace
 
-int PreviewKeyControlId(std::size_t index) {
-  return index < kPreviewKeyCount ? TheLayout().controlIds[index] : 0;
+std::optional<KeyPosition> PreviewKeyPosition(std::size_t index) {
+  if (index >= kPreviewKeyCount) return std::nullopt;
+  return TheLayout().positions[index];
 }
 
-int PreviewKeyIndex(int controlId) {
-  if (controlId == kFnControlId) return static_cast<int>(kPreviewFnIndex);
-  if (const int g = GNumberOfButton(controlId); g != 0) return static_cast<int>(kPreviewFirstGIndex) + g - 1;
-  const auto keys = KeyButtons();
-  int index = 0;
-  for (const KeyButton& key : keys) {
-    if (key.controlId == controlId) return index;
-    if (key.controlId != kFnControlId) ++index;
-  }
-  return kNone;
+int PreviewKeyIndex(KeyPosition key) {
+  if (key.value < 0 || key.value >= kKeyPositionCount) return kNone;
+  return TheLayout().indexAt[static_cast<std::size_t>(key.value)];
 }
 
 std::bitset<kPreviewKeyCount> ChangedKeys(const PreviewTints& before, const PreviewTints& after) {
@@ -404,9 +410,8 @@ std::bitset<kPreviewKeyCount> ChangedKeys(const PreviewTints& before, const Prev
   return changed;
 }
 
-std::uint8_t KeyLevels::LevelOf(int controlId) const {
-  const int position = PositionOf(controlId);
-  return position == kNone ? 0 : level[static_cast<std::size_t>(position)];
+std::uint8_t KeyLevels::LevelOf(KeyPosition key) const {
+  return key.value < 0 || key.value >= kKeyPositionCount ? 0 : level[static_cast<std::size_t>(key.value)];
 }
 
 std::uint8_t Decay(std::uint8_t level, const DecaySteps& steps) {

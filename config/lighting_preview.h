@@ -6,10 +6,10 @@
 //
 // Tints are indexed by preview key index:
 //   0..103    the 104 keys of the picture, in the order of KeyButtons() with Fn left out
-//             (that is, by key position: 0 = Esc 1022, 1 = F1 1010, ..., 103 = Num . 1119)
-//   104..112  G1..G9 (kGButtonControlIds; the preview never tints them)
-//   113       Fn (1174)
-// PreviewKeyControlId and PreviewKeyIndex convert between index and control id.
+//             (that is, in key position order: 0 = Esc, 1 = F1, ..., 103 = Num .)
+//   104..112  G1..G9 (all at kGKeysPosition; the preview never tints them)
+//   113       Fn (kFnPosition)
+// PreviewKeyPosition and PreviewKeyIndex convert between index and key position.
 #include <array>
 #include <bitset>
 #include <cstddef>
@@ -27,10 +27,12 @@ inline constexpr std::size_t kPreviewKeyCount = 104 + 9 + 1;  // keys, G keys, F
 inline constexpr std::size_t kPreviewFirstGIndex = 104;
 inline constexpr std::size_t kPreviewFnIndex = 113;
 
-// The control id of a preview key index (0..113); 0 outside.
-int PreviewKeyControlId(std::size_t index);
-// The preview key index of a key, G or Fn button; -1 for other controls.
-int PreviewKeyIndex(int controlId);
+// The key position of a preview key index (0..113; G1..G9 give the G keys'
+// position); none outside.
+std::optional<KeyPosition> PreviewKeyPosition(std::size_t index);
+// The preview key index of a key or Fn; -1 for the G keys' position (which
+// the preview never tints) and positions without a key.
+int PreviewKeyIndex(KeyPosition key);
 
 // A key button's tint; no value = untinted (the button's own look).
 using KeyTint = std::optional<Rgb>;
@@ -65,7 +67,7 @@ struct KeyLevels {
   std::array<std::uint8_t, kKeyPositionCount> level{};
   std::array<std::uint8_t, kKeyPositionCount> colourIndex{};
 
-  std::uint8_t LevelOf(int controlId) const;
+  std::uint8_t LevelOf(KeyPosition key) const;
 };
 
 // The four planes of a moving front: plane[p][c] holds the cells of grid

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "config/lighting_model.h"
+#include "keys/key_buttons.h"
 
 namespace tolvaren {
 
@@ -23,9 +24,9 @@ class LightingView {
   virtual void ShowUserModeNames(std::span<const std::string> names) = 0;
   virtual void ReplaceUserModeName(int index, std::string_view name) = 0;
 
-  // Paint one key button of the keyboard picture (a key button's or a G
-  // button's control id) with a colour.
-  virtual void TintKey(int controlId, Rgb colour) = 0;
+  // Paint the key buttons of the keyboard picture that show a position
+  // (the G keys' position: all nine G buttons) with a colour.
+  virtual void TintKey(KeyPosition key, Rgb colour) = 0;
 
   // Show the decoded lighting values of the state (brightness, speed,
   // direction, colours, flags, report rate, four-colour choice).
@@ -44,7 +45,7 @@ class NoLightingView final : public LightingView {
   void SelectModeListItem(int) override {}
   void ShowUserModeNames(std::span<const std::string>) override {}
   void ReplaceUserModeName(int, std::string_view) override {}
-  void TintKey(int, Rgb) override {}
+  void TintKey(KeyPosition, Rgb) override {}
   void ShowLightingValues(const LightingState&) override {}
   void ShowUserMode(const LightingState&) override {}
   void RestartPreview() override {}

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 
+#include "config/key_assignment.h"
 #include "config/key_map_page.h"
 #include "config/workspace.h"
 #include "files/language.h"
@@ -453,51 +454,32 @@ void Tolvaren_DlgComposite::SetDirty(bool dirty) {
   applyButton_->setEnabled(dirty);
 }
 
+KeyChoice Tolvaren_DlgComposite::PendingChoice() const {
+  switch (pendingType_) {
+    case KeyActionType::Key:
+      if (Control<QCheckBox>(kIdKeyboardChoice).isChecked()) return assign::Key{capturedKey_};
+      return assign::Mouse{kMouseActions[static_cast<std::size_t>(
+          std::clamp(Control<QComboBox>(kIdMouseActionList).currentIndex(), 0, 4))]};
+    case KeyActionType::PlayMacro:
+      if (const std::optional<MacroPagePort::Selection> macro = macroPage_->SelectedMacro()) {
+        return assign::Macro{macro->id, macro->cycles};
+      }
+      return assign::Macro{};
+    case KeyActionType::Media:
+      return assign::Media{static_cast<std::uint32_t>(Control<QComboBox>(kIdMediaList).currentIndex())};
+    case KeyActionType::Function:
+      return assign::Function{static_cast<std::uint32_t>(Control<QComboBox>(kIdFunctionList).currentIndex())};
+    default:
+      return assign::Default{};
+  }
+}
+
 void Tolvaren_DlgComposite::Apply() {
   macroPage_->StopRecording();
   macroPage_->Store();
 
   const int slot = request_.editedKey;
-  KeyActionType type = pendingType_;
-  std::uint16_t aux = GKeyAux(slot);
-  std::uint32_t value = 0;
-  switch (type) {
-    case KeyActionType::Key:
-      if (Control<QCheckBox>(kIdKeyboardChoice).isChecked()) {
-        value = capturedKey_;
-        if (capturedKey_ == 0 || KeySlotOfCode(capturedKey_) == slot) type = KeyActionType::Default;
-      } else {
-        const int position = Control<QComboBox>(kIdMouseActionList).currentIndex();
-        value = kMouseActions[static_cast<std::size_t>(std::clamp(position, 0, 4))];
-      }
-      break;
-    case KeyActionType::PlayMacro:
-      if (const std::optional<MacroPagePort::Selection> macro = macroPage_->SelectedMacro()) {
-        value = macro->id;
-        aux = macro->cycles;
-      } else {
-        type = KeyActionType::Default;
-      }
-      break;
-    case KeyActionType::Media:
-      value = static_cast<std::uint32_t>(Control<QComboBox>(kIdMediaList).currentIndex());
-      break;
-    case KeyActionType::Function:
-      value = static_cast<std::uint32_t>(Control<QComboBox>(kIdFunctionList).currentIndex());
-      break;
-    default:
-      break;
-  }
-  if (type == KeyActionType::Default) value = 0;
-  {
-    auto image = workspace_.Working();
-    // A launch or text record's text goes with the record it belonged to.
-    image->texts[static_cast<std::size_t>(RecordNumber(request_.activeProfile, slot))].reset();
-    KeyAction& record = image->Record(request_.activeProfile, slot);
-    record.SetType(type);
-    record.aux = aux;
-    record.value = value;
-  }
+  AssignKey(*workspace_.Working(), request_.activeProfile, slot, PendingChoice());
   workspace_.MarkChanged();
   if (captions_) captions_->RedrawKeyPicture();
   SetDirty(false);

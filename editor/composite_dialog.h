@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "config/key_action.h"
+#include "config/key_assignment.h"
 #include "editor/key_capture.h"
 #include "ui/base_dialog.h"
 #include "ui/skin_window.h"
@@ -124,6 +125,8 @@ class Tolvaren_DlgComposite : public CBaseDialog {
   bool TakeKeyEvent(QKeyEvent& event);
   void Capture(KeyCode code);
   void SetDirty(bool dirty);
+  // What the pages show, as a choice for the key slot.
+  KeyChoice PendingChoice() const;
   QString NameOf(KeyCode code) const;
   // A control the window's table places; its absence is a programming error.
   template <class T = QWidget>

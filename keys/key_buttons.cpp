@@ -43,9 +43,36 @@ constexpr KeyButton kKeyButtons[] = {
     {1102, 0x14D, 121}, {1120, 0x052, 123}, {1119, 0x053, 124},
 };
 
+// The control id of each position's key button, 0 where there is none.
+constexpr std::array<int, kKeyPositionCount> kControlIdAt = [] {
+  std::array<int, kKeyPositionCount> ids{};
+  for (const KeyButton& button : kKeyButtons) ids[static_cast<std::size_t>(button.position)] = button.controlId;
+  return ids;
+}();
+static_assert(kControlIdAt[kGButtonPosition] == 0, "the G keys' position is theirs alone");
+
+bool OnTheKeyboard(KeyPosition position) { return position.value >= 0 && position.value < kKeyPositionCount; }
+
 }  // namespace
 
 std::span<const KeyButton> KeyButtons() { return kKeyButtons; }
+
+const KeyButton* KeyButtonAt(KeyPosition position) {
+  if (!OnTheKeyboard(position) || kControlIdAt[static_cast<std::size_t>(position.value)] == 0) return nullptr;
+  return KeyButtonOfControl(kControlIdAt[static_cast<std::size_t>(position.value)]);
+}
+
+std::optional<KeyPosition> KeyPositionOfControl(int controlId) {
+  if (GNumberOfButton(controlId) != 0) return kGKeysPosition;
+  if (const KeyButton* button = KeyButtonOfControl(controlId)) return KeyPosition{button->position};
+  return std::nullopt;
+}
+
+std::span<const int> ControlIdsAt(KeyPosition position) {
+  if (position == kGKeysPosition) return kGButtonControlIds;
+  if (!OnTheKeyboard(position) || kControlIdAt[static_cast<std::size_t>(position.value)] == 0) return {};
+  return std::span<const int>(&kControlIdAt[static_cast<std::size_t>(position.value)], 1);
+}
 
 const KeyButton* KeyButtonOfControl(int controlId) {
   const auto it = std::find_if(std::begin(kKeyButtons), std::end(kKeyButtons),

@@ -5,6 +5,7 @@
 // colours) by position 0..125 = grid row x 21 + column on a 6 x 21 grid.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "keys/key_code.h"
@@ -33,6 +34,22 @@ inline constexpr int kFnPosition = 110;
 inline constexpr std::array<int, 9> kGButtonControlIds = {1000, 1001, 1002, 1003, 1004,
                                                           1140, 1141, 1142, 1143};
 inline constexpr int kGButtonPosition = 125;
+
+// A place of the keyboard's per-key memory, 0..kKeyPositionCount-1: what the
+// lighting and its preview call a key. The G keys share one.
+struct KeyPosition {
+  int value = 0;
+  friend constexpr auto operator<=>(KeyPosition, KeyPosition) = default;
+};
+inline constexpr KeyPosition kGKeysPosition{kGButtonPosition};
+
+// The key button at a position; nullptr for the G keys' position and for
+// positions no key has.
+const KeyButton* KeyButtonAt(KeyPosition position);
+// The position a key, G or Fn button shows; none for other controls.
+std::optional<KeyPosition> KeyPositionOfControl(int controlId);
+// The buttons that show a position: its key button, the nine G buttons, or none.
+std::span<const int> ControlIdsAt(KeyPosition position);
 
 // The key button of a control id, nullptr for other controls (G buttons too).
 const KeyButton* KeyButtonOfControl(int controlId);

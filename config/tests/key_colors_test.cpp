@@ -10,7 +10,7 @@ namespace tolvaren::testing {
 namespace {
 
 constexpr int kBegin = 1, kEnd = 2, kWriteKeyColors = 17;
-constexpr int kEsc = 1022, kF1 = 1010, kF2 = 1011, kPgUp = 1096;  // positions 0, 1, 2, 37
+constexpr KeyPosition kEsc{0}, kF1{1}, kF2{2}, kPgUp{37};
 
 std::string Entry(const std::filesystem::path& file, std::string_view section, std::string_view key) {
   return ReadIniString(file, section, key, "(absent)");
@@ -129,7 +129,7 @@ TEST_F(LightingTest, PaintingWithTheBaseColourWritesTheKeyAndKeepsTheOthers) {
   EXPECT_EQ(sent[1].offset, 2 * 512 + 37 * 3);
   EXPECT_EQ(sent[1].data, (std::vector<std::uint8_t>{0x0A, 0x14, 0x1E}));
   EXPECT_EQ(sent[2].command, kEnd);
-  EXPECT_EQ(view.log, std::vector<std::string>{"tint 1096 10,20,30"});
+  EXPECT_EQ(view.log, std::vector<std::string>{"tint 37 10,20,30"});
   EXPECT_TRUE(lighting.KeyColors().Mark(2, 37));
   EXPECT_EQ(keyboard->Area(sim::MemoryArea::KeyColors)[2 * 512 + 37 * 3 + 2], 0x1E);
 
@@ -162,8 +162,9 @@ TEST_F(LightingTest, PaintingIsRefusedOutsideModeTwentyAndForOtherControls) {
   lighting.PaintKey(kEsc, 1);
   lighting.SelectMode(lighting.Modes().PositionOf(kPerKeyMode));
   keyboard->ClearLog();
-  lighting.PaintKey(kGButtonControlIds[0], 1);  // G keys are never painted
-  lighting.PaintKey(4242, 1);
+  lighting.PaintKey(kGKeysPosition, 1);  // G keys are never painted
+  lighting.PaintKey(KeyPosition{13}, 1);  // no key there
+  lighting.PaintKey(KeyPosition{4242}, 1);
   lighting.PaintKey(kEsc, 2);
   EXPECT_TRUE(Sent().empty());
   EXPECT_EQ(Entry(UserFile(0), "Mode0", "0"), "0,0,255,0");
@@ -186,8 +187,8 @@ TEST_F(LightingTest, NewBaseColourReachesTheKeysThatFollowIt) {
   EXPECT_EQ(Entry(UserFile(0), "Mode0", "0"), "0,0,255,0");    // did not
   EXPECT_EQ(Entry(UserFile(0), "Mode0", "37"), "40,50,60,1");  // absent: red and following
   EXPECT_EQ(lighting.KeyColors().Colour(0, 0), (Rgb{0, 0, 255}));
-  EXPECT_EQ(view.Count("tint 1010 40,50,60"), 1u);
-  EXPECT_EQ(view.Count("tint 1022"), 0u);
+  EXPECT_EQ(view.Count("tint 1 40,50,60"), 1u);
+  EXPECT_EQ(view.Count("tint 0 "), 0u);
   // Then all colours go to the keyboard.
   const std::vector<int> codes = Commands();
   EXPECT_EQ(std::count(codes.begin(), codes.end(), kWriteKeyColors), 8);
@@ -222,7 +223,7 @@ TEST_F(LightingTest, SelectingAUserModeLoadsItAndRemembersIt) {
   EXPECT_EQ(lighting.KeyColors().Colour(0, 1), (Rgb{0, 255, 0}));
   EXPECT_EQ(lighting.KeyColors().Colour(0, 0), (Rgb{255, 0, 0}));
   EXPECT_EQ(view.Count("show user mode 3"), 1u);
-  EXPECT_EQ(view.Count("tint 1010 0,255,0"), 1u);
+  EXPECT_EQ(view.Count("tint 1 0,255,0"), 1u);
   EXPECT_EQ(keyboard->Area(sim::MemoryArea::KeyColors)[4], 255);
 }
 

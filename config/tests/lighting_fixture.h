@@ -32,8 +32,8 @@ class FakeLightingView : public LightingView {
   void ReplaceUserModeName(int index, std::string_view name) override {
     userModeNames.at(static_cast<std::size_t>(index)) = std::string(name);
   }
-  void TintKey(int controlId, Rgb c) override {
-    log.push_back("tint " + std::to_string(controlId) + " " + FormatColour(c));
+  void TintKey(KeyPosition key, Rgb c) override {
+    log.push_back("tint " + std::to_string(key.value) + " " + FormatColour(c));
   }
   void ShowLightingValues(const LightingState&) override { log.push_back("show values"); }
   void ShowUserMode(const LightingState& s) override { log.push_back("show user mode " + std::to_string(s.userMode)); }

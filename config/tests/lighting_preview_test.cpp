@@ -17,6 +17,9 @@ using preview::KeyOrder;
 
 Rgb Wheel(int i) { return ColourWheel()[static_cast<std::size_t>(i)]; }
 
+// The cases name keys as the preview's tables do, by key button id.
+KeyPosition PositionOfButton(int controlId) { return KeyPositionOfControl(controlId).value(); }
+
 // Hands out the given colour indices in turn.
 class FixedRandom final : public PreviewRandom {
  public:
@@ -41,7 +44,7 @@ class PreviewStep : public ::testing::Test {
     for (int i = 0; i < steps; ++i) StepPreview(state, lighting, random);
   }
   KeyTint TintOf(int controlId) const {
-    const int index = PreviewKeyIndex(controlId);
+    const int index = PreviewKeyIndex(PositionOfButton(controlId));
     EXPECT_GE(index, 0) << controlId;
     return index < 0 ? KeyTint{} : state.tints[static_cast<std::size_t>(index)];
   }
@@ -55,7 +58,8 @@ class PreviewStep : public ::testing::Test {
     for (int id : EveryKey()) EXPECT_EQ(TintOf(id), tint) << "key " << id;
   }
   void ExpectNoGKeyTinted() const {
-    for (int id : kGButtonControlIds) EXPECT_EQ(TintOf(id), std::nullopt) << "G button " << id;
+    for (std::size_t i = kPreviewFirstGIndex; i < kPreviewFnIndex; ++i)
+      EXPECT_EQ(state.tints[i], std::nullopt) << "G key index " << i;
   }
 
   PreviewState state;
@@ -135,19 +139,23 @@ TEST(PreviewTables, LayoutsCoverTheSameHundredAndFourKeys) {
 TEST(PreviewKeyIndex, KeysThenGKeysThenFn) {
   const struct {
     std::size_t index;
-    int controlId;
-  } cases[] = {{0, 1022}, {1, 1010}, {13, 1091}, {16, 1029}, {99, 1100}, {101, 1102}, {103, 1119},
-               {104, 1000}, {108, 1004}, {109, 1140}, {112, 1143}, {113, kFnControlId}};
+    int position;
+  } cases[] = {{0, 0},   {1, 1},     {13, 14},   {16, 21}, {99, 119},
+               {101, 121}, {103, 124}, {113, kFnPosition}};
   for (const auto& c : cases) {
-    EXPECT_EQ(PreviewKeyControlId(c.index), c.controlId) << c.index;
-    EXPECT_EQ(PreviewKeyIndex(c.controlId), static_cast<int>(c.index)) << c.controlId;
+    EXPECT_EQ(PreviewKeyPosition(c.index), KeyPosition{c.position}) << c.index;
+    EXPECT_EQ(PreviewKeyIndex(KeyPosition{c.position}), static_cast<int>(c.index)) << c.position;
   }
-  std::set<int> ids;
-  for (std::size_t i = 0; i < kPreviewKeyCount; ++i) ids.insert(PreviewKeyControlId(i));
-  EXPECT_EQ(ids.size(), kPreviewKeyCount);
-  EXPECT_EQ(PreviewKeyIndex(1146), -1);
-  EXPECT_EQ(PreviewKeyIndex(1016), -1);
-  EXPECT_EQ(PreviewKeyControlId(kPreviewKeyCount), 0);
+  // The nine G keys share one position, which the preview never tints.
+  for (std::size_t i = kPreviewFirstGIndex; i < kPreviewFnIndex; ++i)
+    EXPECT_EQ(PreviewKeyPosition(i), kGKeysPosition) << i;
+  EXPECT_EQ(PreviewKeyIndex(kGKeysPosition), -1);
+  std::set<KeyPosition> positions;
+  for (std::size_t i = 0; i < kPreviewKeyCount; ++i) positions.insert(PreviewKeyPosition(i).value());
+  EXPECT_EQ(positions.size(), 104u + 1 + 1);
+  EXPECT_EQ(PreviewKeyIndex(KeyPosition{13}), -1);  // no key there
+  EXPECT_EQ(PreviewKeyIndex(KeyPosition{kKeyPositionCount}), -1);
+  EXPECT_EQ(PreviewKeyPosition(kPreviewKeyCount), std::nullopt);
 }
 
 TEST(PreviewChangedKeys, MarksTheKeysToRepaint) {
@@ -227,7 +235,7 @@ TEST_F(PreviewStep, Mode1BackwardsMovesTheRainbowOneColumnOnPerStep) {
   Run(1);
   // Row 1 holds one key per column from 1029 (column 1) to 1041 (column 13).
   for (int id = 1029; id < 1041; ++id) {
-    EXPECT_EQ(TintOf(id + 1), first[static_cast<std::size_t>(PreviewKeyIndex(id))]) << id;
+    EXPECT_EQ(TintOf(id + 1), first[static_cast<std::size_t>(PreviewKeyIndex(PositionOfButton(id)))]) << id;
   }
 }
 
@@ -503,11 +511,11 @@ TEST_F(PreviewStep, Mode14GoesThroughItsStages) {
   Run(14, 31);  // the 31 pairs
   EXPECT_EQ(state.showStage, 1);
   EXPECT_EQ(state.showCounter, 31);
-  EXPECT_GT(state.levels14.LevelOf(1066), 0);
+  EXPECT_GT(state.levels14.LevelOf(PositionOfButton(1066)), 0);
   int steps = 0;
   while (state.showStage == 1 && steps++ < 100) Run(14);
   ASSERT_EQ(state.showStage, 2);
-  EXPECT_EQ(state.levels14.LevelOf(1066), 0);
+  EXPECT_EQ(state.levels14.LevelOf(PositionOfButton(1066)), 0);
 
   Run(14);  // the front starts at key 1053: row 2, column 11
   EXPECT_EQ(state.showStage, 3);
@@ -516,11 +524,11 @@ TEST_F(PreviewStep, Mode14GoesThroughItsStages) {
   steps = 0;
   while (state.showStage == 3 && steps++ < 100) Run(14);
   ASSERT_EQ(state.showStage, 4);
-  EXPECT_GT(state.levels14.LevelOf(1083), 0);
+  EXPECT_GT(state.levels14.LevelOf(PositionOfButton(1083)), 0);
   steps = 0;
   while (state.showStage == 4 && steps++ < 100) Run(14);
   EXPECT_EQ(state.showStage, 0);
-  EXPECT_EQ(state.levels14.LevelOf(1083), 0);
+  EXPECT_EQ(state.levels14.LevelOf(PositionOfButton(1083)), 0);
   EXPECT_EQ(state.showCounter, 0);
 }
 

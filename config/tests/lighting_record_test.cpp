@@ -171,8 +171,9 @@ TEST_F(LightingTest, SelectingPerKeyModeShowsTheTableColours) {
   lighting.BuildModeTable();
   view.log.clear();
   lighting.SelectMode(lighting.Modes().PositionOf(kPerKeyMode));
-  // 104 keys, Fn and the nine G keys; nothing is uploaded.
-  EXPECT_EQ(view.Count("tint "), 114u);
+  // 104 keys, Fn and the G keys' one position; nothing is uploaded.
+  EXPECT_EQ(view.Count("tint "), 106u);
+  EXPECT_EQ(view.Count("tint 125 "), 1u);
   EXPECT_EQ(Sent().back().command, kEnd);
   for (const SentCommand& c : Sent()) EXPECT_NE(c.command, 17);
 }

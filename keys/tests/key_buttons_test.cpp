@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "keys/key_table.h"
 
@@ -50,6 +51,31 @@ TEST(KeyButtonTable, Lookups) {
   EXPECT_EQ(GNumberOfButton(1022), 0);
   EXPECT_EQ(KeyButtonOfControl(1090)->GridRow(), 5);
   EXPECT_EQ(KeyButtonOfControl(1090)->GridColumn(), 3);
+}
+
+// Positions and the buttons that show them go both ways: each key button
+// alone at its position, the nine G buttons at theirs, nothing elsewhere.
+TEST(KeyPositions, ButtonsAndPositionsGoBothWays) {
+  int buttonsShown = 0;
+  for (int value = -1; value <= kKeyPositionCount; ++value) {
+    const KeyPosition position{value};
+    const std::span<const int> ids = ControlIdsAt(position);
+    buttonsShown += static_cast<int>(ids.size());
+    for (int id : ids) EXPECT_EQ(KeyPositionOfControl(id), position) << id;
+    const KeyButton* button = KeyButtonAt(position);
+    if (button) {
+      EXPECT_EQ(button->position, value);
+      EXPECT_EQ(std::vector<int>(ids.begin(), ids.end()), std::vector<int>{button->controlId});
+    } else if (position != kGKeysPosition) {
+      EXPECT_TRUE(ids.empty()) << value;
+    }
+  }
+  EXPECT_EQ(buttonsShown, 105 + 9);
+  EXPECT_EQ(ControlIdsAt(kGKeysPosition).size(), 9u);
+  EXPECT_EQ(KeyButtonAt(kGKeysPosition), nullptr);
+  EXPECT_EQ(KeyButtonAt(KeyPosition{13}), nullptr);  // no key at row 0, column 13
+  EXPECT_EQ(KeyPositionOfControl(1174), KeyPosition{kFnPosition});
+  for (int notAKey : {1005, 999, 1139, 1146, 1016}) EXPECT_EQ(KeyPositionOfControl(notAKey), std::nullopt) << notAKey;
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string_view>
 #include <variant>
 
 #include "config/lighting_controller.h"
+#include "config/lighting_modes.h"
 #include "files/language.h"
 #include "tools/tolvarenctl/ctl_lighting.h"
 
@@ -28,7 +30,11 @@ const char* kUsage =
     "  color RRGGBB                one colour in hexadecimal; turns multicolor off\n"
     "  multicolor on|off\n"
     "  four-color red|yellow|green|blue\n"
-    "  report-rate R               0 to 3 (the four report-rate buttons)";
+    "  report-rate R               0 to 3 (the four report-rate buttons)\n"
+    "Each field but mode and report-rate must be one the mode in force has (the\n"
+    "profile's mode, or the last mode pair before it): a field the mode lacks is\n"
+    "refused, and then nothing is written (a mode number this program does not\n"
+    "know, such as a blank record's 0, takes every field).";
 
 std::optional<int> ParseNumber(std::string_view text, int low, int high) {
   int value = 0;
@@ -79,36 +85,43 @@ struct Change {
   std::string field;
   Action apply;
   int mode = 0;  // for "mode": the mode number
+  std::optional<LightingField> needs;  // what the mode in force must have
 };
 
 // The change of a pair, or the reason it is refused.
 std::variant<Change, std::string> ParseChange(const std::string& field, const std::string& value) {
   const std::string bad = "bad value '" + value + "' for " + field + " (see --help)";
-  Change c{field, {}, 0};
+  Change c{field, {}, 0, std::nullopt};
   if (field == "mode") {
     const auto mode = ParseNumber(value, 1, 255);
     if (!mode) return bad;
     c.mode = *mode;
     c.apply = [m = *mode](LightingController& l, KeyboardSession&) { return l.SelectMode(l.Modes().PositionOf(m)); };
   } else if (field == "brightness") {
+    c.needs = LightingField::Brightness;
     const auto level = ParseNumber(value, 0, kMaxLevel);
     if (!level) return bad;
     c.apply = [b = *level](LightingController& l, KeyboardSession&) { return l.SetBrightness(b); };
   } else if (field == "speed") {
+    c.needs = LightingField::Speed;
     const auto speed = ParseNumber(value, 0, kMaxLevel);
     if (!speed) return bad;
     c.apply = [s = *speed](LightingController& l, KeyboardSession&) { return l.SetSpeedSliderPosition(kMaxLevel - s); };
   } else if (field == "direction") {
+    c.needs = LightingField::Direction;
     if (value != "forward" && value != "back") return bad;
     c.apply = [first = value == "forward"](LightingController& l, KeyboardSession&) { return l.SetDirection(first); };
   } else if (field == "color") {
+    c.needs = LightingField::Colour;
     const auto colour = ParseHexColour(value);
     if (!colour) return bad;
     c.apply = [rgb = *colour](LightingController& l, KeyboardSession&) { return l.SetColour(rgb); };
   } else if (field == "multicolor") {
+    c.needs = LightingField::Multicolour;
     if (value != "on" && value != "off") return bad;
     c.apply = [on = value == "on"](LightingController& l, KeyboardSession&) { return l.SetMulticolour(on); };
   } else if (field == "four-color") {
+    c.needs = LightingField::FourColour;
     int choice = 0;
     while (choice <= kMaxFourColour && value != kFourColours[choice]) ++choice;
     if (choice > kMaxFourColour) return bad;
@@ -156,12 +169,21 @@ int runLighting(std::span<char*> args, CommonOptions& common) {
     PrintLighting(lighting.State(), languageIndex);
     return kExitOk;
   }
+  // Every pair is checked against the mode in force at its turn before the
+  // first one is written. What a mode the program does not know has (a blank
+  // record's mode 0) is left to the keyboard.
+  int mode = lighting.State().mode;
   for (const Change& c : changes) {
-    if (c.field != "mode") continue;
-    if (lighting.Modes().PositionOf(c.mode) < 0)
-      return fail(kExitUsage, "the keyboard does not offer mode " + std::to_string(c.mode));
-    if (WriteOnSelect(c.mode) == ModeWrite::Nothing)
-      return fail(kExitUsage, "mode " + std::to_string(c.mode) + " cannot be selected");
+    if (c.field == "mode") {
+      if (lighting.Modes().PositionOf(c.mode) < 0)
+        return fail(kExitUsage, "the keyboard does not offer mode " + std::to_string(c.mode));
+      if (WriteOnSelect(c.mode) == ModeWrite::Nothing)
+        return fail(kExitUsage, "mode " + std::to_string(c.mode) + " cannot be selected");
+      mode = c.mode;
+    } else if (c.needs && IsKnownLightingMode(mode) && !ModeHasField(TraitsOfMode(mode), *c.needs)) {
+      return fail(kExitUsage, "lighting mode " + std::to_string(mode) + " (" + GetModeText(mode, languageIndex) +
+                                  ") has no " + c.field);
+    }
   }
   for (const Change& c : changes)
     if (c.apply(lighting, keyboard.session()) != result::Success)

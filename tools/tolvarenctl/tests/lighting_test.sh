@@ -14,8 +14,9 @@ check() { if ! eval "$2"; then echo "FAIL: $1"; failed=1; fi; }
 # A written report as the trace shows it: command, length, offset (low, high), payload start.
 written() { grep -Eq "^W [0-9]+ 04 [0-9a-f]{2} [0-9a-f]{2} $1" "$2"; }
 
+# Mode 3 has no four-colour choice: it is set while mode 17 is in force.
 "$ctl" lighting --simulate="$state" --profile 3 --trace "$dir/trace" \
-  mode 3 brightness 3 speed 1 direction forward color 0A141E four-color green report-rate 2
+  mode 17 four-color green mode 3 brightness 3 speed 1 direction forward color 0A141E report-rate 2
 check "brightness 3 at offset 85" 'written "06 01 55 00 00 03" "$dir/trace"'
 check "speed 1 at offset 86" 'written "06 01 56 00 00 01" "$dir/trace"'
 check "colour: flag 0, then the three bytes" \
@@ -56,6 +57,36 @@ check "present mode kept" 'grep -A1 "^\[PRESENTMODE\]" "$dir/data/Q318-RGB_ZM-26
 check "keyboard memory holds key 0" '[ "$(od -An -tu1 -j 2194 -N3 "$state" | xargs)" = "0 80 255" ]'
 out=$("$ctl" keycolors --simulate="$state" --profile 2)
 check "present mode used by default" 'grep -q "sent user mode 4 (Gaming)" <<<"$out"'
+
+# A field the mode in force lacks is refused before anything is written: the
+# exchanges are those of showing the lighting, and the keyboard keeps its record.
+commands() { cut -d' ' -f1,3- "$1"; }
+"$ctl" lighting --simulate="$state" --profile 1 mode 6
+"$ctl" lighting --simulate="$state" --profile 1 --trace "$dir/shown" >/dev/null
+before=$("$ctl" lighting --simulate="$state" --profile 1)
+set +e
+while IFS='|' read -r pairs message; do
+  rm -f "$dir/refused"  # --trace appends
+  # shellcheck disable=SC2086
+  err=$("$ctl" lighting --simulate="$state" --profile 1 --trace "$dir/refused" $pairs 2>&1 >/dev/null); rc=$?
+  check "lighting $pairs exits 2" '[ $rc -eq 2 ]'
+  check "lighting $pairs names the mode" '[ "$err" = "tolvarenctl: $message" ]'
+  check "lighting $pairs writes nothing" '[ "$(commands "$dir/refused")" = "$(commands "$dir/shown")" ]'
+done <<'EOF_CASES'
+speed 3|lighting mode 6 (Static) has no speed
+direction forward|lighting mode 6 (Static) has no direction
+four-color red|lighting mode 6 (Static) has no four-color
+brightness 2 mode 17 color 102030|lighting mode 17 (Four colours) has no color
+mode 17 multicolor on|lighting mode 17 (Four colours) has no multicolor
+mode 17 four-color blue mode 3 speed 2 mode 12 four-color blue|lighting mode 12 (Vertical wave) has no four-color
+EOF_CASES
+check "refused fields left the record alone" '[ "$("$ctl" lighting --simulate="$state" --profile 1)" = "$before" ]'
+set -e
+# The check follows the mode pairs: mode 17 has the four-colour choice.
+"$ctl" lighting --simulate="$state" --profile 1 color 102030 mode 17 four-color yellow report-rate 1
+out=$("$ctl" lighting --simulate="$state" --profile 1)
+check "fields of the mode in force written" \
+  'grep -qx "Mode: 17 (Four colours)" <<<"$out" && grep -qx "Four-color: yellow" <<<"$out" && grep -qx "Color: 102030" <<<"$out"'
 
 set +e
 for bad in "brightness 5" "speed" "mode 19" "mode x" "color 12345" "four-color pink" "frobnicate 1" "report-rate 4"; do
