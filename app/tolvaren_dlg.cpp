@@ -410,7 +410,7 @@ bool CTolvarenDlg::RestoreFile(const std::filesystem::path& path) {
     // hold: it stays changed, so that Apply can send it again.
     if (sent.Succeeded()) return;
     SetConfigurationChanged(true);
-    if (sent.sent != 1) ShowTextBox(text::kNoKeyboardConnected.key);
+    if (sent.sent != SendResult::Sent) ShowTextBox(text::kNoKeyboardConnected.key);
   });
   return true;
 }

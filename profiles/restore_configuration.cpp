@@ -25,7 +25,7 @@ RestoreResult RestoreFromFile(Workspace& workspace, DeviceCommands& commands, st
     const LockedImage working = workspace.Working();
     window->RedrawKeyPicture();
   }
-  if (sent.sent != 1) return RestoreResult::SendFailed;
+  if (sent.sent != SendResult::Sent) return RestoreResult::SendFailed;
   if (sent.checked && !sent.kept) return RestoreResult::NotKept;
   return sent.Succeeded() ? RestoreResult::Restored : RestoreResult::SendFailed;
 }

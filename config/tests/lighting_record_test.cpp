@@ -180,7 +180,7 @@ TEST_F(LightingTest, SelectingPerKeyModeShowsTheTableColours) {
 struct FieldCase {
   const char* name;
   int profile;
-  std::function<DeviceResult(LightingController&)> change;
+  std::function<LightingWrite(LightingController&)> change;
   std::vector<SentCommand> expected;  // between BeginTransfer and EndTransfer
 };
 

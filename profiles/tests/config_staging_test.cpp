@@ -170,7 +170,7 @@ class StagingTest : public testing::AppFixture {
   // Apply of all three profiles, with the keyboard's macro capacity.
   void SendWorkingImage() {
     RecordingMessages messages;
-    ASSERT_EQ(SendConfiguration(workspace, commands, MacroCapacityBytes(keyboard->DeviceInfo()), messages, true), 1);
+    ASSERT_EQ(SendConfiguration(workspace, commands, MacroCapacityBytes(keyboard->DeviceInfo()), messages, true), SendResult::Sent);
     EXPECT_TRUE(messages.shown.empty());
   }
 
@@ -516,7 +516,7 @@ TEST_F(StagingTest, ApplyAndRestoreSurviveTheKeyboardFailingAtAnyExchange) {
       }
       RecordingMessages applyMessages;
       const auto applyStart = Clock::now();
-      EXPECT_EQ(SendConfiguration(workspace, commands, capacity, applyMessages, true), 0);
+      EXPECT_EQ(SendConfiguration(workspace, commands, capacity, applyMessages, true), SendResult::KeyboardFailed);
       EXPECT_TRUE(workspace.ConfigurationChanged());
       EXPECT_LT(Clock::now() - applyStart,
                 exchanges * std::chrono::milliseconds(4 * (50 + 5)) + std::chrono::seconds(2));

@@ -70,7 +70,7 @@ void PrintLighting(const LightingState& s, int languageIndex) {
             << "Report rate: " << s.reportRate << '\n';
 }
 
-using Action = std::function<DeviceResult(LightingController&)>;
+using Action = std::function<LightingWrite(LightingController&)>;
 
 // One FIELD VALUE pair, checked before anything is sent.
 struct Change {
