@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "config/message_port.h"
 #include "device/device_commands.h"
+#include "files/message_port.h"
 
 namespace tolvaren {
 

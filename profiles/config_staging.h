@@ -16,8 +16,8 @@
 
 #include "config/config_image.h"
 #include "config/workspace.h"
-#include "config/message_port.h"
 #include "device/active_profile_cache.h"
+#include "files/message_port.h"
 #include "profiles/profile_file.h"
 
 namespace tolvaren {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/message_port.h"
+#include "files/message_port.h"
 #include "tools/tolvarenctl/ctl_command.h"
 
 namespace tolvaren::ctl {
