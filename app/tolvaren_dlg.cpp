@@ -394,9 +394,12 @@ void CTolvarenDlg::Apply() {
 }
 
 bool CTolvarenDlg::RestoreFile(const std::filesystem::path& path) {
+  if (exited_) return false;
   auto loaded = std::make_unique<ConfigImage>();
-  if (exited_ || ValidateProfileFile(path, *this) <= 0 || LoadProfileFile(path, *loaded) != ProfileLoad::Ok) {
-    if (!exited_) ShowTextBox(text::kProfileFileNotLoaded.key);
+  const ProfileCheck check = ValidateProfileFile(path);
+  if (IsHeaderFault(check)) ShowFormattedText(text::kInvalidProfileFile.key, path.string());
+  if (check != ProfileCheck::Valid || LoadProfileFile(path, *loaded) != ProfileLoad::Ok) {
+    ShowTextBox(text::kProfileFileNotLoaded.key);
     return false;
   }
   {

@@ -50,18 +50,6 @@ bool SaveImage(Workspace& workspace, const std::filesystem::path& path) {
   }
 }
 
-int ValidateProfileFile(const std::filesystem::path& path, MessagePort& messages) {
-  switch (CheckProfileFile(path).status) {
-    case ProfileCheck::Valid: return 1;
-    case ProfileCheck::NotFound:
-    case ProfileCheck::TooSmall: return 0;
-    case ProfileCheck::CannotOpen: return -2;
-    case ProfileCheck::BadHeader: break;
-  }
-  messages.ShowFormattedText(text::kInvalidProfileFile.key, path.string());
-  return 0;
-}
-
 bool LoadImage(Workspace& workspace, const std::filesystem::path& path) {
   auto loaded = NewImage();
   const bool ok = LoadProfileFile(path, *loaded) == ProfileLoad::Ok;

@@ -73,11 +73,6 @@ void FreeImage(Workspace& workspace);
 // their texts in the file's string area.
 bool SaveImage(Workspace& workspace, const std::filesystem::path& path);
 
-// Checks a file before it is restored: 1 valid; 0 missing, too small (no
-// message) or invalid (the "PROFILE_FORMAT_ERROR" text with the path is
-// shown); -2 cannot be opened for reading.
-int ValidateProfileFile(const std::filesystem::path& path, MessagePort& messages);
-
 // Replaces the working configuration by the file's. On failure it is left
 // empty (never half-read) and false is returned.
 bool LoadImage(Workspace& workspace, const std::filesystem::path& path);

@@ -91,7 +91,7 @@ TEST_F(ProfileLibraryTest, AddWritesAnEmptyProfileFileAndAppendsItsRow) {
   const fs::path file = UserDataFolder() / "Mine.fwc";
   ASSERT_TRUE(library.Add(file));
   EXPECT_EQ(ReadAll(file), EmptyProfileBytes());
-  EXPECT_EQ(CheckProfileFile(file).status, ProfileCheck::Valid);
+  EXPECT_EQ(ValidateProfileFile(file), ProfileCheck::Valid);
   ASSERT_EQ(library.RowCount(), 4u);
   EXPECT_EQ(library.Rows()[3].Name(), "Mine.fwc");
   EXPECT_TRUE(library.Dirty());
