@@ -529,7 +529,7 @@ void CTolvarenDlg::SubmitActiveProfile(int slot) {
   Jobs().Submit(
       GetText(text::kSwitchJobName, languageIndex_),
       [slot, &cache = state_.activeProfile](JobContext& job) {
-        return SetActiveProfile(KeyboardAccess{job.Commands(), cache}, slot) ? result::Success : result::NoReply;
+        return SetActiveProfile(KeyboardAccess{job.Commands(), cache}, slot);
       },
       [this](const JobOutcome&) {
         if (exited_) return;

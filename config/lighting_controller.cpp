@@ -46,18 +46,18 @@ UserLightingFile& LightingController::File(int profile) {
 
 // --- the lighting record ---
 
-int LightingController::ReloadLighting() { return Reload(false); }
+LightingReload LightingController::ReloadLighting() { return Reload(false); }
 
-int LightingController::ReloadAfterKeyboardChange() { return Reload(true); }
+LightingReload LightingController::ReloadAfterKeyboardChange() { return Reload(true); }
 
-int LightingController::Reload(bool afterKeyboardChange) {
-  if (!commands_) return -1;
+LightingReload LightingController::Reload(bool afterKeyboardChange) {
+  if (!commands_) return LightingReload::InfoNotRead;
   DeviceState read = device_;
   ReloadDeviceState(*commands_, read);
   return ApplyDeviceState(read, afterKeyboardChange);
 }
 
-int LightingController::ApplyDeviceState(const DeviceState& read, bool afterKeyboardChange) {
+LightingReload LightingController::ApplyDeviceState(const DeviceState& read, bool afterKeyboardChange) {
   view_.ClearModeList();
   modes_.count = 0;
   device_.info = read.info;
@@ -67,7 +67,7 @@ int LightingController::ApplyDeviceState(const DeviceState& read, bool afterKeyb
     if (read.lightingRead[p]) device_.lighting[p] = read.lighting[p];
   if (!device_.infoRead) {
     ClearOfferedModes(device_.info);
-    return -1;
+    return LightingReload::InfoNotRead;
   }
   // A record that could not be read keeps the bytes of the read before.
   state_.records = device_.lighting;
@@ -76,7 +76,7 @@ int LightingController::ApplyDeviceState(const DeviceState& read, bool afterKeyb
   const bool switchOn = ReadLightingSwitchSetting();
   if (afterKeyboardChange) state_.panelSwitch = switchOn;
   else if (switchOn) state_.panelSwitch = true;
-  return 0;
+  return LightingReload::Read;
 }
 
 void LightingController::BuildModeTable() {

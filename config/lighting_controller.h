@@ -5,8 +5,9 @@
 // lighting file, and show what changed through the LightingView.
 //
 // Everything runs on the caller's thread (the main window's). Device results
-// are returned for callers that want them; the panel shows the values as set
-// whatever the keyboard answered. A user lighting file that cannot be written
+// are returned for callers that want them (none for a write that was only
+// queued, see LightingWrite); the panel shows the values as set whatever the
+// keyboard answered. A user lighting file that cannot be written
 // loses the change on disk only: the state in memory stays as the user set it.
 #include <array>
 #include <cstdint>
@@ -33,6 +34,10 @@ namespace tolvaren {
 // A write's outcome: the keyboard's result when the work ran at once; nothing
 // when it was only queued (whoever runs the queue learns how it went).
 using LightingWrite = std::optional<DeviceResult>;
+
+// What a reload got: the DeviceInfoBlock (and the records it could read), or
+// not even that block.
+enum class LightingReload { Read, InfoNotRead };
 
 class LightingDevice {
  public:
@@ -75,18 +80,18 @@ class LightingController {
 
   // Empties the mode list (and the ModeTable, until BuildModeTable), reads the
   // DeviceInfoBlock and the three records and decodes the selected profile's;
-  // turns the panel switch on when wskb.ini says so. 0, or -1 when the
+  // turns the panel switch on when wskb.ini says so. InfoNotRead when the
   // DeviceInfoBlock cannot be read (then no record is read and the decoded
-  // values stay).
-  int ReloadLighting();
+  // values stay), or when the owner makes the reads.
+  LightingReload ReloadLighting();
   // The reload after a profile change made on the keyboard: as ReloadLighting,
   // and, when the keyboard offers user modes, the user-mode list is filled
   // (uploading the per-key colours); the switch is set to exactly what
   // wskb.ini says.
-  int ReloadAfterKeyboardChange();
+  LightingReload ReloadAfterKeyboardChange();
   // The second half of a reload whose reads were made elsewhere (a device
   // job): `read` as ReloadDeviceState left it. Returns as ReloadLighting.
-  int ApplyDeviceState(const DeviceState& read, bool afterKeyboardChange);
+  LightingReload ApplyDeviceState(const DeviceState& read, bool afterKeyboardChange);
   // Fills the mode list and the ModeTable from the DeviceInfoBlock as last read.
   void BuildModeTable();
 
@@ -153,7 +158,7 @@ class LightingController {
     DeviceCommands& commands_;
   };
 
-  int Reload(bool afterKeyboardChange);
+  LightingReload Reload(bool afterKeyboardChange);
   std::uint16_t Address(std::size_t offset) const { return RecordAddress(state_.profile, offset); }
   LightingWrite WriteByte(std::size_t offset, std::uint8_t value, std::string_view field = {});
   // One byte at `offset` and the bytes at `offset2`, in one transfer.

@@ -17,7 +17,7 @@ enum class DeviceResult : std::int32_t {
   RefusedFF = -102,
   // The keyboard refused the command with status 0xFE.
   RefusedFE = -103,
-  // A key-map page above 2 was asked for; nothing was sent.
+  // A key-map page or onboard profile above 2 was asked for; nothing was sent.
   PageOutOfRange = -201,
   // The operation was cancelled (the program is ending or the keyboard went
   // away) before this exchange; nothing was sent.

@@ -140,14 +140,15 @@ int GetActiveProfile(const KeyboardAccess& keyboard) {
   return profile;
 }
 
-bool SetActiveProfile(const KeyboardAccess& keyboard, int index) {
-  if (index < 0 || index >= kOnboardProfileCount) return false;
-  if (SetActiveProfile(keyboard.commands, index) != result::Success) {
+DeviceResult SetActiveProfile(const KeyboardAccess& keyboard, int index) {
+  if (index < 0 || index >= kOnboardProfileCount) return result::PageOutOfRange;
+  const DeviceResult r = SetActiveProfile(keyboard.commands, index);
+  if (r != result::Success) {
     keyboard.activeProfile.Reset();
-    return false;
+    return r;
   }
   keyboard.activeProfile.Set(index);
-  return true;
+  return result::Success;
 }
 
 bool BackupConfiguration(Workspace& workspace, ProfileFileDialogPort& dialogs) {

@@ -17,6 +17,7 @@
 #include "config/config_image.h"
 #include "config/workspace.h"
 #include "device/active_profile_cache.h"
+#include "device/result_codes.h"
 #include "files/message_port.h"
 #include "profiles/profile_file.h"
 
@@ -130,9 +131,10 @@ bool SaveStage(Workspace& workspace);
 // The keyboard's active onboard profile: the cached value, else read from
 // the keyboard (and cached); -1 when it cannot be read.
 int GetActiveProfile(const KeyboardAccess& keyboard);
-// Makes profile index (0..2) the keyboard's active one. True when the
-// keyboard took it; the cache then holds it, else it is reset.
-bool SetActiveProfile(const KeyboardAccess& keyboard, int index);
+// Makes profile index (0..2) the keyboard's active one; the cache then holds
+// it. When the keyboard did not take it the cache is reset; an index outside
+// 0..2 sends nothing (PageOutOfRange) and keeps the cache.
+DeviceResult SetActiveProfile(const KeyboardAccess& keyboard, int index);
 
 // --- main window commands ---
 

@@ -358,27 +358,27 @@ TEST_F(StagingTest, ActiveProfileIsCachedUntilReset) {
   EXPECT_EQ(GetActiveProfile(access), 1);
   EXPECT_EQ(keyboard->PacketCount(), 2u);
 
-  EXPECT_TRUE(SetActiveProfile(access, 0));
+  EXPECT_EQ(SetActiveProfile(access, 0), result::Success);
   EXPECT_EQ(keyboard->DeviceInfo()[device_info::ActiveProfile], 0);
   const std::size_t afterSet = keyboard->PacketCount();
   EXPECT_EQ(GetActiveProfile(access), 0);
   EXPECT_EQ(keyboard->PacketCount(), afterSet);
   // The rest of the info block goes back as it was read.
   DeviceInfoBlock expected = keyboard->DeviceInfo();
-  EXPECT_TRUE(SetActiveProfile(access, 2));
+  EXPECT_EQ(SetActiveProfile(access, 2), result::Success);
   expected[device_info::ActiveProfile] = 2;
   EXPECT_EQ(keyboard->DeviceInfo(), expected);
 
   // Out of range: nothing sent, the cache kept.
   const std::size_t before = keyboard->PacketCount();
-  EXPECT_FALSE(SetActiveProfile(access, 3));
-  EXPECT_FALSE(SetActiveProfile(access, -1));
+  EXPECT_EQ(SetActiveProfile(access, 3), result::PageOutOfRange);
+  EXPECT_EQ(SetActiveProfile(access, -1), result::PageOutOfRange);
   EXPECT_EQ(keyboard->PacketCount(), before);
   EXPECT_EQ(GetActiveProfile(access), 2);
 
   // A refused write leaves the profile unknown, to be read again.
   keyboard->AnswerWithStatus(2, sim::kStatusRefused);
-  EXPECT_FALSE(SetActiveProfile(access, 1));
+  EXPECT_EQ(SetActiveProfile(access, 1), result::RefusedFF);
   EXPECT_EQ(activeProfile.Get(), -1);
   EXPECT_EQ(GetActiveProfile(access), 2);
 

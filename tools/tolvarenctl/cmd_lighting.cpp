@@ -143,7 +143,7 @@ int runLighting(std::span<char*> args, CommonOptions& common) {
   LightingController lighting(session.commands(), view, languageIndex);
   if (const auto code = selectProfile(session, lighting, profile)) return *code;
 
-  if (lighting.ReloadLighting() != 0 || !lighting.RecordRead(lighting.State().profile))
+  if (lighting.ReloadLighting() != LightingReload::Read || !lighting.RecordRead(lighting.State().profile))
     return fail(kExitKeyboard, "the keyboard did not answer");
   lighting.BuildModeTable();
 

@@ -25,7 +25,7 @@ int runProfile(std::span<char*> args, CommonOptions& common) {
   ActiveProfileCache activeProfile;
   const KeyboardAccess keyboard{session.commands(), activeProfile};
   if (wanted != 0) {
-    if (!SetActiveProfile(keyboard, wanted - 1))
+    if (SetActiveProfile(keyboard, wanted - 1) != result::Success)
       return fail(kExitKeyboard, "the keyboard did not take the profile");
     std::cout << "Active profile: " << wanted << '\n';
     return kExitOk;
