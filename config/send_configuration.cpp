@@ -53,7 +53,7 @@ SendResult Send(Workspace& workspace, DeviceCommands& commands, std::size_t macr
          bool allProfiles, SentConfiguration& record) {
   std::optional<Snapshot> snapshot = TakeSnapshot(workspace, macroCapacity);
   if (!snapshot) {
-    messages.ShowText("EXTRA_MACRO_TOO_LONG");
+    messages.ShowText(text::kMacrosDoNotFit.key);
     return SendResult::MacrosDoNotFit;
   }
   record.editSerial = snapshot->editSerial;
@@ -79,7 +79,7 @@ SendResult Send(Workspace& workspace, DeviceCommands& commands, std::size_t macr
   for (const SentConfiguration::Page& page : record.pages) writes.push_back({page.profile, &page.bytes});
 
   const DeviceResult r = SendConfiguration(commands, record.macroArea, writes);
-  if (!snapshot->withNames) messages.ShowText("EXTRA_PROFILE_SPACE_TIGHT");
+  if (!snapshot->withNames) messages.ShowText(text::kMacroNamesLeftOut.key);
   return r == result::Success ? SendResult::Sent : SendResult::KeyboardFailed;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // Result of every keyboard operation. Callers test for Success only; the
-// failure results tell apart why an operation gave up. The numbers are the
-// ones the command line prints and the logs show.
+// failure results tell apart why an operation gave up.
 
 #include <cstdint>
 
@@ -23,9 +22,6 @@ enum class DeviceResult : std::int32_t {
   // away) before this exchange; nothing was sent.
   Cancelled = -301,
 };
-
-// The number a result is printed as.
-constexpr std::int32_t ResultNumber(DeviceResult result) { return static_cast<std::int32_t>(result); }
 
 // The short spellings the device code and its callers use.
 namespace result {
