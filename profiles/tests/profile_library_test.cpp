@@ -28,7 +28,7 @@ class ProfileLibraryTest : public testing::AppFixture {
     ASSERT_TRUE(EnsureUserDataFolder());
   }
   std::string Stored(int n) const {
-    char name[16];
+    char name[24];  // room for any int, so that no build warns of truncation
     std::snprintf(name, sizeof name, "PROFILE%02d", n);
     return GetAppProfileString(kProfilesSection, name, "<none>");
   }
