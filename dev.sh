@@ -16,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(build-essential cmake pkg-config git
+PACKAGES=(build-essential cmake pkg-config git python3
           qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
           libudev-dev libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth trayer x11-utils xdotool desktop-file-utils)

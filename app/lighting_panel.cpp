@@ -105,12 +105,12 @@ LightingPanel::LightingPanel(Parts parts, QObject* parent)
   Refresh();
 }
 
-DeviceResult LightingPanel::Write(std::string_view field, Work work) {
+LightingWrite LightingPanel::Write(std::string_view field, Work work) {
   JobWork job = [work = std::move(work)](JobContext& context) { return work(context.Commands()); };
   const std::string name = GetText(text::kLightingSwitchLabel, 0);
   if (field.empty()) parts_.jobs.Submit(name, std::move(job));
   else parts_.jobs.SubmitMerging(std::string(field), name, std::move(job));
-  return result::Success;
+  return std::nullopt;
 }
 
 void LightingPanel::SetPicture(int id, const std::string& file) {

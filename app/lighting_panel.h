@@ -95,7 +95,7 @@ class LightingPanel final : public QObject, public LightingView, private Lightin
 
  private:
   // --- LightingDevice: writes become jobs ---
-  DeviceResult Write(std::string_view field, Work work) override;
+  LightingWrite Write(std::string_view field, Work work) override;
 
   void Connect();
   // The edit fields are made when the switch first shows them.

@@ -394,9 +394,12 @@ void CTolvarenDlg::Apply() {
 }
 
 bool CTolvarenDlg::RestoreFile(const std::filesystem::path& path) {
+  if (exited_) return false;
   auto loaded = std::make_unique<ConfigImage>();
-  if (exited_ || ValidateProfileFile(path, *this) <= 0 || LoadProfileFile(path, *loaded) != ProfileLoad::Ok) {
-    if (!exited_) ShowTextBox(text::kProfileFileNotLoaded.key);
+  const ProfileCheck check = ValidateProfileFile(path);
+  if (IsHeaderFault(check)) ShowFormattedText(text::kInvalidProfileFile.key, path.string());
+  if (check != ProfileCheck::Valid || LoadProfileFile(path, *loaded) != ProfileLoad::Ok) {
+    ShowTextBox(text::kProfileFileNotLoaded.key);
     return false;
   }
   {
@@ -410,7 +413,7 @@ bool CTolvarenDlg::RestoreFile(const std::filesystem::path& path) {
     // hold: it stays changed, so that Apply can send it again.
     if (sent.Succeeded()) return;
     SetConfigurationChanged(true);
-    if (sent.sent != 1) ShowTextBox(text::kNoKeyboardConnected.key);
+    if (sent.sent != SendResult::Sent) ShowTextBox(text::kNoKeyboardConnected.key);
   });
   return true;
 }
@@ -526,7 +529,7 @@ void CTolvarenDlg::SubmitActiveProfile(int slot) {
   Jobs().Submit(
       GetText(text::kSwitchJobName, languageIndex_),
       [slot, &cache = state_.activeProfile](JobContext& job) {
-        return SetActiveProfile(KeyboardAccess{job.Commands(), cache}, slot) ? result::Success : result::NoReply;
+        return SetActiveProfile(KeyboardAccess{job.Commands(), cache}, slot);
       },
       [this](const JobOutcome&) {
         if (exited_) return;

@@ -16,7 +16,6 @@
 #include <string_view>
 
 #include "config/default_matrix_store.h"
-#include "config/message_port.h"
 #include "config/send_configuration.h"
 #include "config/workspace.h"
 #include "device/device_commands.h"
@@ -24,6 +23,7 @@
 #include "device/presence_port.h"
 #include "device/presence_state.h"
 #include "device/presence_threads.h"
+#include "files/message_port.h"
 #include "files/text_keys.h"
 #include "app/command_row.h"
 #include "app/composite_editor_port.h"

@@ -46,18 +46,18 @@ UserLightingFile& LightingController::File(int profile) {
 
 // --- the lighting record ---
 
-int LightingController::ReloadLighting() { return Reload(false); }
+LightingReload LightingController::ReloadLighting() { return Reload(false); }
 
-int LightingController::ReloadAfterKeyboardChange() { return Reload(true); }
+LightingReload LightingController::ReloadAfterKeyboardChange() { return Reload(true); }
 
-int LightingController::Reload(bool afterKeyboardChange) {
-  if (!commands_) return -1;
+LightingReload LightingController::Reload(bool afterKeyboardChange) {
+  if (!commands_) return LightingReload::InfoNotRead;
   DeviceState read = device_;
   ReloadDeviceState(*commands_, read);
   return ApplyDeviceState(read, afterKeyboardChange);
 }
 
-int LightingController::ApplyDeviceState(const DeviceState& read, bool afterKeyboardChange) {
+LightingReload LightingController::ApplyDeviceState(const DeviceState& read, bool afterKeyboardChange) {
   view_.ClearModeList();
   modes_.count = 0;
   device_.info = read.info;
@@ -67,7 +67,7 @@ int LightingController::ApplyDeviceState(const DeviceState& read, bool afterKeyb
     if (read.lightingRead[p]) device_.lighting[p] = read.lighting[p];
   if (!device_.infoRead) {
     ClearOfferedModes(device_.info);
-    return -1;
+    return LightingReload::InfoNotRead;
   }
   // A record that could not be read keeps the bytes of the read before.
   state_.records = device_.lighting;
@@ -76,7 +76,7 @@ int LightingController::ApplyDeviceState(const DeviceState& read, bool afterKeyb
   const bool switchOn = ReadLightingSwitchSetting();
   if (afterKeyboardChange) state_.panelSwitch = switchOn;
   else if (switchOn) state_.panelSwitch = true;
-  return 0;
+  return LightingReload::Read;
 }
 
 void LightingController::BuildModeTable() {
@@ -86,14 +86,14 @@ void LightingController::BuildModeTable() {
     view_.AppendModeListItem(GetModeText(modes_.ModeAt(i), languageIndex_));
 }
 
-DeviceResult LightingController::WriteByte(std::size_t offset, std::uint8_t value, std::string_view field) {
+LightingWrite LightingController::WriteByte(std::size_t offset, std::uint8_t value, std::string_view field) {
   return writer_.Write(field, [address = Address(offset), value](DeviceCommands& commands) {
     return WriteParameter(commands, address, std::span(&value, 1));
   });
 }
 
-DeviceResult LightingController::WriteBytes(std::size_t offset, std::uint8_t value, std::size_t offset2,
-                                            std::vector<std::uint8_t> bytes2) {
+LightingWrite LightingController::WriteBytes(std::size_t offset, std::uint8_t value, std::size_t offset2,
+                                             std::vector<std::uint8_t> bytes2) {
   return writer_.Write({}, [first = Address(offset), value, second = Address(offset2),
                             bytes2 = std::move(bytes2)](DeviceCommands& commands) {
     const ParameterWrite writes[] = {{first, std::span(&value, 1)}, {second, bytes2}};
@@ -101,10 +101,10 @@ DeviceResult LightingController::WriteBytes(std::size_t offset, std::uint8_t val
   });
 }
 
-DeviceResult LightingController::SelectMode(int position) {
+LightingWrite LightingController::SelectMode(int position) {
   const int mode = modes_.ModeAt(position);
   const auto modeByte = static_cast<std::uint8_t>(mode);
-  DeviceResult r = result::Success;
+  LightingWrite r = result::Success;
   switch (WriteOnSelect(mode)) {
     case ModeWrite::Nothing:
       break;  // shown in the list, but the keyboard is not told
@@ -123,48 +123,48 @@ DeviceResult LightingController::SelectMode(int position) {
   return r;
 }
 
-DeviceResult LightingController::SetBrightness(int level) {
+LightingWrite LightingController::SetBrightness(int level) {
   level = std::clamp(level, 0, kMaxLevel);
   if (level == state_.brightness) return result::Success;
   state_.brightness = level;
   return WriteByte(lighting_record::Brightness, static_cast<std::uint8_t>(level), lighting_field::kBrightness);
 }
 
-DeviceResult LightingController::SetSpeedSliderPosition(int position) {
+LightingWrite LightingController::SetSpeedSliderPosition(int position) {
   const int speed = kMaxLevel - std::clamp(position, 0, kMaxLevel);
   if (speed == state_.speed) return result::Success;
   state_.speed = speed;
   return WriteByte(lighting_record::Speed, static_cast<std::uint8_t>(speed), lighting_field::kSpeed);
 }
 
-DeviceResult LightingController::SetDirection(bool first) {
+LightingWrite LightingController::SetDirection(bool first) {
   state_.direction = first ? kDirectionFirst : kDirectionSecond;
   return WriteByte(lighting_record::Direction, state_.direction);
 }
 
-DeviceResult LightingController::SetMulticolour(bool on) {
+LightingWrite LightingController::SetMulticolour(bool on) {
   state_.multicolour = on;
   return WriteByte(lighting_record::Multicolour, on ? 1 : 0);
 }
 
-DeviceResult LightingController::SetColour(Rgb colour) {
+LightingWrite LightingController::SetColour(Rgb colour) {
   state_.multicolour = false;
   state_.colour = colour;
   return WriteBytes(lighting_record::Multicolour, 0, lighting_record::Colour,
                     {colour.red, colour.green, colour.blue});
 }
 
-DeviceResult LightingController::SetFourColour(int choice) {
+LightingWrite LightingController::SetFourColour(int choice) {
   state_.fourColour = std::clamp(choice, 0, kMaxFourColour);
   return WriteByte(lighting_record::FourColour, static_cast<std::uint8_t>(state_.fourColour));
 }
 
-DeviceResult LightingController::SetReportRate(int rate) {
+LightingWrite LightingController::SetReportRate(int rate) {
   state_.reportRate = std::clamp(rate, 0, kMaxReportRate);
   return WriteByte(lighting_record::ReportRate, static_cast<std::uint8_t>(state_.reportRate));
 }
 
-DeviceResult LightingController::ResetLighting() {
+LightingWrite LightingController::ResetLighting() {
   if (!state_.panelSwitch) return result::Success;
 
   const int position = modes_.PositionOf(1);
@@ -204,13 +204,13 @@ void LightingController::ShowUserModeNames() {
   view_.ShowUserModeNames(names);
 }
 
-DeviceResult LightingController::FillUserModeList() {
+LightingWrite LightingController::FillUserModeList() {
   File(state_.profile).Load();
   ShowUserModeNames();
   return LoadUserMode();
 }
 
-DeviceResult LightingController::LoadUserMode() {
+LightingWrite LightingController::LoadUserMode() {
   const int p = state_.profile;
   const UserLightingFile& file = File(p);
   const int u = file.PresentMode();
@@ -227,7 +227,7 @@ DeviceResult LightingController::LoadUserMode() {
   return UploadKeyColors();
 }
 
-DeviceResult LightingController::UploadKeyColors() {
+LightingWrite LightingController::UploadKeyColors() {
   const auto p = static_cast<unsigned>(state_.profile);
   std::array<std::uint8_t, KeyColorTable::kSliceSize> colours{};
   std::ranges::copy(keyColors_.Slice(state_.profile), colours.begin());
@@ -236,14 +236,14 @@ DeviceResult LightingController::UploadKeyColors() {
   });
 }
 
-DeviceResult LightingController::PaintKey(KeyPosition key, int tool) {
+LightingWrite LightingController::PaintKey(KeyPosition key, int tool) {
   const KeyButton* button = KeyButtonAt(key);
   if (state_.mode != kPerKeyMode || !button || (tool != 0 && tool != 1)) return result::Success;
   const int p = state_.profile;
   const KeyColourEntry entry{tool == 1 ? state_.baseColour : state_.freeColour, tool == 1};
 
   view_.TintKey(key, entry.colour);
-  const DeviceResult r = writer_.Write(
+  const LightingWrite r = writer_.Write(
       {}, [p = static_cast<unsigned>(p), position = static_cast<unsigned>(button->position),
            rgb = std::array{entry.colour.red, entry.colour.green, entry.colour.blue}](DeviceCommands& commands) {
         return WriteKeyColorsOf(commands, p, position, rgb);
@@ -255,7 +255,7 @@ DeviceResult LightingController::PaintKey(KeyPosition key, int tool) {
   return r;
 }
 
-DeviceResult LightingController::ChangeBaseColor(Rgb colour) {
+LightingWrite LightingController::ChangeBaseColor(Rgb colour) {
   if (colour == state_.baseColour) return result::Success;
   const int p = state_.profile;
   state_.baseColour = colour;
@@ -293,11 +293,11 @@ bool LightingController::ChangeTool(int tool) {
   return SaveUserModeSettings();
 }
 
-DeviceResult LightingController::SelectUserMode(int index) {
+LightingWrite LightingController::SelectUserMode(int index) {
   if (index < 0 || index >= kUserModeCount) return result::Success;
   state_.userMode = index;
   File(state_.profile).WritePresentMode(index);
-  const DeviceResult r = LoadUserMode();
+  const LightingWrite r = LoadUserMode();
   view_.ShowUserMode(state_);
   ShowKeyColors();
   return r;

@@ -5,8 +5,9 @@
 // lighting file, and show what changed through the LightingView.
 //
 // Everything runs on the caller's thread (the main window's). Device results
-// are returned for callers that want them; the panel shows the values as set
-// whatever the keyboard answered. A user lighting file that cannot be written
+// are returned for callers that want them (none for a write that was only
+// queued, see LightingWrite); the panel shows the values as set whatever the
+// keyboard answered. A user lighting file that cannot be written
 // loses the change on disk only: the state in memory stays as the user set it.
 #include <array>
 #include <cstdint>
@@ -29,13 +30,21 @@ namespace tolvaren {
 // bytes it sends (taken when the change is made). `field` is empty, or names
 // the one record field the work writes and nothing else: a queue may then
 // drop a queued write of that field that this one makes stale (a slider drag
-// sends only its last value). Returns the work's result when it ran at once,
-// success when it was queued.
+// sends only its last value).
+//
+// A write's outcome: the keyboard's result when the work ran at once; nothing
+// when it was only queued (whoever runs the queue learns how it went).
+using LightingWrite = std::optional<DeviceResult>;
+
+// What a reload got: the DeviceInfoBlock (and the records it could read), or
+// not even that block.
+enum class LightingReload { Read, InfoNotRead };
+
 class LightingDevice {
  public:
   using Work = std::function<DeviceResult(DeviceCommands&)>;
   virtual ~LightingDevice() = default;
-  virtual DeviceResult Write(std::string_view field, Work work) = 0;
+  virtual LightingWrite Write(std::string_view field, Work work) = 0;
 };
 
 // Record fields written on their own, for LightingDevice::Write.
@@ -72,64 +81,64 @@ class LightingController {
 
   // Empties the mode list (and the ModeTable, until BuildModeTable), reads the
   // DeviceInfoBlock and the three records and decodes the selected profile's;
-  // turns the panel switch on when wskb.ini says so. 0, or -1 when the
+  // turns the panel switch on when wskb.ini says so. InfoNotRead when the
   // DeviceInfoBlock cannot be read (then no record is read and the decoded
-  // values stay).
-  int ReloadLighting();
+  // values stay), or when the owner makes the reads.
+  LightingReload ReloadLighting();
   // The reload after a profile change made on the keyboard: as ReloadLighting,
   // and, when the keyboard offers user modes, the user-mode list is filled
   // (uploading the per-key colours); the switch is set to exactly what
   // wskb.ini says.
-  int ReloadAfterKeyboardChange();
+  LightingReload ReloadAfterKeyboardChange();
   // The second half of a reload whose reads were made elsewhere (a device
   // job): `read` as ReloadDeviceState left it. Returns as ReloadLighting.
-  int ApplyDeviceState(const DeviceState& read, bool afterKeyboardChange);
+  LightingReload ApplyDeviceState(const DeviceState& read, bool afterKeyboardChange);
   // Fills the mode list and the ModeTable from the DeviceInfoBlock as last read.
   void BuildModeTable();
 
   // Makes the mode at the list position current and writes it. A mode number
   // the program does not know (or a position outside the list, mode 0)
   // becomes current but writes nothing.
-  DeviceResult SelectMode(int position);
+  LightingWrite SelectMode(int position);
   // Level 0..4; a level equal to the held one writes nothing.
-  DeviceResult SetBrightness(int level);
+  LightingWrite SetBrightness(int level);
   // Slider position 0..4, speed 4 - position; an unchanged speed writes nothing.
-  DeviceResult SetSpeedSliderPosition(int position);
+  LightingWrite SetSpeedSliderPosition(int position);
   // The first direction (255) or the second (0).
-  DeviceResult SetDirection(bool first);
-  DeviceResult SetMulticolour(bool on);
+  LightingWrite SetDirection(bool first);
+  LightingWrite SetMulticolour(bool on);
   // Multicolour off and the single colour: byte 4 = 0, then bytes 5..7, in one transfer.
-  DeviceResult SetColour(Rgb colour);
+  LightingWrite SetColour(Rgb colour);
   // 0 red, 1 yellow, 2 green, 3 blue.
-  DeviceResult SetFourColour(int choice);
+  LightingWrite SetFourColour(int choice);
   // 0..3.
-  DeviceResult SetReportRate(int rate);
+  LightingWrite SetReportRate(int rate);
   // The default button, while the panel switch is on (otherwise nothing):
   // mode 1 and the default values, the profile's user lighting file anew from
   // the template, and the 35-byte default record.
-  DeviceResult ResetLighting();
+  LightingWrite ResetLighting();
 
   // --- per-key colours (mode 20) ---
 
   // Reads the profile's user lighting file anew, shows the ten names, then LoadUserMode.
-  DeviceResult FillUserModeList();
+  LightingWrite FillUserModeList();
   // The present user mode's tool, colours and per-key colours into memory,
   // then UploadKeyColors.
-  DeviceResult LoadUserMode();
+  LightingWrite LoadUserMode();
   // Sends the profile's 126 per-key colours.
-  DeviceResult UploadKeyColors();
+  LightingWrite UploadKeyColors();
   // In mode 20 only: paints the key at a position (the G keys' position and
   // positions without a key are left alone) with the free colour (tool 0) or
   // the base colour (tool 1, the key then follows the base colour).
-  DeviceResult PaintKey(KeyPosition key, int tool);
+  LightingWrite PaintKey(KeyPosition key, int tool);
   // A new base colour: every key that follows it takes it, and all are sent.
-  DeviceResult ChangeBaseColor(Rgb colour);
+  LightingWrite ChangeBaseColor(Rgb colour);
   // These touch no key; each returns whether the file was written.
   bool ChangeFreeColor(Rgb colour);
   bool ChangeTool(int tool);  // 0 or 1, other values are ignored
   bool SaveUserModeSettings();
   // Index 0..9 becomes the present user mode, loaded, shown and sent.
-  DeviceResult SelectUserMode(int index);
+  LightingWrite SelectUserMode(int index);
   bool RenameUserMode(int index, std::string_view name);
   // Each key of each profile follows the base colour exactly when its colour
   // is the present base colour.
@@ -144,18 +153,18 @@ class LightingController {
   class DirectDevice final : public LightingDevice {
    public:
     explicit DirectDevice(DeviceCommands& commands) : commands_(commands) {}
-    DeviceResult Write(std::string_view, Work work) override { return work(commands_); }
+    LightingWrite Write(std::string_view, Work work) override { return work(commands_); }
 
    private:
     DeviceCommands& commands_;
   };
 
-  int Reload(bool afterKeyboardChange);
+  LightingReload Reload(bool afterKeyboardChange);
   std::uint16_t Address(std::size_t offset) const { return RecordAddress(state_.profile, offset); }
-  DeviceResult WriteByte(std::size_t offset, std::uint8_t value, std::string_view field = {});
+  LightingWrite WriteByte(std::size_t offset, std::uint8_t value, std::string_view field = {});
   // One byte at `offset` and the bytes at `offset2`, in one transfer.
-  DeviceResult WriteBytes(std::size_t offset, std::uint8_t value, std::size_t offset2,
-                          std::vector<std::uint8_t> bytes2);
+  LightingWrite WriteBytes(std::size_t offset, std::uint8_t value, std::size_t offset2,
+                           std::vector<std::uint8_t> bytes2);
   void ShowUserModeNames();
 
   DeviceCommands* commands_ = nullptr;  // for reloads; null when the owner reads

@@ -49,15 +49,15 @@ std::optional<Snapshot> TakeSnapshot(Workspace& workspace, std::size_t macroCapa
 
 std::size_t PiecesOf(std::size_t bytes) { return (bytes + kPayloadSize - 1) / kPayloadSize; }
 
-int Send(Workspace& workspace, DeviceCommands& commands, std::size_t macroCapacity, MessagePort& messages,
+SendResult Send(Workspace& workspace, DeviceCommands& commands, std::size_t macroCapacity, MessagePort& messages,
          bool allProfiles, SentConfiguration& record) {
   std::optional<Snapshot> snapshot = TakeSnapshot(workspace, macroCapacity);
   if (!snapshot) {
-    messages.ShowText("EXTRA_MACRO_TOO_LONG");
-    return 0;
+    messages.ShowText(text::kMacrosDoNotFit.key);
+    return SendResult::MacrosDoNotFit;
   }
   record.editSerial = snapshot->editSerial;
-  if (!snapshot->built) return 0;
+  if (!snapshot->built) return SendResult::MacroAreaNotBuilt;
 
   const std::size_t pageCount = allProfiles ? static_cast<std::size_t>(kOnboardProfileCount) : 1;
   commands.PlanExchanges((allProfiles ? 0 : 1) + 2 + PiecesOf(snapshot->area.size()) +
@@ -69,7 +69,7 @@ int Send(Workspace& workspace, DeviceCommands& commands, std::size_t macroCapaci
     int active = -1;
     if (ReadActiveProfile(commands, active) != result::Success || active < 0 ||
         active >= kOnboardProfileCount) {
-      return 0;
+      return SendResult::NoActiveProfile;
     }
     profiles = {static_cast<unsigned>(active)};
   }
@@ -79,8 +79,8 @@ int Send(Workspace& workspace, DeviceCommands& commands, std::size_t macroCapaci
   for (const SentConfiguration::Page& page : record.pages) writes.push_back({page.profile, &page.bytes});
 
   const DeviceResult r = SendConfiguration(commands, record.macroArea, writes);
-  if (!snapshot->withNames) messages.ShowText("EXTRA_PROFILE_SPACE_TIGHT");
-  return r == result::Success ? 1 : 0;
+  if (!snapshot->withNames) messages.ShowText(text::kMacroNamesLeftOut.key);
+  return r == result::Success ? SendResult::Sent : SendResult::KeyboardFailed;
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ CheckedSend SendAndCheck(Workspace& workspace, DeviceCommands& commands, std::si
   SentConfiguration sent;
   outcome.sent = SendConfiguration(workspace, commands, macroCapacity, messages, allProfiles, &sent);
   outcome.editSerial = sent.editSerial;
-  if (outcome.sent != 1 || !readBack) return outcome;
+  if (outcome.sent != SendResult::Sent || !readBack) return outcome;
   try {
     outcome.checked = ReadBackSentConfiguration(commands, sent, outcome.kept) == result::Success;
   } catch (const std::bad_alloc&) {
@@ -116,7 +116,7 @@ CheckedSend SendAndCheck(Workspace& workspace, DeviceCommands& commands, std::si
   return outcome;
 }
 
-int SendConfiguration(Workspace& workspace, DeviceCommands& commands, std::size_t macroCapacity,
+SendResult SendConfiguration(Workspace& workspace, DeviceCommands& commands, std::size_t macroCapacity,
                       MessagePort& messages, bool allProfiles, SentConfiguration* sent) {
   SentConfiguration ignored;
   SentConfiguration& record = sent ? *sent : ignored;
@@ -124,7 +124,7 @@ int SendConfiguration(Workspace& workspace, DeviceCommands& commands, std::size_
   try {
     return Send(workspace, commands, macroCapacity, messages, allProfiles, record);
   } catch (const std::bad_alloc&) {
-    return 0;
+    return SendResult::OutOfMemory;
   }
 }
 

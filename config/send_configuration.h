@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "config/message_port.h"
 #include "device/device_commands.h"
+#include "files/message_port.h"
 
 namespace tolvaren {
 
@@ -31,13 +31,21 @@ struct SentConfiguration {
 // WriteMacroArea, WriteKeyMap for each page, EndTransfer. The user may edit
 // the working configuration while the pieces go out.
 //
-// Returns 1 when every step succeeded, else 0. Nothing is sent when the
-// macros do not fit even without names ("EXTRA_MACRO_TOO_LONG" is shown) or
-// when the active profile cannot be read; when only the names do not fit,
-// the macros go without them and "EXTRA_PROFILE_SPACE_TIGHT" is shown after
-// the transfer. `sent`, when given, receives what was sent (left without
-// pages when nothing was).
-int SendConfiguration(Workspace& workspace, DeviceCommands& commands, std::size_t macroCapacity,
+// Sent when every step succeeded. Nothing is sent when the macros do not fit
+// even without names ("EXTRA_MACRO_TOO_LONG" is shown) or when the active
+// profile cannot be read; when only the names do not fit, the macros go
+// without them and "EXTRA_PROFILE_SPACE_TIGHT" is shown after the transfer.
+// `sent`, when given, receives what was sent (left without pages when nothing
+// was).
+enum class SendResult {
+  Sent,
+  MacrosDoNotFit,     // nothing sent
+  MacroAreaNotBuilt,  // a macro could not be encoded; nothing sent
+  NoActiveProfile,    // it could not be read; nothing else was sent
+  KeyboardFailed,     // an exchange of the transfer failed
+  OutOfMemory,
+};
+SendResult SendConfiguration(Workspace& workspace, DeviceCommands& commands, std::size_t macroCapacity,
                       MessagePort& messages, bool allProfiles, SentConfiguration* sent = nullptr);
 
 // The read-back check after a send: reads the key-map pages it wrote and the
@@ -48,12 +56,12 @@ DeviceResult ReadBackSentConfiguration(DeviceCommands& commands, const SentConfi
 
 // What a send with its check ended with.
 struct CheckedSend {
-  int sent = 0;             // SendConfiguration's result
+  SendResult sent = SendResult::KeyboardFailed;  // SendConfiguration's result
   bool checked = false;     // the read-back ran to its end
   bool kept = true;         // it matched (true when not checked)
   std::uint64_t editSerial = 0;
   // Sent, and kept as far as was checked: the configuration counts as sent.
-  bool Succeeded() const { return sent == 1 && kept; }
+  bool Succeeded() const { return sent == SendResult::Sent && kept; }
 };
 // SendConfiguration, then (with readBack and a successful send) the read-back
 // check. A keyboard that could not be read back counts as not having kept it.

@@ -28,9 +28,9 @@
 #include <string>
 #include <thread>
 
-#include "config/message_port.h"
 #include "device/device_commands.h"
 #include "device/presence_port.h"
+#include "files/message_port.h"
 
 namespace tolvaren {
 

@@ -50,18 +50,6 @@ bool SaveImage(Workspace& workspace, const std::filesystem::path& path) {
   }
 }
 
-int ValidateProfileFile(const std::filesystem::path& path, MessagePort& messages) {
-  switch (CheckProfileFile(path).status) {
-    case ProfileCheck::Valid: return 1;
-    case ProfileCheck::NotFound:
-    case ProfileCheck::TooSmall: return 0;
-    case ProfileCheck::CannotOpen: return -2;
-    case ProfileCheck::BadHeader: break;
-  }
-  messages.ShowFormattedText(text::kInvalidProfileFile.key, path.string());
-  return 0;
-}
-
 bool LoadImage(Workspace& workspace, const std::filesystem::path& path) {
   auto loaded = NewImage();
   const bool ok = LoadProfileFile(path, *loaded) == ProfileLoad::Ok;
@@ -152,14 +140,15 @@ int GetActiveProfile(const KeyboardAccess& keyboard) {
   return profile;
 }
 
-bool SetActiveProfile(const KeyboardAccess& keyboard, int index) {
-  if (index < 0 || index >= kOnboardProfileCount) return false;
-  if (SetActiveProfile(keyboard.commands, index) != result::Success) {
+DeviceResult SetActiveProfile(const KeyboardAccess& keyboard, int index) {
+  if (index < 0 || index >= kOnboardProfileCount) return result::PageOutOfRange;
+  const DeviceResult r = SetActiveProfile(keyboard.commands, index);
+  if (r != result::Success) {
     keyboard.activeProfile.Reset();
-    return false;
+    return r;
   }
   keyboard.activeProfile.Set(index);
-  return true;
+  return result::Success;
 }
 
 bool BackupConfiguration(Workspace& workspace, ProfileFileDialogPort& dialogs) {

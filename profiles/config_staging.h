@@ -16,8 +16,9 @@
 
 #include "config/config_image.h"
 #include "config/workspace.h"
-#include "config/message_port.h"
 #include "device/active_profile_cache.h"
+#include "device/result_codes.h"
+#include "files/message_port.h"
 #include "profiles/profile_file.h"
 
 namespace tolvaren {
@@ -72,11 +73,6 @@ void FreeImage(Workspace& workspace);
 // old file, if any, is then untouched). Points the working text records at
 // their texts in the file's string area.
 bool SaveImage(Workspace& workspace, const std::filesystem::path& path);
-
-// Checks a file before it is restored: 1 valid; 0 missing, too small (no
-// message) or invalid (the "PROFILE_FORMAT_ERROR" text with the path is
-// shown); -2 cannot be opened for reading.
-int ValidateProfileFile(const std::filesystem::path& path, MessagePort& messages);
 
 // Replaces the working configuration by the file's. On failure it is left
 // empty (never half-read) and false is returned.
@@ -135,9 +131,10 @@ bool SaveStage(Workspace& workspace);
 // The keyboard's active onboard profile: the cached value, else read from
 // the keyboard (and cached); -1 when it cannot be read.
 int GetActiveProfile(const KeyboardAccess& keyboard);
-// Makes profile index (0..2) the keyboard's active one. True when the
-// keyboard took it; the cache then holds it, else it is reset.
-bool SetActiveProfile(const KeyboardAccess& keyboard, int index);
+// Makes profile index (0..2) the keyboard's active one; the cache then holds
+// it. When the keyboard did not take it the cache is reset; an index outside
+// 0..2 sends nothing (PageOutOfRange) and keeps the cache.
+DeviceResult SetActiveProfile(const KeyboardAccess& keyboard, int index);
 
 // --- main window commands ---
 

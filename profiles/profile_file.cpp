@@ -102,16 +102,19 @@ const std::array<std::uint8_t, kDeviceRecordSize>& DeviceRecordBytes() {
   return kRecord;
 }
 
-std::optional<std::string> ProfileHeaderFault(const ProfileHeader& h) {
-  if (h.magic != kProfileMagic) return "it does not start with the profile file mark";
-  if (h.headerSize != kProfileHeaderSize || h.field4 != 3 || h.field6 != 1)
-    return "its header is of an unknown kind";
-  if (h.totalSize < kMainBlockSize) return "its header gives a size below the smallest profile file";
-  if (h.recordCount != kKeyRecordCount) return "its header gives a wrong number of key records";
-  if (h.macroCount > kMaxMacros) return "its header gives more than 100 macros";
-  if (h.flag > 1) return "its header flag is not 0 or 1";
-  if (h.totalSize != TotalSize(h.macroCount, h.textBytes)) return "its header sizes do not add up";
-  return std::nullopt;
+bool IsHeaderFault(ProfileCheck check) {
+  return static_cast<int>(check) >= static_cast<int>(ProfileCheck::NoProfileMark);
+}
+
+ProfileCheck ProfileHeaderFault(const ProfileHeader& h) {
+  if (h.magic != kProfileMagic) return ProfileCheck::NoProfileMark;
+  if (h.headerSize != kProfileHeaderSize || h.field4 != 3 || h.field6 != 1) return ProfileCheck::UnknownHeaderKind;
+  if (h.totalSize < kMainBlockSize) return ProfileCheck::TotalBelowMainBlock;
+  if (h.recordCount != kKeyRecordCount) return ProfileCheck::WrongKeyRecordCount;
+  if (h.macroCount > kMaxMacros) return ProfileCheck::TooManyMacros;
+  if (h.flag > 1) return ProfileCheck::BadFlag;
+  if (h.totalSize != TotalSize(h.macroCount, h.textBytes)) return ProfileCheck::SizesDoNotAddUp;
+  return ProfileCheck::Valid;
 }
 
 std::vector<std::uint8_t> SerializeProfile(ConfigImage& image) {
@@ -182,23 +185,21 @@ ProfileLoad LoadProfileFile(const std::filesystem::path& path, ConfigImage& imag
   return ParseProfile(*bytes, image);
 }
 
-ProfileCheckResult CheckProfileFile(const std::filesystem::path& path) {
+ProfileCheck ValidateProfileFile(const std::filesystem::path& path) {
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) return {ProfileCheck::NotFound, "no such file"};
+  if (!std::filesystem::exists(path, error)) return ProfileCheck::NotFound;
   std::ifstream in(path, std::ios::binary);
-  if (!in || std::filesystem::is_directory(path, error)) return {ProfileCheck::CannotOpen, "cannot be opened"};
+  if (!in || std::filesystem::is_directory(path, error)) return ProfileCheck::CannotOpen;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return {ProfileCheck::CannotOpen, "cannot be opened"};
-  if (size < kMainBlockSize || size >= kFourGiB)
-    return {ProfileCheck::TooSmall, size < kMainBlockSize ? "too small to be a profile file" : "too large to be a profile file"};
+  if (error) return ProfileCheck::CannotOpen;
+  if (size < kMainBlockSize) return ProfileCheck::TooSmall;
+  if (size >= kFourGiB) return ProfileCheck::TooLarge;
   ProfileHeaderBytes headerBytes{};
-  if (!in.read(reinterpret_cast<char*>(headerBytes.data()), headerBytes.size()))
-    return {ProfileCheck::CannotOpen, "cannot be read"};
+  if (!in.read(reinterpret_cast<char*>(headerBytes.data()), headerBytes.size())) return ProfileCheck::CannotRead;
   const ProfileHeader header = DecodeProfileHeader(headerBytes);
-  if (auto fault = ProfileHeaderFault(header)) return {ProfileCheck::BadHeader, std::move(*fault)};
-  if (header.checksum != ProfileHeaderChecksum(headerBytes))
-    return {ProfileCheck::BadHeader, "its header checksum is wrong"};
-  return {ProfileCheck::Valid, {}};
+  if (const ProfileCheck fault = ProfileHeaderFault(header); fault != ProfileCheck::Valid) return fault;
+  if (header.checksum != ProfileHeaderChecksum(headerBytes)) return ProfileCheck::BadChecksum;
+  return ProfileCheck::Valid;
 }
 
 bool WriteFileReplacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {

@@ -59,10 +59,32 @@ std::uint8_t ProfileHeaderChecksum(std::span<const std::uint8_t, kProfileHeaderS
 // keyboard's USB ids at bytes 16..19); readers do not check it.
 const std::array<std::uint8_t, kDeviceRecordSize>& DeviceRecordBytes();
 
-// What is wrong with a header, in words; nothing when it is a valid one.
-// The total size is checked against the header's own fields, not against
-// the length of the file.
-std::optional<std::string> ProfileHeaderFault(const ProfileHeader& header);
+// Why a file is refused before it is restored; Valid when it is not. The
+// faults from NoProfileMark on are the header's.
+enum class ProfileCheck {
+  Valid,
+  NotFound,
+  CannotOpen,           // a folder, or no permission to read it
+  CannotRead,           // opened, but its header could not be read
+  TooSmall,             // under 32832 bytes
+  TooLarge,             // 4 GiB and over
+  NoProfileMark,        // it does not start with the magic
+  UnknownHeaderKind,    // header size or fields 4 and 6 are not ours
+  TotalBelowMainBlock,  // the stated total is under 32832 bytes
+  WrongKeyRecordCount,  // not 2048 key records
+  TooManyMacros,        // more than 100
+  BadFlag,              // neither 0 nor 1
+  SizesDoNotAddUp,      // the total is not main block + macros + texts
+  BadChecksum,
+};
+// Whether what is wrong is the header (the user is then told the file is not
+// a profile file; files refused for the other reasons are refused silently).
+bool IsHeaderFault(ProfileCheck check);
+
+// What is wrong with a header (checksum aside); Valid when nothing is. The
+// total size is checked against the header's own fields, not against the
+// length of the file.
+ProfileCheck ProfileHeaderFault(const ProfileHeader& header);
 
 // The file form of an image. Points the value of every LaunchProgram and
 // TextBlock record that has a text at its text in the string area (a text
@@ -92,19 +114,8 @@ ProfileLoad ParseProfile(std::span<const std::uint8_t> bytes, ConfigImage& image
 // The same from a file.
 ProfileLoad LoadProfileFile(const std::filesystem::path& path, ConfigImage& image);
 
-// Result of checking a file before it is restored.
-enum class ProfileCheck {
-  Valid,
-  NotFound,
-  TooSmall,    // under 32832 bytes, or 4 GiB and over: rejected without a word
-  BadHeader,   // reason says what
-  CannotOpen,
-};
-struct ProfileCheckResult {
-  ProfileCheck status = ProfileCheck::NotFound;
-  std::string reason;  // for the command line; empty when valid
-};
-ProfileCheckResult CheckProfileFile(const std::filesystem::path& path);
+// Checks a file before it is restored: its size and its header.
+ProfileCheck ValidateProfileFile(const std::filesystem::path& path);
 
 // Writes the bytes to a fresh file in the same folder and renames it over
 // path, so that a failed write leaves what was there before. False when

@@ -25,7 +25,7 @@ RestoreResult RestoreFromFile(Workspace& workspace, DeviceCommands& commands, st
     const LockedImage working = workspace.Working();
     window->RedrawKeyPicture();
   }
-  if (sent.sent != 1) return RestoreResult::SendFailed;
+  if (sent.sent != SendResult::Sent) return RestoreResult::SendFailed;
   if (sent.checked && !sent.kept) return RestoreResult::NotKept;
   return sent.Succeeded() ? RestoreResult::Restored : RestoreResult::SendFailed;
 }
@@ -35,7 +35,9 @@ bool RestoreConfiguration(Workspace& workspace, DeviceCommands& commands, std::s
   const std::optional<std::filesystem::path> path = ports.dialogs.ChooseRestoreFile();
   if (!path) return false;
   RestoreResult result = RestoreResult::FileNotLoaded;
-  if (ValidateProfileFile(*path, ports.messages) > 0)
+  const ProfileCheck check = ValidateProfileFile(*path);
+  if (IsHeaderFault(check)) ports.messages.ShowFormattedText(text::kInvalidProfileFile.key, path->string());
+  if (check == ProfileCheck::Valid)
     result = RestoreFromFile(workspace, commands, macroCapacity, *path, ports.messages, &ports.window);
   if (result == RestoreResult::FileNotLoaded) {
     ports.messages.ShowText(text::kProfileFileNotLoaded.key);

@@ -35,7 +35,7 @@ SessionOutcome OutcomeOf(const JobOutcome& job) {
 
 SessionOutcome OutcomeOf(const CheckedSend& sent) {
   if (sent.Succeeded()) return SessionOutcome::Done;
-  if (sent.sent == 1 && sent.checked && !sent.kept) return SessionOutcome::NotKept;
+  if (sent.sent == SendResult::Sent && sent.checked && !sent.kept) return SessionOutcome::NotKept;
   return SessionOutcome::Failed;
 }
 
@@ -181,8 +181,11 @@ SessionOutcome KeyboardSession::Apply() {
 }
 
 SessionOutcome KeyboardSession::RestoreFile(const std::filesystem::path& path) {
+  if (stopped_) return SessionOutcome::Refused;
   auto loaded = std::make_unique<ConfigImage>();
-  if (stopped_ || ValidateProfileFile(path, port_) <= 0 || LoadProfileFile(path, *loaded) != ProfileLoad::Ok) {
+  const ProfileCheck check = ValidateProfileFile(path);
+  if (IsHeaderFault(check)) port_.ShowFormattedText(text::kInvalidProfileFile.key, path.string());
+  if (check != ProfileCheck::Valid || LoadProfileFile(path, *loaded) != ProfileLoad::Ok) {
     ShowOutcomeText(text::kProfileFileNotLoaded.key);
     return SessionOutcome::Refused;
   }
@@ -197,7 +200,7 @@ SessionOutcome KeyboardSession::RestoreFile(const std::filesystem::path& path) {
     // holds: it stays changed, so that Apply can send it again.
     if (sent.Succeeded()) return;
     workspace_.SetConfigurationChanged(true);
-    if (sent.sent != 1) ShowOutcomeText(text::kNoKeyboardConnected.key);
+    if (sent.sent != SendResult::Sent) ShowOutcomeText(text::kNoKeyboardConnected.key);
   });
 }
 
@@ -253,8 +256,7 @@ SessionOutcome KeyboardSession::SwitchProfile(int slot, const SwitchGuards& guar
 SessionOutcome KeyboardSession::SubmitActiveProfile(int slot) {
   return Run(SessionIntent::SwitchProfile, JobName(text::kSwitchJobName), {},
              [slot, &cache = presence_.activeProfile](JobContext& job) {
-               return SetActiveProfile(KeyboardAccess{job.Commands(), cache}, slot) ? result::Success
-                                                                                   : result::NoReply;
+               return SetActiveProfile(KeyboardAccess{job.Commands(), cache}, slot);
              },
              [this](const JobOutcome& outcome) {
                if (stopped_) return SessionOutcome::Cancelled;
@@ -324,13 +326,13 @@ LightingController& KeyboardSession::Lighting(LightingView& view, int languageIn
   return *lighting_;
 }
 
-DeviceResult KeyboardSession::QueuedLightingWrites::Write(std::string_view field, Work work) {
+LightingWrite KeyboardSession::QueuedLightingWrites::Write(std::string_view field, Work work) {
   if (session_.caller_ == Caller::Waiting) return work(session_.commands_);
   // Only queued: the outcome follows through IntentFinished(Lighting, ...).
   // Named in the first language, as the lighting panel names its writes.
   session_.Run(SessionIntent::Lighting, GetText(text::kLightingSwitchLabel, 0), std::string(field),
                [work = std::move(work)](JobContext& job) { return work(job.Commands()); }, {});
-  return result::Success;
+  return std::nullopt;
 }
 
 void KeyboardSession::ReloadAfterConnection() {

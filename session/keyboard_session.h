@@ -180,7 +180,7 @@ class KeyboardSession final : private PresencePort,
   class QueuedLightingWrites final : public LightingDevice {
    public:
     explicit QueuedLightingWrites(KeyboardSession& session) : session_(session) {}
-    DeviceResult Write(std::string_view field, Work work) override;
+    LightingWrite Write(std::string_view field, Work work) override;
 
    private:
     KeyboardSession& session_;

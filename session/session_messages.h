@@ -1,4 +1,4 @@
 #pragma once
 // The one place the session reaches the message port that core code tells the
 // user through; where that port lives may change without the session noticing.
-#include "config/message_port.h"
+#include "files/message_port.h"

@@ -202,6 +202,7 @@ class MainWindowCommandsTest : public QObject {
     const auto before = program.keyboard->Area(sim::MemoryArea::KeyMaps);
     const std::size_t packets = program.keyboard->PacketCount();
     QVERIFY(!program.dialog->RestoreFile(junk));
+    QVERIFY(program.Boxes().contains(QStringLiteral("PROFILE_FORMAT_ERROR")));
     QVERIFY(program.Boxes().contains(QStringLiteral("MAIN_PROMPT_INPORT")));
     QTest::qWait(100);
     QCOMPARE(program.keyboard->PacketCount(), packets);

@@ -214,9 +214,7 @@ class ProfileLibraryDialogTest : public QObject {
         const int profile = *outcome.activeProfile;
         window->Jobs().Submit(
             "switch", [state, profile](JobContext& job) {
-              return SetActiveProfile(KeyboardAccess{job.Commands(), state->activeProfile}, profile)
-                         ? result::Success
-                         : result::NoReply;
+              return SetActiveProfile(KeyboardAccess{job.Commands(), state->activeProfile}, profile);
             },
             [](const JobOutcome&) {});
       }

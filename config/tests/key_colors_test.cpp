@@ -155,7 +155,7 @@ TEST_F(LightingTest, PaintingWithTheFreeColourClearsTheMark) {
 
 TEST_F(LightingTest, PaintingIsRefusedOutsideModeTwentyAndForOtherControls) {
   std::filesystem::copy_file(ProgramFile("Skins/UserDengColor_3.userd"), UserFile(0));
-  ASSERT_EQ(lighting.ReloadLighting(), 0);
+  ASSERT_EQ(lighting.ReloadLighting(), LightingReload::Read);
   lighting.BuildModeTable();
   lighting.SelectMode(0);  // mode 1
   keyboard->ClearLog();
@@ -278,7 +278,7 @@ TEST_F(LightingTest, MarksAreRecomputedAgainstTheBaseColour) {
 TEST_F(LightingTest, KeyboardChangeReloadFillsTheUserModes) {
   std::filesystem::copy_file(ProgramFile("Skins/UserDengColor_3.userd"), UserFile(2));
   lighting.SetProfile(2);
-  ASSERT_EQ(lighting.ReloadAfterKeyboardChange(), 0);
+  ASSERT_EQ(lighting.ReloadAfterKeyboardChange(), LightingReload::Read);
   EXPECT_EQ(view.userModeNames.at(0), "Ocean");
   EXPECT_EQ(lighting.KeyColors().Colour(2, 1), (Rgb{7, 8, 9}));
   EXPECT_EQ(keyboard->Area(sim::MemoryArea::KeyColors)[2 * 512 + 3], 7);
@@ -286,7 +286,7 @@ TEST_F(LightingTest, KeyboardChangeReloadFillsTheUserModes) {
   // Without user modes on offer, the files are left alone.
   SetOfferedModes({1, 2});
   view.userModeNames.clear();
-  ASSERT_EQ(lighting.ReloadAfterKeyboardChange(), 0);
+  ASSERT_EQ(lighting.ReloadAfterKeyboardChange(), LightingReload::Read);
   EXPECT_TRUE(view.userModeNames.empty());
 }
 

@@ -125,7 +125,7 @@ class LightingTest : public AppFixture {
 
   // Mode 20 selected, ready to paint.
   void SelectPerKeyMode() {
-    ASSERT_EQ(lighting.ReloadLighting(), 0);
+    ASSERT_EQ(lighting.ReloadLighting(), LightingReload::Read);
     lighting.BuildModeTable();
     lighting.SelectMode(lighting.Modes().PositionOf(kPerKeyMode));
     ASSERT_EQ(lighting.State().mode, kPerKeyMode);

@@ -12,7 +12,7 @@ constexpr int kBegin = 1, kEnd = 2, kWriteParams = 6;
 
 TEST_F(LightingTest, ModeListSkipsEmptyEntries) {
   SetOfferedModes({1, 0, 2, 20});
-  ASSERT_EQ(lighting.ReloadLighting(), 0);
+  ASSERT_EQ(lighting.ReloadLighting(), LightingReload::Read);
   lighting.BuildModeTable();
 
   EXPECT_EQ(view.modeList, (std::vector<std::string>{"Wave", "Pulse", "Per key"}));
@@ -27,7 +27,7 @@ TEST_F(LightingTest, ModeListSkipsEmptyEntries) {
 
   // A shorter list later leaves no stale items behind.
   SetOfferedModes({12});
-  ASSERT_EQ(lighting.ReloadLighting(), 0);
+  ASSERT_EQ(lighting.ReloadLighting(), LightingReload::Read);
   lighting.BuildModeTable();
   EXPECT_EQ(view.modeList, (std::vector<std::string>{"Vertical"}));
   EXPECT_EQ(lighting.Modes().PositionOf(20), -1);
@@ -37,21 +37,21 @@ TEST_F(LightingTest, ModeListSkipsEmptyEntries) {
 
 TEST_F(LightingTest, UnknownModeNamesShowTheMissingText) {
   SetOfferedModes({19});
-  ASSERT_EQ(lighting.ReloadLighting(), 0);
+  ASSERT_EQ(lighting.ReloadLighting(), LightingReload::Read);
   lighting.BuildModeTable();
   EXPECT_EQ(view.modeList, (std::vector<std::string>{"#Error"}));
 }
 
 TEST_F(LightingTest, UnreadableInfoBlockEmptiesTheModesAndKeepsTheValues) {
   SetRecords({{0, lighting_record::Mode, 5}, {0, lighting_record::Brightness, 3}});
-  ASSERT_EQ(lighting.ReloadLighting(), 0);
+  ASSERT_EQ(lighting.ReloadLighting(), LightingReload::Read);
   lighting.BuildModeTable();
   ASSERT_TRUE(lighting.SupportsUserModes());
 
   SetRecords({{0, lighting_record::Mode, 5}, {0, lighting_record::Brightness, 1}});
   keyboard->ClearLog();
   keyboard->AnswerWithStatus(1, sim::kStatusRefused);
-  EXPECT_EQ(lighting.ReloadLighting(), -1);
+  EXPECT_EQ(lighting.ReloadLighting(), LightingReload::InfoNotRead);
   lighting.BuildModeTable();
 
   EXPECT_TRUE(view.modeList.empty());
@@ -77,7 +77,7 @@ TEST_F(LightingTest, ReloadDecodesTheSelectedProfilesRecord) {
   keyboard->SetArea(sim::MemoryArea::ProfileParams, params);
 
   lighting.SetProfile(1);
-  ASSERT_EQ(lighting.ReloadLighting(), 0);
+  ASSERT_EQ(lighting.ReloadLighting(), LightingReload::Read);
   const LightingState& s = lighting.State();
   EXPECT_EQ(s.mode, 7);
   EXPECT_EQ(s.brightness, 2);
@@ -121,15 +121,15 @@ TEST(LightingRecordDecode, BytesEighteenAndNineteenCountOnlyWhenMeaningful) {
 
 TEST_F(LightingTest, PanelSwitchFollowsTheSettingsFile) {
   ASSERT_TRUE(WriteLightingSwitchSetting(true));
-  ASSERT_EQ(lighting.ReloadLighting(), 0);
+  ASSERT_EQ(lighting.ReloadLighting(), LightingReload::Read);
   EXPECT_TRUE(lighting.State().panelSwitch);
 
   // A plain reload only ever turns it on; the reload after a change made on
   // the keyboard sets it to exactly the file's value.
   ASSERT_TRUE(WriteLightingSwitchSetting(false));
-  ASSERT_EQ(lighting.ReloadLighting(), 0);
+  ASSERT_EQ(lighting.ReloadLighting(), LightingReload::Read);
   EXPECT_TRUE(lighting.State().panelSwitch);
-  ASSERT_EQ(lighting.ReloadAfterKeyboardChange(), 0);
+  ASSERT_EQ(lighting.ReloadAfterKeyboardChange(), LightingReload::Read);
   EXPECT_FALSE(lighting.State().panelSwitch);
 }
 
@@ -147,7 +147,7 @@ TEST_P(SelectModeTest, WritesWhatTheModeAsks) {
   SetOfferedModes({1, 3, 12, 19, 20});
   SetRecords({{c.profile, lighting_record::Multicolour, std::uint8_t{c.multicolour}}});
   lighting.SetProfile(c.profile);
-  ASSERT_EQ(lighting.ReloadLighting(), 0);
+  ASSERT_EQ(lighting.ReloadLighting(), LightingReload::Read);
   lighting.BuildModeTable();
   keyboard->ClearLog();
 
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectCase{19, true, 0, {}}));
 
 TEST_F(LightingTest, SelectingPerKeyModeShowsTheTableColours) {
-  ASSERT_EQ(lighting.ReloadLighting(), 0);
+  ASSERT_EQ(lighting.ReloadLighting(), LightingReload::Read);
   lighting.BuildModeTable();
   view.log.clear();
   lighting.SelectMode(lighting.Modes().PositionOf(kPerKeyMode));
@@ -181,7 +181,7 @@ TEST_F(LightingTest, SelectingPerKeyModeShowsTheTableColours) {
 struct FieldCase {
   const char* name;
   int profile;
-  std::function<DeviceResult(LightingController&)> change;
+  std::function<LightingWrite(LightingController&)> change;
   std::vector<SentCommand> expected;  // between BeginTransfer and EndTransfer
 };
 
@@ -191,7 +191,7 @@ TEST_P(FieldWriteTest, WritesItsBytes) {
   const FieldCase& c = GetParam();
   SetRecords({{c.profile, lighting_record::Brightness, 1}, {c.profile, lighting_record::Speed, 2}});
   lighting.SetProfile(c.profile);
-  ASSERT_EQ(lighting.ReloadLighting(), 0);
+  ASSERT_EQ(lighting.ReloadLighting(), LightingReload::Read);
   keyboard->ClearLog();
 
   EXPECT_EQ(c.change(lighting), result::Success);
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LightingTest, UnchangedBrightnessOrSpeedWritesNothing) {
   SetRecords({{0, lighting_record::Brightness, 3}, {0, lighting_record::Speed, 1}});
-  ASSERT_EQ(lighting.ReloadLighting(), 0);
+  ASSERT_EQ(lighting.ReloadLighting(), LightingReload::Read);
   keyboard->ClearLog();
 
   lighting.SetBrightness(3);
@@ -241,7 +241,7 @@ TEST_F(LightingTest, UnchangedBrightnessOrSpeedWritesNothing) {
 
 TEST_F(LightingTest, ColourTurnsMulticolourOff) {
   SetRecords({{0, lighting_record::Multicolour, 1}});
-  ASSERT_EQ(lighting.ReloadLighting(), 0);
+  ASSERT_EQ(lighting.ReloadLighting(), LightingReload::Read);
   ASSERT_TRUE(lighting.State().multicolour);
   lighting.SetColour({1, 2, 3});
   EXPECT_FALSE(lighting.State().multicolour);
@@ -249,7 +249,7 @@ TEST_F(LightingTest, ColourTurnsMulticolourOff) {
 }
 
 TEST_F(LightingTest, RefusedWritesKeepTheValuesAsSet) {
-  ASSERT_EQ(lighting.ReloadLighting(), 0);
+  ASSERT_EQ(lighting.ReloadLighting(), LightingReload::Read);
   keyboard->AnswerWithStatus(2, sim::kStatusRefused);  // the WriteParams
   EXPECT_EQ(lighting.SetBrightness(2), result::RefusedFF);
   EXPECT_EQ(lighting.State().brightness, 2);
@@ -299,7 +299,7 @@ TEST_F(LightingTest, ResetWritesTheDefaultRecordAndTheTemplate) {
 }
 
 TEST_F(LightingTest, ResetDoesNothingWithThePanelOff) {
-  ASSERT_EQ(lighting.ReloadLighting(), 0);
+  ASSERT_EQ(lighting.ReloadLighting(), LightingReload::Read);
   keyboard->ClearLog();
   lighting.ResetLighting();
   EXPECT_TRUE(Sent().empty());

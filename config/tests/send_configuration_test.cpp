@@ -87,7 +87,7 @@ class SendConfigurationTest : public SimulatedLinkTest {
 
 TEST_F(SendConfigurationTest, TheKeyboardHoldsWhatTheEncodersBuilt) {
   const KeyMapPage page1Before = KeyboardPage(1);
-  EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), 1);
+  EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), SendResult::Sent);
   const std::vector<std::uint8_t> area = Built(true);
   EXPECT_EQ(KeyboardMacroArea(area.size()), area);
   EXPECT_EQ(KeyboardPage(0), Encoded(0));
@@ -106,14 +106,14 @@ TEST_F(SendConfigurationTest, TheKeyboardHoldsWhatTheEncodersBuilt) {
 TEST_F(SendConfigurationTest, OnlyTheActiveProfilesPageUnlessAllAreAsked) {
   SetActiveProfile(2);
   const KeyMapPage page1Before = KeyboardPage(1);
-  EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), 1);
+  EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), SendResult::Sent);
   EXPECT_EQ(KeyboardPage(2), Encoded(2));
   EXPECT_EQ(KeyboardPage(1), page1Before);
   EXPECT_NE(page1Before, Encoded(1));
   EXPECT_EQ(PacketsOf(DeviceCommand::WriteKeyMap), 7u);
 
   keyboard->ClearLog();
-  EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, true), 1);
+  EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, true), SendResult::Sent);
   for (int p = 0; p < 3; ++p) EXPECT_EQ(KeyboardPage(p), Encoded(p)) << p;
   EXPECT_EQ(PacketsOf(DeviceCommand::WriteKeyMap), 21u);
   EXPECT_EQ(PacketsOf(DeviceCommand::ReadDeviceInfo), 0u);
@@ -121,33 +121,33 @@ TEST_F(SendConfigurationTest, OnlyTheActiveProfilesPageUnlessAllAreAsked) {
 
 TEST_F(SendConfigurationTest, NamesGoOnlyWhenTheyFit) {
   const MacroAreaSize sizes = MacroAreaSizes(workspace.Working()->macros);
-  EXPECT_EQ(SendConfiguration(workspace, commands, sizes.full, messages, false), 1);
+  EXPECT_EQ(SendConfiguration(workspace, commands, sizes.full, messages, false), SendResult::Sent);
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(KeyboardMacroArea(sizes.full), Built(true));
 
-  EXPECT_EQ(SendConfiguration(workspace, commands, sizes.full - 1, messages, false), 1);
+  EXPECT_EQ(SendConfiguration(workspace, commands, sizes.full - 1, messages, false), SendResult::Sent);
   EXPECT_EQ(messages.shown, std::vector<std::string>{"EXTRA_PROFILE_SPACE_TIGHT"});
   EXPECT_EQ(KeyboardMacroArea(sizes.bare), Built(false));
 }
 
 TEST_F(SendConfigurationTest, NothingIsSentWhenTheMacrosDoNotFit) {
   const KeyMapPage page0Before = KeyboardPage(0);
-  EXPECT_EQ(SendConfiguration(workspace, commands, 0, messages, false), 0);
+  EXPECT_EQ(SendConfiguration(workspace, commands, 0, messages, false), SendResult::MacrosDoNotFit);
   EXPECT_EQ(messages.shown, std::vector<std::string>{"EXTRA_MACRO_TOO_LONG"});
   const MacroAreaSize sizes = MacroAreaSizes(workspace.Working()->macros);
-  EXPECT_EQ(SendConfiguration(workspace, commands, sizes.bare - 1, messages, true), 0);
+  EXPECT_EQ(SendConfiguration(workspace, commands, sizes.bare - 1, messages, true), SendResult::MacrosDoNotFit);
   EXPECT_EQ(keyboard->PacketCount(), 0u);
   EXPECT_EQ(KeyboardPage(0), page0Before);
 }
 
 TEST_F(SendConfigurationTest, NothingIsSentWithoutTheActiveProfile) {
   keyboard->StaySilentFor(1000);
-  EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), 0);
+  EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), SendResult::NoActiveProfile);
   EXPECT_EQ(PacketsOf(DeviceCommand::BeginTransfer), 0u);
   keyboard->StaySilentFor(0);
   SetActiveProfile(3);
   keyboard->ClearLog();
-  EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), 0);
+  EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), SendResult::NoActiveProfile);
   EXPECT_EQ(PacketsOf(DeviceCommand::BeginTransfer), 0u);
 }
 
@@ -156,7 +156,7 @@ TEST_F(SendConfigurationTest, ARefusedStepFailsTheSend) {
   for (const int refused : {3, 4, 10}) {  // macro area, first page piece, last page piece
     keyboard->ClearLog();
     keyboard->AnswerWithStatus(refused, sim::kStatusRefused);
-    EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), 0) << refused;
+    EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), SendResult::KeyboardFailed) << refused;
     EXPECT_EQ(PacketsOf(DeviceCommand::EndTransfer), 1u);
   }
 }
@@ -170,7 +170,7 @@ TEST_F(SendConfigurationTest, WorkingTextsArePackedAndTheWorkingImageIsOtherwise
     workspace.Working()->Record(0, 20).value = 77;
     workspace.Working()->texts[20] = u"prog";
   }
-  EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), 1);
+  EXPECT_EQ(SendConfiguration(workspace, commands, capacity, messages, false), SendResult::Sent);
   const LockedImage working = workspace.Working();
   EXPECT_EQ(workspace.Working()->Record(0, 10).value, 0u);
   EXPECT_EQ(workspace.Working()->Record(0, 20).value, 8u);
@@ -198,7 +198,7 @@ TEST_F(SendConfigurationTest, ReadBackFindsWhatTheKeyboardDidNotKeep) {
                       std::vector<std::uint8_t>(keyboard->Area(sim::MemoryArea::Macro).size(), 0));
     keyboard->SpoilWrite(c.spoilt, 1, c.fault);
     const CheckedSend sent = SendAndCheck(workspace, commands, capacity, messages, true, c.readBack);
-    EXPECT_EQ(sent.sent, 1) << c.what;
+    EXPECT_EQ(sent.sent, SendResult::Sent) << c.what;
     EXPECT_EQ(sent.checked, c.readBack) << c.what;
     EXPECT_EQ(sent.kept, c.kept || !c.readBack) << c.what;
     EXPECT_EQ(sent.Succeeded(), c.kept || !c.readBack) << c.what;

@@ -170,7 +170,7 @@ class StagingTest : public testing::AppFixture {
   // Apply of all three profiles, with the keyboard's macro capacity.
   void SendWorkingImage() {
     RecordingMessages messages;
-    ASSERT_EQ(SendConfiguration(workspace, commands, MacroCapacityBytes(keyboard->DeviceInfo()), messages, true), 1);
+    ASSERT_EQ(SendConfiguration(workspace, commands, MacroCapacityBytes(keyboard->DeviceInfo()), messages, true), SendResult::Sent);
     EXPECT_TRUE(messages.shown.empty());
   }
 
@@ -358,27 +358,27 @@ TEST_F(StagingTest, ActiveProfileIsCachedUntilReset) {
   EXPECT_EQ(GetActiveProfile(access), 1);
   EXPECT_EQ(keyboard->PacketCount(), 2u);
 
-  EXPECT_TRUE(SetActiveProfile(access, 0));
+  EXPECT_EQ(SetActiveProfile(access, 0), result::Success);
   EXPECT_EQ(keyboard->DeviceInfo()[device_info::ActiveProfile], 0);
   const std::size_t afterSet = keyboard->PacketCount();
   EXPECT_EQ(GetActiveProfile(access), 0);
   EXPECT_EQ(keyboard->PacketCount(), afterSet);
   // The rest of the info block goes back as it was read.
   DeviceInfoBlock expected = keyboard->DeviceInfo();
-  EXPECT_TRUE(SetActiveProfile(access, 2));
+  EXPECT_EQ(SetActiveProfile(access, 2), result::Success);
   expected[device_info::ActiveProfile] = 2;
   EXPECT_EQ(keyboard->DeviceInfo(), expected);
 
   // Out of range: nothing sent, the cache kept.
   const std::size_t before = keyboard->PacketCount();
-  EXPECT_FALSE(SetActiveProfile(access, 3));
-  EXPECT_FALSE(SetActiveProfile(access, -1));
+  EXPECT_EQ(SetActiveProfile(access, 3), result::PageOutOfRange);
+  EXPECT_EQ(SetActiveProfile(access, -1), result::PageOutOfRange);
   EXPECT_EQ(keyboard->PacketCount(), before);
   EXPECT_EQ(GetActiveProfile(access), 2);
 
   // A refused write leaves the profile unknown, to be read again.
   keyboard->AnswerWithStatus(2, sim::kStatusRefused);
-  EXPECT_FALSE(SetActiveProfile(access, 1));
+  EXPECT_EQ(SetActiveProfile(access, 1), result::RefusedFF);
   EXPECT_EQ(activeProfile.Get(), -1);
   EXPECT_EQ(GetActiveProfile(access), 2);
 
@@ -516,7 +516,7 @@ TEST_F(StagingTest, ApplyAndRestoreSurviveTheKeyboardFailingAtAnyExchange) {
       }
       RecordingMessages applyMessages;
       const auto applyStart = Clock::now();
-      EXPECT_EQ(SendConfiguration(workspace, commands, capacity, applyMessages, true), 0);
+      EXPECT_EQ(SendConfiguration(workspace, commands, capacity, applyMessages, true), SendResult::KeyboardFailed);
       EXPECT_TRUE(workspace.ConfigurationChanged());
       EXPECT_LT(Clock::now() - applyStart,
                 exchanges * std::chrono::milliseconds(4 * (50 + 5)) + std::chrono::seconds(2));

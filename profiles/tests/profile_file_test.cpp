@@ -20,7 +20,6 @@ using testing::Get32;
 using testing::Put16;
 using testing::Put32;
 using testing::ReadAll;
-using testing::RecordingMessages;
 using testing::SetRecord;
 using testing::WriteAll;
 
@@ -167,49 +166,59 @@ TEST_F(ProfileFileTest, FailedWriteLeavesTheOldFile) {
 struct ValidationCase {
   const char* what;
   std::function<void(Bytes&)> change;
-  int expected;
-  bool message;
+  ProfileCheck expected;
 };
 
-TEST_F(ProfileFileTest, ValidationOfHeaders) {
+// The reason each refused file is refused for; the header's faults are the
+// ones the user is told about.
+TEST_F(ProfileFileTest, ValidationGivesTheReasonAFileIsRefused) {
   const auto setMacros = [](Bytes& b, std::uint32_t n) {
     Put16(b, 14, n);
     Put32(b, 8, 32832 + n * 16512);
     FixChecksum(b);
   };
   const ValidationCase cases[] = {
-      {"empty file", [](Bytes&) {}, 1, false},
-      {"flag 1", [](Bytes& b) { b[30] = 1; FixChecksum(b); }, 1, false},
-      {"100 macros, shorter than its total", [&](Bytes& b) { setMacros(b, 100); }, 1, false},
-      {"macro count 101", [&](Bytes& b) { setMacros(b, 101); }, 0, true},
-      {"flag 2", [](Bytes& b) { b[30] = 2; FixChecksum(b); }, 0, true},
-      {"checksum", [](Bytes& b) { ++b[31]; }, 0, true},
-      {"magic", [](Bytes& b) { b[0] = 0x47; FixChecksum(b); }, 0, true},
-      {"header size", [](Bytes& b) { b[2] = 0x21; FixChecksum(b); }, 0, true},
-      {"fields 4 and 6", [](Bytes& b) { b[6] = 2; FixChecksum(b); }, 0, true},
-      {"record count", [](Bytes& b) { b[12] = 1; FixChecksum(b); }, 0, true},
-      {"total not the sum", [](Bytes& b) { Put32(b, 16, 2); FixChecksum(b); }, 0, true},
-      {"total below the main block", [](Bytes& b) { Put32(b, 8, 100); FixChecksum(b); }, 0, true},
-      {"32831 bytes", [](Bytes& b) { b.pop_back(); }, 0, false},
-      {"32 bytes", [](Bytes& b) { b.resize(32); }, 0, false},
+      {"empty file", [](Bytes&) {}, ProfileCheck::Valid},
+      {"flag 1", [](Bytes& b) { b[30] = 1; FixChecksum(b); }, ProfileCheck::Valid},
+      {"100 macros, shorter than its total", [&](Bytes& b) { setMacros(b, 100); }, ProfileCheck::Valid},
+      {"macro count 101", [&](Bytes& b) { setMacros(b, 101); }, ProfileCheck::TooManyMacros},
+      {"flag 2", [](Bytes& b) { b[30] = 2; FixChecksum(b); }, ProfileCheck::BadFlag},
+      {"checksum", [](Bytes& b) { ++b[31]; }, ProfileCheck::BadChecksum},
+      {"magic", [](Bytes& b) { b[0] = 0x47; FixChecksum(b); }, ProfileCheck::NoProfileMark},
+      {"header size", [](Bytes& b) { b[2] = 0x21; FixChecksum(b); }, ProfileCheck::UnknownHeaderKind},
+      {"fields 4 and 6", [](Bytes& b) { b[6] = 2; FixChecksum(b); }, ProfileCheck::UnknownHeaderKind},
+      {"record count", [](Bytes& b) { b[12] = 1; FixChecksum(b); }, ProfileCheck::WrongKeyRecordCount},
+      {"total not the sum", [](Bytes& b) { Put32(b, 16, 2); FixChecksum(b); }, ProfileCheck::SizesDoNotAddUp},
+      {"total below the main block", [](Bytes& b) { Put32(b, 8, 100); FixChecksum(b); },
+       ProfileCheck::TotalBelowMainBlock},
+      {"bad magic and checksum: the first fault found", [](Bytes& b) { b[0] = 0x47; }, ProfileCheck::NoProfileMark},
+      {"32831 bytes", [](Bytes& b) { b.pop_back(); }, ProfileCheck::TooSmall},
+      {"32 bytes", [](Bytes& b) { b.resize(32); }, ProfileCheck::TooSmall},
   };
   for (const ValidationCase& c : cases) {
     Bytes bytes = EmptyProfileBytes();
     c.change(bytes);
     WriteAll(File("v.fwc"), bytes);
-    RecordingMessages messages;
-    EXPECT_EQ(ValidateProfileFile(File("v.fwc"), messages), c.expected) << c.what;
-    if (c.message) {
-      EXPECT_EQ(messages.shown, std::vector<std::string>{"PROFILE_FORMAT_ERROR"}) << c.what;
-      EXPECT_EQ(messages.arguments, std::vector<std::string>{File("v.fwc").string()}) << c.what;
-    } else {
-      EXPECT_TRUE(messages.shown.empty()) << c.what;
-    }
+    EXPECT_EQ(ValidateProfileFile(File("v.fwc")), c.expected) << c.what;
   }
-  RecordingMessages messages;
-  EXPECT_EQ(ValidateProfileFile(File("absent.fwc"), messages), 0);
-  EXPECT_EQ(ValidateProfileFile(root_.Path(), messages), -2);
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(ValidateProfileFile(File("absent.fwc")), ProfileCheck::NotFound);
+  EXPECT_EQ(ValidateProfileFile(root_.Path()), ProfileCheck::CannotOpen);
+  // 4 GiB (a sparse file): refused by its size before anything is read.
+  WriteAll(File("huge.fwc"), EmptyProfileBytes());
+  fs::resize_file(File("huge.fwc"), std::uintmax_t{1} << 32);
+  EXPECT_EQ(ValidateProfileFile(File("huge.fwc")), ProfileCheck::TooLarge);
+  fs::resize_file(File("huge.fwc"), (std::uintmax_t{1} << 32) - 1);
+  EXPECT_EQ(ValidateProfileFile(File("huge.fwc")), ProfileCheck::Valid);
+  fs::remove(File("huge.fwc"));
+
+  const ProfileCheck headerFaults[] = {ProfileCheck::NoProfileMark,       ProfileCheck::UnknownHeaderKind,
+                                       ProfileCheck::TotalBelowMainBlock, ProfileCheck::WrongKeyRecordCount,
+                                       ProfileCheck::TooManyMacros,       ProfileCheck::BadFlag,
+                                       ProfileCheck::SizesDoNotAddUp,     ProfileCheck::BadChecksum};
+  for (const ProfileCheck fault : headerFaults) EXPECT_TRUE(IsHeaderFault(fault)) << static_cast<int>(fault);
+  for (const ProfileCheck silent : {ProfileCheck::Valid, ProfileCheck::NotFound, ProfileCheck::CannotOpen,
+                                    ProfileCheck::CannotRead, ProfileCheck::TooSmall, ProfileCheck::TooLarge})
+    EXPECT_FALSE(IsHeaderFault(silent)) << static_cast<int>(silent);
 }
 
 // --- hostile files ---

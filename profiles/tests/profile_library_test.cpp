@@ -28,7 +28,7 @@ class ProfileLibraryTest : public testing::AppFixture {
     ASSERT_TRUE(EnsureUserDataFolder());
   }
   std::string Stored(int n) const {
-    char name[16];
+    char name[24];  // room for any int, so that no build warns of truncation
     std::snprintf(name, sizeof name, "PROFILE%02d", n);
     return GetAppProfileString(kProfilesSection, name, "<none>");
   }
@@ -91,7 +91,7 @@ TEST_F(ProfileLibraryTest, AddWritesAnEmptyProfileFileAndAppendsItsRow) {
   const fs::path file = UserDataFolder() / "Mine.fwc";
   ASSERT_TRUE(library.Add(file));
   EXPECT_EQ(ReadAll(file), EmptyProfileBytes());
-  EXPECT_EQ(CheckProfileFile(file).status, ProfileCheck::Valid);
+  EXPECT_EQ(ValidateProfileFile(file), ProfileCheck::Valid);
   ASSERT_EQ(library.RowCount(), 4u);
   EXPECT_EQ(library.Rows()[3].Name(), "Mine.fwc");
   EXPECT_TRUE(library.Dirty());

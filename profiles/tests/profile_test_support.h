@@ -17,7 +17,7 @@
 
 #include "config/config_image.h"
 #include "config/workspace.h"
-#include "config/message_port.h"
+#include "files/message_port.h"
 #include "files/tests/temp_dir.h"
 #include "profiles/config_staging.h"
 #include "profiles/profile_file.h"

@@ -45,7 +45,7 @@ int runKeyColors(std::span<char*> args, CommonOptions& common) {
   if (const auto code = selectProfile(keyboard, lighting, profile)) return *code;
 
   UserLightingFile& file = lighting.File(lighting.State().profile);
-  const DeviceResult r = userMode != 0 ? lighting.SelectUserMode(userMode - 1) : lighting.LoadUserMode();
+  const LightingWrite r = userMode != 0 ? lighting.SelectUserMode(userMode - 1) : lighting.LoadUserMode();
   if (r != result::Success) return fail(kExitKeyboard, "the keyboard refused the per-key colours");
   const int present = lighting.State().userMode;
   std::cout << "Profile " << lighting.State().profile + 1 << ": sent user mode " << present + 1 << " ("

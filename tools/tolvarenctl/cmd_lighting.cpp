@@ -78,7 +78,7 @@ void PrintLighting(const LightingState& s, int languageIndex) {
 
 // A change runs on the session's lighting controller, or on the session
 // itself for the report rate, which the report-rate buttons set the same way.
-using Action = std::function<DeviceResult(LightingController&, KeyboardSession&)>;
+using Action = std::function<LightingWrite(LightingController&, KeyboardSession&)>;
 
 // One FIELD VALUE pair, checked before anything is sent.
 struct Change {
@@ -161,7 +161,7 @@ int runLighting(std::span<char*> args, CommonOptions& common) {
   LightingController& lighting = keyboard.session().Lighting(view, languageIndex);
   if (const auto code = selectProfile(keyboard, lighting, profile)) return *code;
 
-  if (lighting.ReloadLighting() != 0 || !lighting.RecordRead(lighting.State().profile))
+  if (lighting.ReloadLighting() != LightingReload::Read || !lighting.RecordRead(lighting.State().profile))
     return fail(kExitKeyboard, "the keyboard did not answer");
   lighting.BuildModeTable();
 

@@ -18,6 +18,26 @@ std::string languageText(std::string_view key) {
   return text == kMissingText ? std::string() : text;
 }
 
+std::string_view profileCheckWords(ProfileCheck check) {
+  switch (check) {
+    case ProfileCheck::Valid: return "is a profile file";
+    case ProfileCheck::NotFound: return "no such file";
+    case ProfileCheck::CannotOpen: return "cannot be opened";
+    case ProfileCheck::CannotRead: return "cannot be read";
+    case ProfileCheck::TooSmall: return "too small to be a profile file";
+    case ProfileCheck::TooLarge: return "too large to be a profile file";
+    case ProfileCheck::NoProfileMark: return "it does not start with the profile file mark";
+    case ProfileCheck::UnknownHeaderKind: return "its header is of an unknown kind";
+    case ProfileCheck::TotalBelowMainBlock: return "its header gives a size below the smallest profile file";
+    case ProfileCheck::WrongKeyRecordCount: return "its header gives a wrong number of key records";
+    case ProfileCheck::TooManyMacros: return "its header gives more than 100 macros";
+    case ProfileCheck::BadFlag: return "its header flag is not 0 or 1";
+    case ProfileCheck::SizesDoNotAddUp: return "its header sizes do not add up";
+    case ProfileCheck::BadChecksum: return "its header checksum is wrong";
+  }
+  return "is not a profile file";
+}
+
 }  // namespace
 
 void PrintedMessages::ShowText(std::string_view textKey) {
@@ -57,9 +77,9 @@ std::optional<int> parseFileArgument(std::span<char*> args, CommonOptions& commo
 }
 
 std::optional<int> rejectInvalidProfileFile(const std::string& file) {
-  const ProfileCheckResult check = CheckProfileFile(file);
-  if (check.status == ProfileCheck::Valid) return std::nullopt;
-  return fail(kExitUsage, file + ": " + check.reason);
+  const ProfileCheck check = ValidateProfileFile(file);
+  if (check == ProfileCheck::Valid) return std::nullopt;
+  return fail(kExitUsage, file + ": " + std::string(profileCheckWords(check)));
 }
 
 }  // namespace tolvaren::ctl
