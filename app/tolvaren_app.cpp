@@ -16,7 +16,7 @@
 
 namespace tolvaren {
 
-void RemoveOldPictureCache() {
+void RemoveOldDecodedPictures() {
   // Earlier versions kept the main window's decoded pictures there (some
   // 20 MB); nothing reads them any more.
   const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
@@ -71,7 +71,7 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   QObject::connect(instance_.get(), &SingleInstance::openRequested, dialog_.get(), &CTolvarenDlg::OpenCommand);
   QObject::connect(instance_.get(), &SingleInstance::killRequested, dialog_.get(), &CTolvarenDlg::ExitProcedure);
   dialog_->SetInstanceRelease([this] { instance_->Release(); });
-  RemoveOldPictureCache();
+  RemoveOldDecodedPictures();
   editor_ = std::make_unique<CompositeEditor>(*dialog_);
   // Each editor opened gets the macro manager as its macro page, with the
   // keyboard's macro memory for its meter.

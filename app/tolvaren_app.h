@@ -28,7 +28,7 @@ bool StartAgent(const QString& programFolder);
 
 // Removes the decoded-picture cache of earlier versions
 // ($XDG_CACHE_HOME/tolvaren/pictures) if it is there.
-void RemoveOldPictureCache();
+void RemoveOldDecodedPictures();
 
 class CTolvarenApp {
  public:

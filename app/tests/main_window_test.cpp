@@ -198,7 +198,7 @@ class MainWindowTest : public QObject {
 
   // The decoded-picture cache of earlier versions is removed at the start,
   // and the program's cache folder with it when nothing else is in it.
-  void oldPictureCacheIsRemoved() {
+  void oldDecodedPicturesAreRemoved() {
     QTemporaryDir cache;
     const QByteArray kept = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
@@ -211,14 +211,14 @@ class MainWindowTest : public QObject {
     };
     fill(pictures + "/0123.pixels");
     fill(cache.filePath("tolvaren/other"));
-    RemoveOldPictureCache();
+    RemoveOldDecodedPictures();
     QVERIFY(!QFileInfo::exists(pictures));
     QVERIFY(QFileInfo::exists(cache.filePath("tolvaren/other")));
     QVERIFY(QFile::remove(cache.filePath("tolvaren/other")));
     fill(pictures + "/0123.pixels");
-    RemoveOldPictureCache();
+    RemoveOldDecodedPictures();
     QVERIFY(!QFileInfo::exists(cache.filePath("tolvaren")));
-    RemoveOldPictureCache();  // nothing there: nothing happens
+    RemoveOldDecodedPictures();  // nothing there: nothing happens
     QVERIFY(QFileInfo::exists(cache.path()));
     if (kept.isNull()) qunsetenv("XDG_CACHE_HOME");
     else qputenv("XDG_CACHE_HOME", kept);
