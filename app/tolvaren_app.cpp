@@ -1,8 +1,10 @@
 #include "app/tolvaren_app.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <cstdio>
 
 #include "app/composite_editor.h"
@@ -11,9 +13,18 @@
 #include "device/sim/simulated_keyboard.h"
 #include "editor/macro_page.h"
 #include "files/language.h"
-#include "ui/picture_cache.h"
 
 namespace tolvaren {
+
+void RemoveOldDecodedPictures() {
+  // Earlier versions kept the main window's decoded pictures there (some
+  // 20 MB); nothing reads them any more.
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  if (QDir pictures(cache + QStringLiteral("/tolvaren/pictures")); pictures.exists()) {
+    pictures.removeRecursively();
+    QDir(cache).rmdir(QStringLiteral("tolvaren"));  // only when nothing else is in it
+  }
+}
 
 bool StartAgent(const QString& programFolder) {
   const QFileInfo agent(programFolder + QLatin1Char('/') + QLatin1String(kAgentFileName));
@@ -60,8 +71,7 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   QObject::connect(instance_.get(), &SingleInstance::openRequested, dialog_.get(), &CTolvarenDlg::OpenCommand);
   QObject::connect(instance_.get(), &SingleInstance::killRequested, dialog_.get(), &CTolvarenDlg::ExitProcedure);
   dialog_->SetInstanceRelease([this] { instance_->Release(); });
-  // The main window's skin pictures, decoded once and kept between starts.
-  dialog_->SetPictureCache(std::make_shared<const PictureCache>(PictureCache::DefaultFolder()));
+  RemoveOldDecodedPictures();
   editor_ = std::make_unique<CompositeEditor>(*dialog_);
   // Each editor opened gets the macro manager as its macro page, with the
   // keyboard's macro memory for its meter.
@@ -73,9 +83,7 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   });
   dialog_->SetCompositeEditor(editor_.get());
   QObject::connect(dialog_.get(), &CTolvarenDlg::exited, qApp, [] { QCoreApplication::exit(0); });
-  // Without "/Start" the window comes up at the first connection.
-  const auto firstShow = commandLine_.start ? CTolvarenDlg::FirstShow::OnDemand : CTolvarenDlg::FirstShow::Soon;
-  if (!dialog_->Initialize(firstShow)) return StartResult::Failed;
+  if (!dialog_->Initialize()) return StartResult::Failed;
   return StartResult::Running;
 }
 

@@ -26,6 +26,10 @@ class SimulatedKeyboard;
 inline constexpr char kAgentFileName[] = "Ostrevad";
 bool StartAgent(const QString& programFolder);
 
+// Removes the decoded-picture cache of earlier versions
+// ($XDG_CACHE_HOME/tolvaren/pictures) if it is there.
+void RemoveOldDecodedPictures();
+
 class CTolvarenApp {
  public:
   enum class StartResult {

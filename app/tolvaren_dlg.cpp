@@ -92,7 +92,7 @@ CTolvarenDlg::~CTolvarenDlg() {
   workspace_.SetChangedObserver({});
 }
 
-bool CTolvarenDlg::Initialize(FirstShow firstShow) {
+bool CTolvarenDlg::Initialize() {
   // The skin and language files are read hundreds of times here; they are
   // checked on disk once.
   const IniLookupBatch readsAtOnce;
@@ -111,7 +111,6 @@ bool CTolvarenDlg::Initialize(FirstShow firstShow) {
   SetPicturesOnShow(true);
   if (!ApplySkin()) return false;
   ReadFaceFiles();
-  if (firstShow == FirstShow::Soon) PrepareFirstFrame();
   // Not first: the picture readers load on another thread meanwhile. Before
   // the controls, which would each be told of the change.
   const QIcon appIcon = TrayIconPicture(kTrayIconAbsent);
@@ -123,12 +122,7 @@ bool CTolvarenDlg::Initialize(FirstShow firstShow) {
   setWindowTitle(Text(text::kMainWindowTitle, languageIndex_));
 
   tray_.SetMenuCallback([this](QMenu& popup) { TranslateTrayMenu(popup, languageIndex_); });
-  // Started to show the window: the icon joins the notification area after
-  // the window's first frame, which need not wait for the tray host. Without
-  // a keyboard no window comes, and it joins after a short wait.
-  trayIconAfterFirstFrame_ = firstShow == FirstShow::Soon;
-  tray_.Create(this, Text(text::kTrayTooltip, languageIndex_), appIcon, kTrayMenuId, !trayIconAfterFirstFrame_);
-  if (trayIconAfterFirstFrame_) QTimer::singleShot(trayIconPatience_, this, &CTolvarenDlg::AddTrayIconLater);
+  tray_.Create(this, Text(text::kTrayTooltip, languageIndex_), appIcon, kTrayMenuId);
   currentTrayIcon_ = kTrayIconAbsent;
 
   // INIT is queued: it runs once the event loop starts. The first
@@ -145,23 +139,6 @@ void CTolvarenDlg::ReadFaceFiles() {
   std::string* names[] = {&faceFiles_.normal, &faceFiles_.hover, &faceFiles_.pressed, &faceFiles_.disabled,
                           &faceFiles_.extra};
   for (std::size_t i = 0; i < std::size(names); ++i) *names[i] = SkinIni().GetString("SCREEN", kMainStateKeys[i], "");
-}
-
-void CTolvarenDlg::DecodeFirstFrame() {
-  // The background, the mask and the normal faces share one piece of memory.
-  auto memory = std::make_shared<PictureMemory>(size(), 3);
-  PreparePictures(memory);
-  firstFaces_ = LoadStateImagesInBackground(*this, faceFiles_, StateSheets::kNormal, std::move(memory));
-}
-
-void CTolvarenDlg::PrepareFirstFrame() {
-  if (faceFiles_.normal.empty()) return;
-  DecodeFirstFrame();
-  QTimer::singleShot(preparedPicturesKept_, this, [this] {
-    if (faces_.Prepared()) return;
-    firstFaces_ = {};  // waits for the decoding, then frees what it made
-    ForgetPreparedPictures();
-  });
 }
 
 void CTolvarenDlg::BuildControls() {
@@ -727,13 +704,6 @@ void CTolvarenDlg::SetCompositeEditor(CompositeEditorPort* editor) {
 
 bool CTolvarenDlg::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  // Before the window paints (an update, or the window system's expose),
-  // the disabled and extra faces it is about to show must be decoded: those
-  // of the first frame are, the whole pictures may not be yet.
-  const bool paintComing = (type == QEvent::UpdateRequest && watched == this) ||
-                           (type == QEvent::Expose && watched == windowHandle());
-  if (paintComing && !laterFacesTaken_ && faces_.Prepared() && !firstFrameFaces_.Covers(FacesShownFrom(*this, faces_)))
-    TakeLaterFaces();
   const bool pointer = type == QEvent::Enter || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
   if (!pointer && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
@@ -771,21 +741,13 @@ void CTolvarenDlg::setVisible(bool visible) {
   // The lighting preview runs only while the window can be seen.
   if (lighting_) lighting_->SetWindowShown(visible && !isMinimized());
   if (!visible || faces_.Prepared() || faceFiles_.normal.empty()) return CBaseDialog::setVisible(visible);
-  // The normal faces decode on other threads (since the start, when it
-  // expected this show) while the base decodes the background and the mask.
-  // Of the disabled and extra pictures only the few faces the first frame
-  // shows are decoded; the whole of them, and the hover and pressed faces,
-  // follow once it is out (see TakeLaterFaces). Painting comes from the event
-  // loop, after this.
-  if (!firstFaces_.valid()) DecodeFirstFrame();
-  std::future<StateImages> faces = std::move(firstFaces_);
-  firstFrameFaces_ = FacesShownFrom(*this, faces_);
-  std::future<StateImages> shownFaces = LoadShownFacesInBackground(*this, faceFiles_, firstFrameFaces_);
+  // The faces of the first frame decode on another thread while the base
+  // decodes the background and the mask; hover and pressed follow once it is
+  // out (see TakeLaterFaces). Painting comes from the event loop, after this.
+  std::future<StateImages> faces =
+      std::async(std::launch::async, [this] { return LoadStateImages(*this, faceFiles_, StateSheets::kFirstFrame); });
   CBaseDialog::setVisible(visible);
   faces_ = faces.get();
-  StateImages shown = shownFaces.get();
-  faces_.disabled = std::move(shown.disabled);
-  faces_.extra = std::move(shown.extra);
   update();
 }
 
@@ -794,17 +756,12 @@ void CTolvarenDlg::paintEvent(QPaintEvent* event) {
   // The rest of the faces decode once this frame is on the screen.
   if (faces_.Prepared() && !laterFacesTaken_ && !laterFaces_.valid())
     QTimer::singleShot(0, this, &CTolvarenDlg::StartLaterFaces);
-  if (trayIconAfterFirstFrame_) QTimer::singleShot(0, this, &CTolvarenDlg::AddTrayIconLater);
-}
-
-void CTolvarenDlg::AddTrayIconLater() {
-  if (!std::exchange(trayIconAfterFirstFrame_, false)) return;
-  tray_.Show();  // nothing after the exit procedure removed it
 }
 
 void CTolvarenDlg::StartLaterFaces() {
   if (!laterFacesTaken_ && !laterFaces_.valid())
-    laterFaces_ = LoadStateImagesInBackground(*this, faceFiles_, StateSheets::kAllButNormal);
+    laterFaces_ = std::async(std::launch::async,
+                             [this] { return LoadStateImages(*this, faceFiles_, StateSheets::kHoverAndPressed); });
 }
 
 void CTolvarenDlg::TakeLaterFaces() {
@@ -813,8 +770,6 @@ void CTolvarenDlg::TakeLaterFaces() {
   StateImages later = laterFaces_.get();
   faces_.hover = std::move(later.hover);
   faces_.pressed = std::move(later.pressed);
-  faces_.disabled = std::move(later.disabled);
-  faces_.extra = std::move(later.extra);
   laterFacesTaken_ = true;
 }
 

@@ -54,11 +54,6 @@ inline constexpr unsigned kTagKill = 0x4C4C494B;  // KILL
 inline constexpr unsigned kTagInit = 0x494E4954;  // INIT
 
 inline constexpr int kBusyFrameMs = 50;
-// How long pictures decoded for a first show wait for it (FirstShow::Soon).
-inline constexpr int kPreparedPicturesKeptMs = 10000;
-// How long the tray icon of a start that shows the window waits for the
-// window's first frame before it joins the notification area anyway.
-inline constexpr int kTrayIconPatienceMs = 150;
 inline constexpr int kBusyFrameCount = 10;
 // Jobs of more exchanges than this show their progress and name.
 inline constexpr std::size_t kLongJobExchanges = 50;
@@ -85,18 +80,10 @@ class CTolvarenDlg : public CBaseDialog,
   explicit CTolvarenDlg(Services services, QWidget* parent = nullptr);
   ~CTolvarenDlg() override;
 
-  // Whether the window is expected on screen soon after the start (a start
-  // without "/Start" shows it at the first connection).
-  enum class FirstShow { OnDemand, Soon };
   // The window's initialisation: threads, empty configuration, skin, user
   // data folder, tray icon, INIT, texts, timers. Returns false when the skin
-  // could not be loaded. With FirstShow::Soon the pictures of the first frame
-  // decode while the controls are built, and are dropped again when the
-  // window has not been shown after a while.
-  bool Initialize(FirstShow firstShow = FirstShow::OnDemand);
-  // How long pictures prepared for the first show are kept without it.
-  void SetPreparedPicturesKept(std::chrono::milliseconds kept) { preparedPicturesKept_ = kept; }
-  void SetTrayIconPatience(std::chrono::milliseconds patience) { trayIconPatience_ = patience; }
+  // could not be loaded.
+  bool Initialize();
 
   // Commands of the tray menu and the window (menu 140 and the control ids).
   void OnCommand(int id);
@@ -269,10 +256,6 @@ class CTolvarenDlg : public CBaseDialog,
  private:
   void OnInit();
   void ReadFaceFiles();
-  void PrepareFirstFrame();
-  // Starts decoding what the first frame shows: the background and mask,
-  // and the normal faces.
-  void DecodeFirstFrame();
   void BuildControls();
   void SetTrayIcon(int iconId);
   void ShowTextBox(std::string_view textKey);
@@ -292,10 +275,9 @@ class CTolvarenDlg : public CBaseDialog,
   void ShowFlipSetting();
   void ShowKeyboardState(int activeProfile);
   void FreeConfigurations();
-  // Adds the tray icon held back for the first frame (once).
-  void AddTrayIconLater();
-  // The faces decoded after the first frame: started once it is out, taken
-  // into faces_ (waiting for them) when something is about to show one.
+  // The hover and pressed faces, decoded after the first frame: started once
+  // it is out, taken into faces_ (waiting for them) before the pointer or a
+  // key can bring one up.
   void StartLaterFaces();
   void TakeLaterFaces();
 
@@ -310,19 +292,7 @@ class CTolvarenDlg : public CBaseDialog,
   SkinPictures pictures_;
   StateFiles faceFiles_;
   StateImages faces_;  // loaded on first show; the buttons point at these members
-  // The hover and pressed faces and the whole disabled and extra pictures,
-  // decoded once the first frame is painted; taken into faces_ before the
-  // pointer or a key can bring them up, or a repaint would show a disabled
-  // or extra face that the first frame did not.
-  std::future<StateImages> laterFaces_;
-  // The normal faces of the first frame, decoding since the start (FirstShow::Soon).
-  std::future<StateImages> firstFaces_;
-  // The disabled and extra faces the first frame shows, all it decoded of
-  // those pictures.
-  ShownFaces firstFrameFaces_;
-  std::chrono::milliseconds preparedPicturesKept_{kPreparedPicturesKeptMs};
-  std::chrono::milliseconds trayIconPatience_{kTrayIconPatienceMs};
-  bool trayIconAfterFirstFrame_ = false;
+  std::future<StateImages> laterFaces_;  // see TakeLaterFaces
   bool laterFacesTaken_ = false;
   SkinControls controls_;
   std::unique_ptr<KeyboardPicture> picture_;

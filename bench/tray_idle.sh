@@ -14,9 +14,7 @@
 #   RSS        resident memory at the end of the spell
 # then the threads that woke up, and the time from launch to the main window
 # on screen without /Start, in rounds with the minimal program, which shows a
-# plain window of the same size: first starts with nothing in the cache
-# ($TRAY_BENCH_FIRST_STARTS, default 5), then later ones
-# ($TRAY_BENCH_LATER_STARTS, default 15).
+# plain window of the same size ($TRAY_BENCH_STARTS rounds, default 15).
 set -u
 program=$1
 minimal=$2
@@ -130,8 +128,7 @@ time_to_window() {
   fi
   [ -n "$pid" ] || return
   # Not always this shell's child: wait until it is gone all the same.
-  # tolvaren ends by itself after /Kill, once it has written what it keeps
-  # in the cache; the minimal program is ended here.
+  # tolvaren ends by itself after /Kill; the minimal program is ended here.
   if [ "$name" = "$window_name" ]; then
     for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || return; sleep 0.05; done
   fi
@@ -140,28 +137,21 @@ time_to_window() {
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# Every start has a fresh user, but the user's cache lives on from start to
-# start, as it does on a desktop: the first start decodes the skin's pictures
-# and keeps them there, the later ones read them back. First starts, each
-# with a cache of its own, are reported apart from the later ones. Both
-# programs start in turns, so that each round sees the machine in one state;
-# the figure is the median of the rounds' ratios.
-first_rounds=${TRAY_BENCH_FIRST_STARTS:-5}
-later_rounds=${TRAY_BENCH_LATER_STARTS:-15}
-launch() {  # NAME CACHE: one start of each program, tolvaren first
+# Every start has a fresh user. Both programs start in turns, so that each
+# round sees the machine in one state; the figure is the median of the
+# rounds' ratios.
+start_rounds=${TRAY_BENCH_STARTS:-15}
+launch() {  # NAME: one start of each program, tolvaren first
   fresh_user "launch-$1"
-  export XDG_CACHE_HOME=$2
   local t m
   t=$(time_to_window "$window_name" "$program" --simulate)
   size=$(cat "$work/size" 2>/dev/null || echo "1100 560")
   m=$(time_to_window "minimal tray window" "$minimal" --window $size)
   echo "$t $m"
 }
-rounds() {  # FIRST|LATER COUNT: prints "t m" per round
+rounds() {  # COUNT: prints "t m" per round
   local i
-  for i in $(seq "$2"); do
-    if [ "$1" = first ]; then launch "first$i" "$work/first-cache$i"; else launch "later$i" "$work/later-cache"; fi
-  done
+  for i in $(seq "$1"); do launch "$i"; done
 }
 # "TOLVAREN MINIMAL RATIO" of rounds given as "t m" lines (failed rounds left out).
 summary() {
@@ -170,18 +160,12 @@ summary() {
   printf '%s %s %s\n' "$(awk '{print $1}' <<<"$rounds" | median)" "$(awk '{print $2}' <<<"$rounds" | median)" \
     "$(awk '{printf "%.3f\n", $1 / $2}' <<<"$rounds" | median)"
 }
-first=$(rounds first "$first_rounds")
-launch "fill" "$work/later-cache" >/dev/null  # the later starts find the cache filled
-later=$(rounds later "$later_rounds")
-read -r first_t first_m first_ratio < <(summary <<<"$first")
-read -r later_t later_m later_ratio < <(summary <<<"$later")
+starts=$(rounds "$start_rounds")
+read -r start_t start_m start_ratio < <(summary <<<"$starts")
 size=$(cat "$work/size" 2>/dev/null || echo "1100 560")
 echo
 how="from the map event"; [ -n "$map_wait" ] || how="polled"
-echo "Launch to window on screen (ms, $how), window ${size/ /x}, medians:"
-echo "  first starts, nothing kept in the cache ($first_rounds rounds): tolvaren $first_t, minimal $first_m"
-echo "    (tolvaren, minimal) $(tr '\n' ';' <<<"$first" | sed 's/;$//; s/;/; /g')"
-echo "  later starts ($later_rounds rounds): tolvaren $later_t, minimal $later_m"
-echo "    (tolvaren, minimal) $(tr '\n' ';' <<<"$later" | sed 's/;$//; s/;/; /g')"
-awk -v r="$first_ratio" 'BEGIN { if (r > 0) printf "first start: %.2f x the minimal program (median of the rounds)\n", r }'
-awk -v r="$later_ratio" 'BEGIN { if (r > 0) printf "launch: %.2f x the minimal program (median of the rounds)\n", r }'
+echo "Launch to window on screen (ms, $how), window ${size/ /x}, medians of $start_rounds rounds:"
+echo "  tolvaren $start_t, minimal $start_m"
+echo "    (tolvaren, minimal) $(tr '\n' ';' <<<"$starts" | sed 's/;$//; s/;/; /g')"
+awk -v r="$start_ratio" 'BEGIN { if (r > 0) printf "launch: %.2f x the minimal program (median of the rounds)\n", r }'

@@ -9,11 +9,9 @@
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 
 #include "files/skin.h"
 #include "ui/mask_region.h"
-#include "ui/state_images.h"
 
 namespace tolvaren {
 namespace {
@@ -48,11 +46,6 @@ CBaseDialog::CBaseDialog(int templateId, QWidget* parent, const QString& skinFil
       skinFile_(skinFile),
       skinFolder_(skinFolder) {}
 
-CBaseDialog::~CBaseDialog() {
-  // The decoding reads this window's paths.
-  if (preparing_.valid()) preparing_.wait();
-}
-
 QString CBaseDialog::SkinPath(const QString& fileName) const {
   return QDir(skinFolder_).filePath(fileName);
 }
@@ -70,7 +63,7 @@ bool CBaseDialog::ApplySkin() {
   for (const auto& [name, target] : {std::pair{screen.main, &backgroundPath_}, {screen.mask, &maskPath_}}) {
     const std::filesystem::path path = ResolveSkinPicture(ini, name);
     const QString shown = QString::fromStdString((path.empty() ? ini.parent_path() / name : path).string());
-    const QSize pictureSize = path.empty() ? QSize() : PictureSize(QString::fromStdString(path.string()));
+    const QSize pictureSize = path.empty() ? QSize() : QImageReader(QString::fromStdString(path.string())).size();
     if (!pictureSize.isValid()) {
       backgroundPath_.clear();
       FailureHandler()(shown);
@@ -83,50 +76,12 @@ bool CBaseDialog::ApplySkin() {
   return picturesOnShow_ || LoadPictures();
 }
 
-QSize CBaseDialog::PictureSize(const QString& pictureFile) const {
-  // What the cache keeps answers without reading the picture itself.
-  if (pictureCache_) {
-    if (const QSize kept = pictureCache_->SizeOf(PictureCache::Identify(pictureFile)); kept.isValid()) return kept;
-  }
-  return QImageReader(pictureFile).size();
-}
-
-CBaseDialog::DecodedPictures CBaseDialog::DecodePictures(const std::shared_ptr<PictureMemory>& memory) const {
-  // The background decodes on another thread while this one decodes the
-  // mask; a window without a mask of its own cuts its shape from the
-  // background, decoded once.
-  const bool ownMask = maskPath_ != backgroundPath_;
-  std::future<QImage> background =
-      std::async(ownMask ? std::launch::async : std::launch::deferred,
-                 [path = backgroundPath_, cache = pictureCache_, memory] {
-                   return DecodePicture(path, cache.get(), memory.get());
-                 });
-  QImage mask = ownMask ? DecodePicture(maskPath_, pictureCache_.get(), memory.get()) : QImage();
-  DecodedPictures pictures;
-  pictures.background = background.get();
-  if (!ownMask) mask = pictures.background;
-  pictures.maskRead = !mask.isNull();
-  if (pictures.maskRead) pictures.shape = MaskToRegion(mask, kMaskTransparent, 0);
-  return pictures;
-}
-
-void CBaseDialog::PreparePictures(std::shared_ptr<PictureMemory> memory) {
-  if (!background_.isNull() || backgroundPath_.isEmpty() || preparing_.valid()) return;
-  preparing_ = std::async(std::launch::async, [this, memory = std::move(memory)] {
-    DecodeAtLowPriority();  // and the thread it starts for the background
-    return DecodePictures(memory);
-  });
-}
-
-void CBaseDialog::ForgetPreparedPictures() {
-  if (preparing_.valid()) preparing_.get();
-}
-
 bool CBaseDialog::LoadPictures() {
   if (!background_.isNull() || backgroundPath_.isEmpty()) return true;
-  DecodedPictures decoded = preparing_.valid() ? preparing_.get() : DecodePictures(nullptr);
-  background_ = std::move(decoded.background);
-  for (const auto& [path, read] : {std::pair{&backgroundPath_, !background_.isNull()}, {&maskPath_, decoded.maskRead}}) {
+  background_ = QImage(backgroundPath_);
+  // A window without a mask of its own cuts its shape from the background.
+  const QImage mask = maskPath_ == backgroundPath_ ? background_ : QImage(maskPath_);
+  for (const auto& [path, read] : {std::pair{&backgroundPath_, !background_.isNull()}, {&maskPath_, !mask.isNull()}}) {
     if (!read) {
       const QString shown = *path;
       ReleasePictures();
@@ -137,7 +92,7 @@ bool CBaseDialog::LoadPictures() {
   // The background is the window's size: when it has no see-through pixels
   // it covers every one, and the window's own fill beneath it is wasted.
   setAttribute(Qt::WA_OpaquePaintEvent, !background_.hasAlphaChannel());
-  shape_ = std::move(decoded.shape);
+  shape_ = MaskToRegion(mask, kMaskTransparent, 0);
   ApplyShape();
   return true;
 }
@@ -160,7 +115,6 @@ void CBaseDialog::setVisible(bool visible) {
 }
 
 void CBaseDialog::ReleasePictures() {
-  ForgetPreparedPictures();  // the decoding reads the paths
   background_ = QImage();
   setAttribute(Qt::WA_OpaquePaintEvent, false);
 }

@@ -6,15 +6,10 @@
 #include <QRegion>
 #include <QString>
 #include <functional>
-#include <future>
-#include <memory>
 
 #include "files/ini_file.h"
-#include "ui/picture_cache.h"
 
 namespace tolvaren {
-
-class PictureMemory;
 
 // A frameless dialog that shows the `[SCREEN]` `Main` picture of its skin file
 // as its surface, takes the outline of the `[SCREEN]` `Mask` picture (pure white
@@ -34,7 +29,6 @@ class CBaseDialog : public QDialog {
   static void SetSkinFailureHandler(SkinFailureHandler handler);
 
   CBaseDialog(int templateId, QWidget* parent, const QString& skinFile, const QString& skinFolder);
-  ~CBaseDialog() override;
 
   // Loads the background and mask pictures, sizes the window to the
   // background and cuts its shape from the mask. Returns false (after the
@@ -46,18 +40,6 @@ class CBaseDialog : public QDialog {
   void SetPicturesOnShow(bool onShow) { picturesOnShow_ = onShow; }
   bool PicturesLoaded() const { return !background_.isNull(); }
 
-  // Starts decoding the pictures deferred by SetPicturesOnShow on other
-  // threads, for a window that will be shown soon: the show then takes them
-  // as they are, and the work meanwhile goes on beside it. With `memory`,
-  // their pixels go to slices of it (shared with the window's other pictures).
-  void PreparePictures(std::shared_ptr<PictureMemory> memory = nullptr);
-  // Drops prepared pictures the window did not take (it was not shown).
-  void ForgetPreparedPictures();
-  bool PicturesPrepared() const { return preparing_.valid(); }
-  // Where the window's large pictures are kept decoded between starts; none
-  // by default (every start decodes them).
-  void SetPictureCache(std::shared_ptr<const PictureCache> cache) { pictureCache_ = std::move(cache); }
-  const std::shared_ptr<const PictureCache>& PictureCacheInUse() const { return pictureCache_; }
   // Decodes the pictures deferred by SetPicturesOnShow before the window appears.
   void setVisible(bool visible) override;
 
@@ -81,16 +63,6 @@ class CBaseDialog : public QDialog {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  // The shape is cut where the pictures are decoded, off the window's thread
-  // when they are prepared; the mask picture itself is not kept.
-  struct DecodedPictures {
-    QImage background;
-    bool maskRead = false;
-    QRegion shape;
-  };
-  // The size of a picture file of the skin, without decoding it.
-  QSize PictureSize(const QString& pictureFile) const;
-  DecodedPictures DecodePictures(const std::shared_ptr<PictureMemory>& memory) const;
   void ReleasePictures();
   bool LoadPictures();
   void ApplyShape();
@@ -104,8 +76,6 @@ class CBaseDialog : public QDialog {
   QString backgroundPath_;  // as resolved by ApplySkin
   QString maskPath_;
   bool picturesOnShow_ = false;
-  std::shared_ptr<const PictureCache> pictureCache_;
-  std::future<DecodedPictures> preparing_;  // see PreparePictures
   // Hand-made move where the window system cannot move the window itself.
   QPoint dragOffset_;
   bool draggingByHand_ = false;

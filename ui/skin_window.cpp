@@ -60,105 +60,23 @@ std::vector<std::string> ControlPictureFiles(const SkinWindowTable& table) {
   return files;
 }
 
-namespace {
-
-QString SkinPicturePath(const std::filesystem::path& ini, const std::string& name) {
-  const std::filesystem::path path = ResolveSkinPicture(ini, name);
-  return path.empty() ? QString() : QString::fromStdString(path.string());
-}
-
-QImage LoadSkinStateImage(const std::filesystem::path& ini, const std::string& name,
-                          const std::shared_ptr<const PictureCache>& cache, PictureMemory* memory) {
-  const QString path = SkinPicturePath(ini, name);
-  return path.isEmpty() ? QImage() : LoadStateImage(path, cache.get(), memory);
-}
-
-QImage LoadSkinStateImageParts(const std::filesystem::path& ini, const std::string& name,
-                               const std::vector<QRect>& parts, const std::shared_ptr<const PictureCache>& cache) {
-  const QString path = SkinPicturePath(ini, name);
-  return path.isEmpty() ? QImage() : LoadStateImageParts(path, parts, cache.get());
-}
-
-// `load` for each picture of `files` that `wanted` names, each on a thread of
-// its own at low priority (the caller's thread takes the last one).
-template <class Load>
-std::future<StateImages> LoadInBackground(const CBaseDialog& window, const StateFiles& files,
-                                          std::vector<std::string StateFiles::*> wanted, Load load) {
+StateImages LoadStateImages(const CBaseDialog& window, const StateFiles& files, StateSheets which) {
   const std::filesystem::path ini = window.SkinFile().toStdString();
-  return std::async(std::launch::async, [ini, files, wanted = std::move(wanted), load,
-                                         cache = window.PictureCacheInUse()] {
-    DecodeAtLowPriority();  // the threads started here inherit it
-    constexpr std::string StateFiles::* kNames[] = {&StateFiles::normal, &StateFiles::hover, &StateFiles::pressed,
-                                                    &StateFiles::disabled, &StateFiles::extra};
-    constexpr QImage StateImages::* kPictures[] = {&StateImages::normal, &StateImages::hover, &StateImages::pressed,
-                                                   &StateImages::disabled, &StateImages::extra};
-    std::vector<std::size_t> chosen;
-    for (std::size_t i = 0; i < std::size(kNames); ++i) {
-      // A picture left out takes no thread and decodes nothing.
-      if (std::find(wanted.begin(), wanted.end(), kNames[i]) != wanted.end()) chosen.push_back(i);
-    }
-    StateImages images;
-    if (chosen.empty()) return images;
-    std::vector<std::future<QImage>> others;
-    for (auto i = chosen.begin(); i + 1 != chosen.end(); ++i)
-      others.push_back(std::async(std::launch::async, load, ini, kNames[*i], files.*kNames[*i], cache));
-    images.*kPictures[chosen.back()] = load(ini, kNames[chosen.back()], files.*kNames[chosen.back()], cache);
-    for (std::size_t n = 0; n < others.size(); ++n) images.*kPictures[chosen[n]] = others[n].get();
-    return images;
-  });
-}
-
-}  // namespace
-
-StateImages LoadStateImages(const CBaseDialog& window, const StateFiles& files) {
-  return LoadStateImagesInBackground(window, files).get();
-}
-
-std::future<StateImages> LoadStateImagesInBackground(const CBaseDialog& window, const StateFiles& files,
-                                                     StateSheets which, std::shared_ptr<PictureMemory> memory) {
-  std::vector<std::string StateFiles::*> wanted;
-  if (which != StateSheets::kAllButNormal) wanted.push_back(&StateFiles::normal);
-  if (which != StateSheets::kNormal)
-    wanted.insert(wanted.end(), {&StateFiles::hover, &StateFiles::pressed, &StateFiles::disabled, &StateFiles::extra});
-  // The state pictures are the window's size.
-  if (!memory) memory = std::make_shared<PictureMemory>(window.size(), static_cast<int>(wanted.size()));
-  return LoadInBackground(window, files, std::move(wanted),
-                          [memory = std::move(memory)](const std::filesystem::path& ini, std::string StateFiles::*,
-                                                       const std::string& name,
-                                                       const std::shared_ptr<const PictureCache>& cache) {
-                            return LoadSkinStateImage(ini, name, cache, memory.get());
-                          });
-}
-
-bool ShownFaces::Covers(const ShownFaces& now) const {
-  const auto within = [](const std::vector<QRect>& shown, const std::vector<QRect>& prepared) {
-    return std::all_of(shown.begin(), shown.end(), [&prepared](const QRect& face) {
-      return std::find(prepared.begin(), prepared.end(), face) != prepared.end();
-    });
+  const auto load = [&ini](const std::string& name) {
+    const std::filesystem::path path = ResolveSkinPicture(ini, name);
+    return path.empty() ? QImage() : LoadStateImage(QString::fromStdString(path.string()));
   };
-  return within(now.disabled, disabled) && within(now.extra, extra);
-}
-
-ShownFaces FacesShownFrom(const QWidget& window, const StateImages& faces) {
-  ShownFaces shown;
-  for (const CPngButton* button : window.findChildren<CPngButton*>()) {
-    if (button->isHidden()) continue;
-    const QImage* picture = button->ShownPicture();
-    if (picture == &faces.disabled) shown.disabled.push_back(button->FaceRect());
-    else if (picture == &faces.extra) shown.extra.push_back(button->FaceRect());
+  StateImages images;
+  if (which != StateSheets::kHoverAndPressed) {
+    images.normal = load(files.normal);
+    images.disabled = load(files.disabled);
+    images.extra = load(files.extra);
   }
-  return shown;
-}
-
-std::future<StateImages> LoadShownFacesInBackground(const CBaseDialog& window, const StateFiles& files,
-                                                    ShownFaces shown) {
-  return LoadInBackground(window, files, {&StateFiles::disabled, &StateFiles::extra},
-                          [shown = std::move(shown)](const std::filesystem::path& ini,
-                                                     std::string StateFiles::* which, const std::string& name,
-                                                     const std::shared_ptr<const PictureCache>& cache) {
-                            const auto& parts = which == &StateFiles::disabled ? shown.disabled : shown.extra;
-                            return LoadSkinStateImageParts(ini, name, parts, cache);
-                          });
+  if (which != StateSheets::kFirstFrame) {
+    images.hover = load(files.hover);
+    images.pressed = load(files.pressed);
+  }
+  return images;
 }
 
 void SkinControls::Build(CBaseDialog& window, const SkinWindowTable& table, const StateImages& faces,

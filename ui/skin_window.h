@@ -45,39 +45,16 @@ std::vector<std::string> ControlPictureFiles(const SkinWindowTable& table);
 // Which of the five state pictures to decode.
 enum class StateSheets {
   kAll,
-  // The normal picture, from which a window's first frame shows most faces.
-  kNormal,
-  // The other four: hover and pressed, which only the pointer (or a key
-  // press) brings up, disabled and extra (checked or selected buttons).
-  kAllButNormal,
+  // What a window's first frame shows: the normal picture, from which most
+  // faces come, and the disabled and extra ones (checked or selected buttons).
+  kFirstFrame,
+  // Hover and pressed, which only the pointer (or a key press) brings up.
+  kHoverAndPressed,
 };
 
-// Loads the five state pictures of a window class from picture files of its
-// skin folder (see LoadStateImage).
-StateImages LoadStateImages(const CBaseDialog& window, const StateFiles& files);
-// Some or all of them (the others stay empty), decoded on other threads, each
-// picture on its own, while the caller goes on (with the window's background,
-// say); get() waits for them. Their pixels go to slices of `memory`, or of a
-// PictureMemory of their own.
-std::future<StateImages> LoadStateImagesInBackground(const CBaseDialog& window, const StateFiles& files,
-                                                     StateSheets which = StateSheets::kAll,
-                                                     std::shared_ptr<PictureMemory> memory = nullptr);
-
-// Where a window shows faces cut from its disabled and extra pictures: the
-// faces' rectangles in those pictures.
-struct ShownFaces {
-  std::vector<QRect> disabled;
-  std::vector<QRect> extra;
-  // Whether every face `now` shows is among these.
-  bool Covers(const ShownFaces& now) const;
-};
-// The faces the window's image buttons (those not hidden) show from
-// `faces.disabled` and `faces.extra` as they are now.
-ShownFaces FacesShownFrom(const QWidget& window, const StateImages& faces);
-// The disabled and extra pictures with only the faces at `shown` decoded
-// (see LoadStateImageParts), on other threads; the other three stay empty.
-std::future<StateImages> LoadShownFacesInBackground(const CBaseDialog& window, const StateFiles& files,
-                                                    ShownFaces shown);
+// Loads state pictures of a window class from picture files of its skin
+// folder (see LoadStateImage); those `which` leaves out stay empty.
+StateImages LoadStateImages(const CBaseDialog& window, const StateFiles& files, StateSheets which = StateSheets::kAll);
 
 // The controls of one skinned window. `Build` creates every control of the
 // window's table as a child of the window, gives it its control id and

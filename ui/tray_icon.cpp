@@ -32,7 +32,7 @@ bool CTrayIcon::TrayAvailable() {
 
 void CTrayIcon::OverrideTrayAvailable(std::optional<bool> available) { trayAvailableOverride = available; }
 
-bool CTrayIcon::Create(QWidget* owner, const QString& tip, const QIcon& icon, int id, bool addNow) {
+bool CTrayIcon::Create(QWidget* owner, const QString& tip, const QIcon& icon, int id) {
   if (!owner) return false;
   Remove();
   owner_ = owner;
@@ -42,15 +42,15 @@ bool CTrayIcon::Create(QWidget* owner, const QString& tip, const QIcon& icon, in
   menu_.reset();
   menuMade_ = false;
   created_ = true;
-  hidden_ = !addNow;
-  if (addNow) AddIcon();
+  hidden_ = false;
+  AddIcon();
   trayAvailable_ = TrayAvailable();
   trayWatch_.start();
   return true;
 }
 
 QMenu* CTrayIcon::Menu() {
-  // Made when first needed: an icon held back (Create's `addNow`) has none yet.
+  // Made with the first icon shown.
   if (created_ && !std::exchange(menuMade_, true)) MakeMenu();
   return menu_.get();
 }

@@ -34,11 +34,10 @@ class CTrayIcon : public QObject {
   explicit CTrayIcon(QObject* parent = nullptr);
   ~CTrayIcon() override;  // removes the icon
 
-  // Makes the icon and adds it to the notification area; with `addNow` false
-  // it stays hidden until Show(). False (and no icon) without an owner
+  // Makes the icon and adds it to the notification area. False (and no icon) without an owner
   // window. The owner is brought to the front before a popup or the
   // double-click command.
-  bool Create(QWidget* owner, const QString& tip, const QIcon& icon, int id, bool addNow = true);
+  bool Create(QWidget* owner, const QString& tip, const QIcon& icon, int id);
   // Both return false and do nothing when the icon was never created.
   bool SetIcon(const QIcon& icon);
   bool SetTip(const QString& tip);  // cut to kMaxTipLength characters

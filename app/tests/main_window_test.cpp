@@ -5,7 +5,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QEnterEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -34,23 +36,7 @@ using tolvaren::testing::kPatienceMs;
 using tolvaren::testing::Program;
 namespace fs = std::filesystem;
 
-// Calls `seen` for each event of `type` that reaches `target`.
-class EventWatch : public QObject {
- public:
-  EventWatch(QObject& target, QEvent::Type type, std::function<void()> seen) : type_(type), seen_(std::move(seen)) {
-    target.installEventFilter(this);
-  }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == type_) seen_();
-    return false;
-  }
-
- private:
-  QEvent::Type type_;
-  std::function<void()> seen_;
-};
-
-enum class PictureStart { InTheTray, WindowExpected, WindowNeverCame };
+enum class PictureStart { InTheTray, AtTheFirstConnection };
 Q_DECLARE_METATYPE(PictureStart)
 
 class MainWindowTest : public QObject {
@@ -93,41 +79,33 @@ class MainWindowTest : public QObject {
     QVERIFY(program.Boxes().isEmpty());
   }
 
-  // A start in the tray holds no pictures until the window is opened; a start
-  // that expects the window decodes them beside the rest of the start, and
-  // drops them when the window does not come. Whichever way, the shown window
-  // draws the right faces.
+  // The window's pictures are decoded when it is first shown: a start in the
+  // tray holds none until the window is opened. Whichever way it comes, the
+  // shown window draws the right faces.
   void inTheTrayTheWindowHoldsNoPictures_data() {
     QTest::addColumn<PictureStart>("start");
     QTest::newRow("in the tray") << PictureStart::InTheTray;
-    QTest::newRow("window expected") << PictureStart::WindowExpected;
-    QTest::newRow("window expected, never came") << PictureStart::WindowNeverCame;
+    QTest::newRow("at the first connection") << PictureStart::AtTheFirstConnection;
   }
   void inTheTrayTheWindowHoldsNoPictures() {
     QFETCH(PictureStart, start);
-    using FirstShow = CTolvarenDlg::FirstShow;
-    Program program(start == PictureStart::InTheTray, start != PictureStart::WindowNeverCame);
-    if (start == PictureStart::WindowNeverCame) program.dialog->SetPreparedPicturesKept(std::chrono::milliseconds(50));
-    QVERIFY(program.Start(start == PictureStart::InTheTray ? FirstShow::OnDemand : FirstShow::Soon));
-    if (start == PictureStart::WindowNeverCame) {
-      QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->PicturesPrepared(), kPatienceMs);
-      program.keyboard->Plug();
-    }
+    Program program(start == PictureStart::InTheTray, true);
+    QVERIFY(program.Start());
+    QVERIFY(!program.dialog->PicturesLoaded());
     QTRY_COMPARE_WITH_TIMEOUT(program.dialog->CurrentTrayIcon(), int(kTrayIconPresent), kPatienceMs);
-    if (start != PictureStart::WindowExpected) {
+    if (start == PictureStart::InTheTray) {
+      QTest::qWait(100);
       QVERIFY(!program.dialog->PicturesLoaded());
-      QVERIFY(!program.dialog->PicturesPrepared());
       QVERIFY(!program.dialog->isVisible());
     }
     auto* ok = qobject_cast<CPngButton*>(program.dialog->Control(kIdOk));
     QVERIFY(ok);
 
     // Shown: the background, and the buttons' faces cut from the normal state picture.
-    if (start == PictureStart::WindowExpected) QTRY_VERIFY_WITH_TIMEOUT(program.dialog->isVisible(), kPatienceMs);
+    if (start == PictureStart::AtTheFirstConnection) QTRY_VERIFY_WITH_TIMEOUT(program.dialog->isVisible(), kPatienceMs);
     else program.dialog->OpenCommand();
     QVERIFY(program.dialog->isVisible());
     QVERIFY(program.dialog->PicturesLoaded());
-    QVERIFY(!program.dialog->PicturesPrepared());
     const QPoint bare(program.dialog->width() / 2, 3);
     QVERIFY(!program.dialog->childAt(bare));
     QCOMPARE(program.dialog->grab().toImage().pixel(bare), program.dialog->Background().pixel(bare));
@@ -153,11 +131,11 @@ class MainWindowTest : public QObject {
     QTest::mouseRelease(ok, Qt::LeftButton, {}, QPoint(-4, -4));  // off the button: no click
   }
 
-  // The first frame decodes only the disabled and extra faces it shows. A
-  // face it did not show is there the moment the window repaints with it.
+  // The first frame shows disabled and extra faces; one it did not show is
+  // there the moment the window repaints with it.
   void facesTheFirstFrameDidNotShowAreThereWhenShown() {
     Program program(false, true);
-    QVERIFY(program.Start(CTolvarenDlg::FirstShow::Soon));
+    QVERIFY(program.Start());
     QTRY_VERIFY_WITH_TIMEOUT(program.dialog->isVisible(), kPatienceMs);
     const auto sheet = [&](const char* key) {
       return QImage(program.dialog->SkinPath(program.dialog->SkinIni().GetString("SCREEN", key, "").c_str()));
@@ -186,49 +164,64 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(onScreen(kIdReportRate1), face(extra, kIdReportRate1), kPatienceMs);
     QCOMPARE(onScreen(kIdReportRate2), face(normal, kIdReportRate2));
 
-    // Another report rate: its button shows the extra face, which the first
-    // frame did not decode (blank until the whole picture is taken).
+    // Another report rate: its button shows the extra face.
     qobject_cast<CPngButton*>(program.dialog->Control(kIdReportRate2))->click();
     QTRY_COMPARE_WITH_TIMEOUT(onScreen(kIdReportRate2), face(extra, kIdReportRate2), kPatienceMs);
     QTRY_COMPARE_WITH_TIMEOUT(onScreen(kIdReportRate1), face(normal, kIdReportRate1), kPatienceMs);
   }
 
-  // A start that shows the window adds the tray icon once the window's first
-  // frame is out; without a keyboard no window comes, and the icon is added
-  // after a short wait. A start in the tray adds it at once.
-  void trayIconWaitsForTheFirstFrame_data() {
+  // The tray icon, with its popup, is in the notification area from the
+  // start, whether the window comes or not.
+  void trayIconIsAddedAtTheStart_data() {
     QTest::addColumn<bool>("startSwitch");
     QTest::addColumn<bool>("plugged");
     QTest::newRow("in the tray") << true << true;
     QTest::newRow("window") << false << true;
     QTest::newRow("no keyboard, no window") << false << false;
   }
-  void trayIconWaitsForTheFirstFrame() {
+  void trayIconIsAddedAtTheStart() {
     QFETCH(bool, startSwitch);
     QFETCH(bool, plugged);
     Program program(startSwitch, plugged);
-    // With a keyboard, only the first frame can bring the icon.
-    program.dialog->SetTrayIconPatience(plugged ? std::chrono::hours(1) : std::chrono::milliseconds(50));
-    std::optional<bool> shownAtFirstPaint;
-    EventWatch firstPaint(*program.dialog, QEvent::Paint, [&] {
-      if (!shownAtFirstPaint) shownAtFirstPaint = program.dialog->TrayIcon().IsShown();
-    });
-    QVERIFY(program.Start(startSwitch ? CTolvarenDlg::FirstShow::OnDemand : CTolvarenDlg::FirstShow::Soon));
+    QVERIFY(program.Start());
     const CTrayIcon& tray = program.dialog->TrayIcon();
     QVERIFY(tray.IsCreated());
-    QCOMPARE(tray.IsShown(), startSwitch);
-    QTRY_VERIFY_WITH_TIMEOUT(tray.IsShown(), kPatienceMs);
-    if (!startSwitch && plugged) {
-      QVERIFY(program.dialog->isVisible());
-      QCOMPARE(shownAtFirstPaint, std::optional<bool>(false));
-    }
-    QTest::qWait(100);
-    QCOMPARE(program.dialog->isVisible(), !startSwitch && plugged);
     QVERIFY(tray.IsShown());
-    // The popup came with the icon, whenever that was.
     QMenu* popup = program.dialog->TrayIcon().PreparedMenu();
     QVERIFY(popup);
     QCOMPARE(popup->actions().size(), 3);
+    if (!startSwitch && plugged) QTRY_VERIFY_WITH_TIMEOUT(program.dialog->isVisible(), kPatienceMs);
+    QTest::qWait(100);
+    QCOMPARE(program.dialog->isVisible(), !startSwitch && plugged);
+    QVERIFY(tray.IsShown());
+  }
+
+  // The decoded-picture cache of earlier versions is removed at the start,
+  // and the program's cache folder with it when nothing else is in it.
+  void oldDecodedPicturesAreRemoved() {
+    QTemporaryDir cache;
+    const QByteArray kept = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    const QString pictures = cache.filePath("tolvaren/pictures");
+    const auto fill = [&](const QString& file) {
+      QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+      QFile entry(file);
+      QVERIFY(entry.open(QIODevice::WriteOnly));
+      entry.write("pixels");
+    };
+    fill(pictures + "/0123.pixels");
+    fill(cache.filePath("tolvaren/other"));
+    RemoveOldDecodedPictures();
+    QVERIFY(!QFileInfo::exists(pictures));
+    QVERIFY(QFileInfo::exists(cache.filePath("tolvaren/other")));
+    QVERIFY(QFile::remove(cache.filePath("tolvaren/other")));
+    fill(pictures + "/0123.pixels");
+    RemoveOldDecodedPictures();
+    QVERIFY(!QFileInfo::exists(cache.filePath("tolvaren")));
+    RemoveOldDecodedPictures();  // nothing there: nothing happens
+    QVERIFY(QFileInfo::exists(cache.path()));
+    if (kept.isNull()) qunsetenv("XDG_CACHE_HOME");
+    else qputenv("XDG_CACHE_HOME", kept);
   }
 
   void withoutKeyboardOpenShowsTheNoDevicePrompt() {

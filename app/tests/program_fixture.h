@@ -38,9 +38,7 @@ struct Program {
     state.autoOpenDone = startSwitch;
     dialog = std::make_unique<CTolvarenDlg>(CTolvarenDlg::Services{link, state, backend});
   }
-  bool Start(CTolvarenDlg::FirstShow firstShow = CTolvarenDlg::FirstShow::OnDemand) {
-    return dialog->Initialize(firstShow);
-  }
+  bool Start() { return dialog->Initialize(); }
   // Started with every reply of the keyboard taking replyTime, connected, and
   // the connection's reload in.
   bool StartConnected(std::chrono::milliseconds replyTime) {

@@ -1,7 +1,6 @@
 // Pixel and input rules of the skinned controls, on the offscreen platform.
 #include <QApplication>
 #include <QFile>
-#include <QImageReader>
 #include <QPalette>
 #include <QPainter>
 #include <QScreen>
@@ -267,62 +266,33 @@ class ControlsTest : public QObject {
     QVERIFY(MaskToRegion(white, 0xFFFFFF, 0).isEmpty());
   }
 
-  // Window-sized pictures take their own pixel memory: the pixels and
-  // formats are still the toolkit's own, and copies share and part as any.
-  void largePicturesDecodeAsTheToolkitDoes() {
+  // A state picture is drawn as decoded, premultiplied when it has alpha;
+  // a broken file gives nothing.
+  void statePicturesTakeTheirDrawnForm() {
     QTemporaryDir dir;
-    QImage gradient(1100, 560, QImage::Format_ARGB32);
+    QImage gradient(64, 48, QImage::Format_ARGB32);
     for (int y = 0; y < gradient.height(); ++y)
-      for (int x = 0; x < gradient.width(); ++x) gradient.setPixel(x, y, qRgba(x % 256, y % 256, (x + y) % 256, 40 + y % 200));
+      for (int x = 0; x < gradient.width(); ++x) gradient.setPixel(x, y, qRgba(x * 4, y * 5, x + y, 40 + y * 4));
     const struct {
       const char* file;
       QImage::Format savedAs;
       QImage::Format drawnAs;
     } cases[] = {
-        {"big.jpg", QImage::Format_RGB32, QImage::Format_RGB32},
-        {"big.bmp", QImage::Format_RGB888, QImage::Format_RGB32},
-        {"big.png", QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied},
-        {"small.png", QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied},
+        {"state.jpg", QImage::Format_RGB32, QImage::Format_RGB32},
+        {"state.png", QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied},
     };
     for (const auto& c : cases) {
       const QString path = dir.filePath(QString::fromLatin1(c.file));
-      const QImage saved = gradient.convertToFormat(c.savedAs);
-      QVERIFY(QString::fromLatin1(c.file).startsWith(QLatin1String("big")) ? saved.save(path)
-                                                                             : saved.copy(0, 0, 40, 30).save(path));
-      const QImage expected = QImage(path);
-      QVERIFY2(!expected.isNull(), c.file);
-
-      const QImage decoded = DecodePicture(path);
-      QCOMPARE(decoded.format(), expected.format());
-      QVERIFY2(decoded == expected, c.file);
+      QVERIFY(gradient.convertToFormat(c.savedAs).save(path));
       const QImage state = LoadStateImage(path);
       QCOMPARE(state.format(), c.drawnAs);
-      QVERIFY2(state == expected.convertToFormat(c.drawnAs), c.file);
-
-      // A copy keeps the pixels when the original goes; writing to a shared
-      // picture leaves the other as it was.
-      QImage copy;
-      {
-        QImage original = DecodePicture(path);
-        copy = original;
-        original.setPixel(0, 0, qRgb(1, 2, 3));
-        QCOMPARE(original.pixel(0, 0), qRgb(1, 2, 3));
-      }
-      QCOMPARE(copy.pixel(0, 0), expected.pixel(0, 0));
-      copy.fill(Qt::black);
-      QCOMPARE(copy.pixel(copy.width() - 1, copy.height() - 1), qRgb(0, 0, 0));
+      QVERIFY2(state == QImage(path).convertToFormat(c.drawnAs), c.file);
     }
-    // Missing, broken, and beyond what the reader may allocate: nothing.
-    QVERIFY(DecodePicture(dir.filePath("none.jpg")).isNull());
     QFile broken(dir.filePath("broken.jpg"));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("\xff\xd8\xff\xe0 not a picture");
     broken.close();
-    QVERIFY(DecodePicture(broken.fileName()).isNull());
-    const int limit = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(1);
-    QVERIFY(DecodePicture(dir.filePath("big.jpg")).isNull());
-    QImageReader::setAllocationLimit(limit);
+    QVERIFY(LoadStateImage(broken.fileName()).isNull());
   }
 
   void stateImageIsThePictureAsDecoded() {
