@@ -37,10 +37,9 @@ CTolvarenApp::CTolvarenApp(CommandLine commandLine, std::unique_ptr<SingleInstan
     : commandLine_(std::move(commandLine)), instance_(std::move(instance)) {}
 
 CTolvarenApp::~CTolvarenApp() {
-  // The window stops the device threads before the link they use goes.
+  // The window stops the session's threads before the instance they may post to goes.
   dialog_.reset();
   instance_.reset();
-  link_.reset();
 }
 
 bool CTolvarenApp::ChooseKeyboard() {
@@ -54,7 +53,6 @@ bool CTolvarenApp::ChooseKeyboard() {
     // Every device the program opens sees the same simulated keyboard.
     SetDefaultHidBackend(backend_);
   }
-  link_ = std::make_unique<DeviceLink>(backend_);
   return true;
 }
 
@@ -62,12 +60,11 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   // Later starts can connect from now on; their requests are read once the
   // event loop runs, when the window is ready for them.
   instance_->Listen();
-  if (commandLine_.start) state_.autoOpenDone = true;
-
   if (!ChooseKeyboard()) return StartResult::Failed;
   StartAgent(QCoreApplication::applicationDirPath());
 
-  dialog_ = std::make_unique<CTolvarenDlg>(CTolvarenDlg::Services{*link_, state_, backend_});
+  dialog_ = std::make_unique<CTolvarenDlg>(backend_);
+  if (commandLine_.start) dialog_->Session().Presence().autoOpenDone = true;
   QObject::connect(instance_.get(), &SingleInstance::openRequested, dialog_.get(), &CTolvarenDlg::OpenCommand);
   QObject::connect(instance_.get(), &SingleInstance::killRequested, dialog_.get(), &CTolvarenDlg::ExitProcedure);
   dialog_->SetInstanceRelease([this] { instance_->Release(); });
@@ -78,7 +75,7 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   editor_->SetMacroPageFactory([this](Tolvaren_DlgComposite& editor, Workspace& workspace) {
     MacroPage::Options options;
     options.languageIndex = GetLanguageIndex();
-    options.macroCapacity = [this] { return state_.macroCapacity.load(); };
+    options.macroCapacity = [this] { return dialog_->Session().MacroCapacity(); };
     return std::unique_ptr<MacroPagePort>(std::make_unique<MacroPageHook>(editor, workspace, std::move(options)));
   });
   dialog_->SetCompositeEditor(editor_.get());

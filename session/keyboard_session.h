@@ -137,6 +137,9 @@ class KeyboardSession final : private PresencePort,
   // applies first, No drops them and reloads the stage file); one question at
   // a time in the whole session. Refused while the key editor is open.
   SessionOutcome SwitchProfile(int slot, const SwitchGuards& guards = {});
+  // Makes slot the active one as things stand, asking nothing: for a caller
+  // that settled the unsent changes itself (the profile library's Apply).
+  SessionOutcome MakeProfileActive(int slot);
   // A report rate (0..3) for the lighting profile's record.
   SessionOutcome SetReportRate(int rate);
   // The lighting profile (0..2): whose lighting and report rate the caller shows and sets.
@@ -190,7 +193,6 @@ class KeyboardSession final : private PresencePort,
   // follow on the UI thread) or here (waiting; `done`'s outcome returned).
   SessionOutcome Run(SessionIntent intent, std::string jobName, std::string mergeKey, JobWork work,
                      std::function<SessionOutcome(const JobOutcome&)> done);
-  SessionOutcome SubmitActiveProfile(int slot);
   // A text that words an intent's outcome: the asynchronous caller's only.
   void ShowOutcomeText(std::string_view textKey);
   void FreeConfigurations();

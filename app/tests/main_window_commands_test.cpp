@@ -369,7 +369,7 @@ class MainWindowCommandsTest : public QObject {
   static bool Connected(Program& program) { return program.StartConnected(std::chrono::milliseconds(0)); }
   static bool JobsDone(Program& program) {
     return QTest::qWaitFor(
-        [&] { return !program.dialog->Jobs().Busy() && !program.dialog->BusyIndicatorShown(); }, kPatienceMs);
+        [&] { return !program.dialog->Session().Jobs()->Busy() && !program.dialog->BusyIndicatorShown(); }, kPatienceMs);
   }
   static bool ApplyEnabled(Program& program) {
     QTest::qWait(0);

@@ -88,7 +88,7 @@ class WindowJobsTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->BusyIndicatorShown(), kPatienceMs);
     // The lighting panel's own reload may follow; once the queue is idle the
     // indicator is hidden.
-    QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->Jobs().Busy(), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->Session().Jobs()->Busy(), kPatienceMs);
     QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->BusyIndicatorShown(), kPatienceMs);
     {
       const LockedImage working = program.dialog->Configuration().Working();
@@ -101,7 +101,7 @@ class WindowJobsTest : public QObject {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     bool done = false;
-    program.dialog->Jobs().Submit(
+    program.dialog->Session().Jobs()->Submit(
         "wait",
         [released](JobContext&) {
           released.wait();
@@ -172,7 +172,7 @@ class WindowJobsTest : public QObject {
     QTRY_VERIFY(program.keyboard->PacketCount() > before + 20);
     program.keyboard->StaySilentFor(1000000);
     QTest::qWait(50);
-    QVERIFY(program.dialog->Jobs().Busy());
+    QVERIFY(program.dialog->Session().Jobs()->Busy());
 
     QSignalSpy exited(program.dialog.get(), &CTolvarenDlg::exited);
     QElapsedTimer clock;
@@ -180,7 +180,7 @@ class WindowJobsTest : public QObject {
     program.dialog->ExitProcedure();
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("exit took %1 ms").arg(clock.elapsed())));
     QCOMPARE(exited.size(), 1);
-    QVERIFY(!program.dialog->Jobs().Busy());
+    QVERIFY(!program.dialog->Session().Jobs()->Busy());
     QVERIFY(!program.dialog->DeviceThreadsRunning());
     // The stage file is whole (the restored file), and no temporary file is left.
     ProfileLoad loaded = ProfileLoad::Ok;
@@ -205,7 +205,7 @@ class WindowJobsTest : public QObject {
     program.dialog->Apply();
     // Once the send is under way, S is made to send C.
     QVERIFY(QTest::qWaitFor([&] { return program.keyboard->PacketCount() > before + 5; }, kPatienceMs));
-    QVERIFY(program.dialog->Jobs().Busy());
+    QVERIFY(program.dialog->Session().Jobs()->Busy());
     Assign(*program.dialog, 0x1F, 0x2E);
     const KeyMapPage edited = EncodedWorkingPage(*program.dialog, 0);
     QVERIFY(edited != snapshot);
@@ -257,7 +257,7 @@ class WindowJobsTest : public QObject {
   // Every job ended and its end was shown (the busy indicator goes after it).
   static bool JobsDone(Program& program) {
     return QTest::qWaitFor(
-        [&] { return !program.dialog->Jobs().Busy() && !program.dialog->BusyIndicatorShown(); }, kPatienceMs);
+        [&] { return !program.dialog->Session().Jobs()->Busy() && !program.dialog->BusyIndicatorShown(); }, kPatienceMs);
   }
 
   std::optional<testing::ScopedProgramFolders> folders_;
