@@ -4,18 +4,17 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QMessageBox>
 #include <QThread>
 #include <QUrl>
 
 #include "app/lighting_panel.h"
+#include "app/main_window_texts.h"
 #include "app/profile_library_dialog.h"
 #include "app/qt_ui_queue.h"
 #include "files/language.h"
 #include "files/paths.h"
 #include "files/settings.h"
-#include "ui/color_static.h"
+#include "files/skin.h"
 #include "ui/png_button.h"
 #include "ui/skin_catalog.h"
 
@@ -28,14 +27,6 @@ QString Text(const TextKey& key, int languageIndex) {
 
 QString MainSkinFile() { return QString::fromStdString(SkinFile("Main.ini").string()); }
 QString MainSkinFolder() { return QString::fromStdString(SkinFile("").string()); }
-
-// The skin's accent colour (the theme's highlight).
-const QColor kAccentColour(0x00, 0xC2, 0xFF);
-
-// The property under which a message box keeps the key of its text.
-constexpr char kTextKeyProperty[] = "tolvarenTextKey";
-
-QString KeyString(std::string_view key) { return QString::fromUtf8(key.data(), qsizetype(key.size())); }
 
 }  // namespace
 
@@ -52,8 +43,6 @@ CTolvarenDlg::CTolvarenDlg(std::shared_ptr<HidBackend> backend, QWidget* parent)
     if (QThread::currentThread() == thread()) ShowApplyState(changed);
     else uiQueue_->Post([this] { ShowApplyState(ConfigurationChanged()); });
   });
-  busyTimer_.setInterval(kBusyFrameMs);
-  connect(&busyTimer_, &QTimer::timeout, this, &CTolvarenDlg::OnBusyTimer);
   stateReloadTimer_.setSingleShot(true);
   connect(&stateReloadTimer_, &QTimer::timeout, this, [this] {
     if (lighting_) lighting_->Reload(false);
@@ -113,22 +102,7 @@ void CTolvarenDlg::BuildControls() {
   WireControls();
   ShowApplyState(ConfigurationChanged());
   BuildLightingPanel();
-  BuildProgressLabel();
-}
-
-void CTolvarenDlg::BuildProgressLabel() {
-  // Shown only while a job runs; the progress of a long one beside it.
-  QWidget* busy = controls_.Find(kIdBusyIndicator);
-  if (!busy) return;
-  busy->setVisible(activity_.busy);
-  progress_ = new QLabel(this);
-  progress_->setObjectName(QStringLiteral("jobProgress"));
-  QPalette palette = progress_->palette();
-  palette.setColor(QPalette::WindowText, kAccentColour);
-  progress_->setPalette(palette);
-  progress_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  progress_->setGeometry(busy->geometry().right() + 4, busy->geometry().top(), 48, busy->height());
-  progress_->hide();
+  jobIndicator_ = std::make_unique<JobIndicator>(controls_, pictures_, *this);
 }
 
 void CTolvarenDlg::WireControls() {
@@ -144,11 +118,7 @@ void CTolvarenDlg::WireControls() {
   connect(bar_.get(), &ProfileBar::reportRateChosen, this, &CTolvarenDlg::SetReportRate);
   connect(bar_.get(), &ProfileBar::flipToggled, this, &CTolvarenDlg::ToggleFlip);
 
-  const std::string site = SkinIni().GetString(kSkinScreenSection, "Link", std::string(kDefaultLinkAddress));
-  const WebLinks links{QUrl(QString::fromStdString(site)),
-                       QUrl(QString::fromStdString(SkinIni().GetString(kSkinScreenSection, "FacebookLink", site))),
-                       QUrl(QString::fromStdString(SkinIni().GetString(kSkinScreenSection, "TwitterLink", site)))};
-  commands_ = std::make_unique<CommandRow>(controls_, links, this);
+  commands_ = std::make_unique<CommandRow>(controls_, SkinWebLinks(SkinIni()), this);
   connect(commands_.get(), &CommandRow::okClicked, this, &CTolvarenDlg::OkCommand);
   connect(commands_.get(), &CommandRow::cancelClicked, this, &CTolvarenDlg::HideToTray);
   connect(commands_.get(), &CommandRow::applyClicked, this, &CTolvarenDlg::Apply);
@@ -207,26 +177,10 @@ void CTolvarenDlg::OnLanguage(int languageIndex) {
   languageIndex_ = languageIndex;
   session_->SetLanguageIndex(languageIndex_);
   tray_.SetLanguageIndex(languageIndex_);
+  messages_.SetLanguageIndex(languageIndex_);
   if (lighting_) lighting_->SetLanguageIndex(languageIndex_);
   setWindowTitle(Text(text::kMainWindowTitle, languageIndex_));
-  const std::pair<int, const TextKey*> tips[] = {
-      {kIdMinimize, &text::kMinimizeButtonTip}, {kIdMenu, &text::kMenuButtonTip}, {kIdClose, &text::kCloseButtonTip}};
-  for (const auto& [id, key] : tips) {
-    if (auto* button = controls_.Get<CPngButton>(id)) button->SetTooltip(Text(*key, languageIndex_), true);
-  }
-  // Captions and labels, each from the section its control names.
-  for (const SkinControlEntry& control : MainWindowSkin().controls) {
-    if (control.reader == SkinReader::kControlAt) continue;
-    const bool hasText = !control.captionText.key.empty();
-    const QString caption =
-        hasText ? Text(control.captionText, languageIndex_) : QString::fromStdString(control.caption);
-    if (auto* label = qobject_cast<ColorStatic*>(controls_.Find(control.id))) {
-      label->setText(caption);
-    } else if (auto* button = qobject_cast<CPngButton*>(controls_.Find(control.id)); button && hasText) {
-      button->setText(caption);
-      SetCaptionLook(*button, CaptionLook::MainWindow);
-    }
-  }
+  TranslateMainWindow(controls_, languageIndex_);
   if (commands_) commands_->Translate(languageIndex_);
   if (profileButtonRefreshed_) RefreshProfileButton();
   RedrawKeyPicture();
@@ -235,7 +189,9 @@ void CTolvarenDlg::OnLanguage(int languageIndex) {
 void CTolvarenDlg::OnCommand(int id) {
   switch (id) {
     case kCmdOpen: OpenCommand(); break;
-    case kCmdAbout: ShowAboutBox(); break;
+    case kCmdAbout:
+      messages_.ShowAbout(commands_ ? commands_->Links().site : QUrl(QString::fromUtf8(kDefaultLinkAddress.data())));
+      break;
     case kCmdExit: ExitProcedure(); break;
     case kCmdRestore: RestoreCommand(); break;
     case kCmdBackup: BackupCommand(); break;
@@ -270,59 +226,16 @@ void CTolvarenDlg::HelpCommand() {
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page))) ShowNotOpened(text::kHelpPageNotOpened, page);
 }
 
-void CTolvarenDlg::ShowNotOpened(const TextKey& key, const QString& target) {
-  // No program took the page or address: say what it is, so that the user
-  // can open it by hand.
-  QString message = Text(key, languageIndex_);
-  message.replace(QStringLiteral("%s"), target);
-  auto* box = new QMessageBox(QMessageBox::Information, QString(), message, QMessageBox::Ok, this);
-  box->setProperty(kTextKeyProperty, KeyString(key.key));
-  box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->show();
-}
-
 void CTolvarenDlg::ShowApplyState(bool changed) {
   // Apply is enabled exactly while there is something to send.
   if (commands_) commands_->ShowApplyEnabled(!exited_ && changed);
 }
 
-bool CTolvarenDlg::BusyIndicatorShown() const {
-  const QWidget* busy = controls_.Find(kIdBusyIndicator);
-  return busy && !busy->isHidden();
-}
-
-QString CTolvarenDlg::ProgressText() const {
-  if (const QLabel* label = progress_; label && !label->isHidden()) return label->text();
-  return {};
-}
-
 void CTolvarenDlg::JobActivityChanged(const JobActivity& activity) {
-  const bool started = activity.busy && !activity_.busy;
-  activity_ = activity;
-  auto* busy = controls_.Get<CPngButton>(kIdBusyIndicator);
-  if (started) {
-    busyFrame_ = 0;
-    if (busy) busy->SetPicture(pictures_.Get(BusyFramePicture(busyFrame_)));
-    busyTimer_.start();
-  } else if (!activity.busy) {
-    busyTimer_.stop();
-  }
-  if (busy) busy->setVisible(activity.busy);
-  // A long job shows its progress beside the indicator, and the tray says what is being sent.
-  const bool longJob = activity_.busy && activity_.planned > kLongJobExchanges;
-  const QString percent = QStringLiteral("%1 %").arg(activity_.Percent());
-  if (progress_) {
-    progress_->setText(percent);
-    progress_->setVisible(longJob);
-  }
-  tray_.ShowJobLine(longJob ? QString::fromStdString(activity_.name) + QStringLiteral(": ") + percent : QString());
-  if (longJob) emit jobProgressShown(activity_.Percent());
-}
-
-void CTolvarenDlg::OnBusyTimer() {
-  busyFrame_ = (busyFrame_ + 1) % kBusyFrameCount;
-  if (auto* busy = controls_.Get<CPngButton>(kIdBusyIndicator)) busy->SetPicture(pictures_.Get(BusyFramePicture(busyFrame_)));
+  // The tray says what is being sent while a long job runs.
+  const QString jobLine = jobIndicator_ ? jobIndicator_->Show(activity) : QString();
+  tray_.ShowJobLine(jobLine);
+  if (!jobLine.isEmpty()) emit jobProgressShown(activity.Percent());
 }
 
 bool CTolvarenDlg::RestoreFile(const std::filesystem::path& path) {
@@ -430,7 +343,7 @@ void CTolvarenDlg::ConnectionChanged(bool connected) {
   if (connected) return;
   // The keyboard went away: its dialogs close and the window hides, away
   // from whatever the dialogs left focused.
-  CloseChildDialogs();
+  messages_.CloseDialogs();
   for (const int id : {kIdModeList, kIdReportRate1}) {
     if (QWidget* control = controls_.Find(id)) control->setFocus();
   }
@@ -454,64 +367,8 @@ void CTolvarenDlg::IntentFinished(SessionIntent intent, SessionOutcome outcome) 
   }
 }
 
-bool CTolvarenDlg::AskYesNo(std::string_view questionKey) {
-  QMessageBox box(QMessageBox::Question, QString(), QString::fromStdString(GetLangText(questionKey, languageIndex_)),
-                  QMessageBox::Yes | QMessageBox::No, this);
-  box.setDefaultButton(QMessageBox::No);
-  box.setProperty(kTextKeyProperty, KeyString(questionKey));
-  return box.exec() == QMessageBox::Yes;
-}
-
 void CTolvarenDlg::ShowText(std::string_view textKey) {
-  if (exited_) return;
-  // Shown without waiting for the user: the device threads and a second start
-  // wait for the handlers that show these.
-  auto* box = new QMessageBox(QMessageBox::NoIcon, QString(),
-                              QString::fromStdString(GetLangText(textKey, languageIndex_)), QMessageBox::Ok, this);
-  box->setProperty(kTextKeyProperty, KeyString(textKey));
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowFlag(Qt::WindowStaysOnTopHint);
-  box->show();
-}
-
-QList<QMessageBox*> CTolvarenDlg::OpenMessageBoxes() const {
-  QList<QMessageBox*> boxes;
-  for (QMessageBox* box : findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly)) {
-    if (box->isVisible() && box != aboutBox_) boxes.append(box);
-  }
-  return boxes;
-}
-
-void CTolvarenDlg::ShowAboutBox() {
-  // Modeless, and only one at a time.
-  if (aboutBox_) {
-    aboutBox_->raise();
-    return;
-  }
-  // Two lines of text and the maker's web address as a link the browser opens.
-  const QUrl site = commands_ ? commands_->Links().site : QUrl(QString::fromUtf8(kDefaultLinkAddress.data()));
-  const QString link = QStringLiteral("<a href=\"%1\">%2</a>")
-                           .arg(site.toString(QUrl::FullyEncoded).toHtmlEscaped(), site.toDisplayString().toHtmlEscaped());
-  auto* box = new QMessageBox(QMessageBox::NoIcon, Text(text::kAboutTitle, languageIndex_),
-                              Text(text::kAboutDescription, languageIndex_).toHtmlEscaped() + QStringLiteral("<br><br>") +
-                                  Text(text::kAboutCopyright, languageIndex_).toHtmlEscaped() +
-                                  QStringLiteral("<br><br>") + link,
-                              QMessageBox::Ok, this);
-  box->setTextFormat(Qt::RichText);
-  box->setTextInteractionFlags(Qt::TextBrowserInteraction);
-  if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->setText(Text(text::kAboutOk, languageIndex_));
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->show();
-  aboutBox_ = box;
-}
-
-void CTolvarenDlg::CloseChildDialogs() {
-  // The about box first, then the windows this one owns, each cancelled as if
-  // the user had closed it. Message boxes stay.
-  if (QMessageBox* about = aboutBox_.data()) about->reject();
-  for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
-    if (dialog->isVisible() && !qobject_cast<QMessageBox*>(dialog)) dialog->reject();
-  }
+  if (!exited_) messages_.ShowText(textKey);
 }
 
 // --- window events ---
@@ -580,14 +437,14 @@ void CTolvarenDlg::ExitProcedure() {
   if (exited_) return;
   exited_ = true;
   hide();
-  CloseChildDialogs();
+  messages_.CloseDialogs();
   if (releaseInstance_) releaseInstance_();
   tray_.Remove();
   stateReloadTimer_.stop();
   // The job under way is cut short, whatever the keyboard does; then the
   // session's threads end and the configurations are freed.
   session_->Stop();
-  for (QMessageBox* box : findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly)) box->close();
+  messages_.CloseBoxes();
   emit exited();
 }
 

@@ -4,7 +4,6 @@
 // intents, the session's reports become drawing.
 #pragma once
 
-#include <QPointer>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -13,11 +12,13 @@
 
 #include "app/command_row.h"
 #include "app/composite_editor_port.h"
+#include "app/job_indicator.h"
 #include "app/keyboard_picture.h"
 #include "app/profile_bar.h"
 #include "app/profile_library_port.h"
 #include "app/tray_presence.h"
 #include "app/window_faces.h"
+#include "app/window_messages.h"
 #include "files/text_keys.h"
 #include "profiles/config_staging.h"
 #include "session/keyboard_session.h"
@@ -25,7 +26,6 @@
 #include "ui/control_ids.h"
 #include "ui/skin_window.h"
 
-class QLabel;
 class QMessageBox;
 
 namespace tolvaren {
@@ -39,11 +39,6 @@ class SkinButtonTints;
 inline constexpr unsigned kTagOpen = 0x4F50454E;  // OPEN
 inline constexpr unsigned kTagKill = 0x4C4C494B;  // KILL
 inline constexpr unsigned kTagInit = 0x494E4954;  // INIT
-
-inline constexpr int kBusyFrameMs = 50;
-inline constexpr int kBusyFrameCount = 10;
-// Jobs of more exchanges than this show their progress and name.
-inline constexpr std::size_t kLongJobExchanges = 50;
 
 class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionPort {
   Q_OBJECT
@@ -73,8 +68,6 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   void ExitProcedure();
   // Opens Help/index.html; without a program to show it, says where it is.
   void HelpCommand();
-  // A message that a page or address (`target`, put for the text's %s) could not be opened.
-  void ShowNotOpened(const TextKey& key, const QString& target);
   // UM_LANG: the texts of the language index.
   void OnLanguage(int languageIndex);
   // Called by the exit procedure before anything else is freed: the
@@ -130,13 +123,15 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   CTrayIcon& TrayIcon() { return tray_.Icon(); }
   int CurrentTrayIcon() const { return tray_.CurrentIcon(); }
   // The busy indicator (control 1177) is shown.
-  bool BusyIndicatorShown() const;
+  bool BusyIndicatorShown() const { return jobIndicator_ && jobIndicator_->Shown(); }
   // The progress beside it ("42 %"), shown for long jobs only.
-  QString ProgressText() const;
+  QString ProgressText() const { return jobIndicator_ ? jobIndicator_->ProgressText() : QString(); }
   // The skinned control of an id, nullptr when the window has none.
   QWidget* Control(int id) const { return controls_.Find(id); }
   // The message boxes now open, by language key (tests, and the exit procedure).
-  QList<QMessageBox*> OpenMessageBoxes() const;
+  QList<QMessageBox*> OpenMessageBoxes() const { return messages_.OpenBoxes(); }
+  // A message that a page or address could not be opened (see WindowMessages).
+  void ShowNotOpened(const TextKey& key, const QString& target) { messages_.ShowNotOpened(key, target); }
 
   // --- KeyPicturePort ---
   void RedrawKeyPicture() override;
@@ -173,7 +168,7 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   void ConfigurationLoaded() override { RedrawKeyPicture(); }
   void JobActivityChanged(const JobActivity& activity) override;
   void IntentFinished(SessionIntent intent, SessionOutcome outcome) override;
-  bool AskYesNo(std::string_view questionKey) override;
+  bool AskYesNo(std::string_view questionKey) override { return messages_.AskYesNo(questionKey); }
   void ShowText(std::string_view textKey) override;
 
   void OnInit();
@@ -181,11 +176,7 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   void WireControls();
   void BuildLightingPanel();
   void BuildProfileLibrary();
-  void BuildProgressLabel();
-  void ShowAboutBox();
-  void CloseChildDialogs();
   void OnTrayAvailabilityChanged(bool available);
-  void OnBusyTimer();
   void ShowApplyState(bool changed);
   void ShowFlipSetting();
   void ShowKeyboardState();
@@ -205,16 +196,13 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   std::unique_ptr<ProfileBar> bar_;
   std::unique_ptr<CommandRow> commands_;
   TrayPresence tray_;
+  WindowMessages messages_{*this};
+  std::unique_ptr<JobIndicator> jobIndicator_;
   int languageIndex_ = 0;
   bool initialised_ = false;
   bool exited_ = false;
   bool profileButtonRefreshed_ = false;
-  JobActivity activity_;
-  int busyFrame_ = 0;
-  QTimer busyTimer_;            // kTimerBusy
-  QLabel* progress_ = nullptr;  // beside the busy indicator; a child of the window
   QTimer stateReloadTimer_;     // kTimerStateReload
-  QPointer<QMessageBox> aboutBox_;
   std::function<void()> releaseInstance_;
   // After the controls they work on.
   std::unique_ptr<SkinButtonTints> keyTints_;
