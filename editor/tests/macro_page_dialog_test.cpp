@@ -15,7 +15,9 @@
 #include "editor/composite_dialog.h"
 #include "editor/macro_page.h"
 #include "editor/tests/native_keys.h"
+#include "files/language.h"
 #include "files/paths.h"
+#include "files/settings.h"
 #include "files/tests/scoped_app_paths.h"
 #include "ui/control_id.h"
 #include "ui/control_ids.h"
@@ -25,13 +27,17 @@ using namespace tolvaren;
 namespace fs = std::filesystem;
 
 // No two controls the page shows cover each other (the page's area is the
-// ground they stand on), and no one-line text is cut at its control's edge.
+// ground they stand on), and no one-line text or button caption is cut at its
+// control's edge.
 void ExpectNothingOverlaps(const Tolvaren_DlgComposite& dialog, int page) {
   std::vector<QWidget*> shown;
   for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (child->isVisible() && !child->isWindow() && child != dialog.Controls().Find(kIdEditorMask)) shown.push_back(child);
   }
   for (QWidget* widget : shown) {
+    if (const auto* button = qobject_cast<CPngButton*>(widget)) {
+      QVERIFY2(button->CaptionFits(), qPrintable(QStringLiteral("page %1: \"%2\" is cut").arg(page).arg(button->text())));
+    }
     const auto* label = qobject_cast<QLabel*>(widget);
     if (label == nullptr || label->wordWrap() || label->text().isEmpty()) continue;
     QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
@@ -141,12 +147,24 @@ class MacroPageDialogTest : public QObject {
     QVERIFY(!workspace.ConfigurationChanged());
   }
 
-  // What the editor shows is what works: the tabs and OK/Cancel draw their
-  // captions, the macro memory meter shows on the macro page only, and
-  // without an on-screen keyboard its button is disabled (its face is part
-  // of the window's picture, so hiding it would leave a dead face).
+  void theEditorShowsOnlyLiveControls_data() {
+    QTest::addColumn<int>("language");
+    for (const int language : kSupportedLanguages) {
+      const QString hex = QString::number(language, 16).rightJustified(4, QLatin1Char('0')).toUpper();
+      QTest::newRow(qPrintable(QStringLiteral("Lang") + hex)) << language;
+    }
+  }
+
+  // What the editor shows is what works, in every language: the tabs and
+  // OK/Cancel draw their captions, no text is cut, the macro memory meter
+  // shows on the macro page only, and without an on-screen keyboard its
+  // button is disabled (its face is part of the window's picture, so hiding
+  // it would leave a dead face).
   void theEditorShowsOnlyLiveControls() {
+    QFETCH(int, language);
     const testing::ScopedAppPaths folders;
+    QVERIFY(WriteLanguageSetting(static_cast<std::uint32_t>(language)));
+    QCOMPARE(kSupportedLanguages[static_cast<std::size_t>(GetLanguageIndex())], language);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QByteArray::fromStdString(folders.Folder().string()));  // no on-screen keyboard on it
 
