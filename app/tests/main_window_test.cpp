@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QEnterEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScopeGuard>
@@ -32,6 +31,7 @@
 #include "ui/control_ids.h"
 #include "ui/menu_resources.h"
 #include "ui/png_button.h"
+#include "ui/tests/cut_text.h"
 
 using namespace tolvaren;
 using tolvaren::testing::kPatienceMs;
@@ -341,12 +341,8 @@ class MainWindowTest : public QObject {
       for (QWidget* widget : program.dialog->findChildren<QWidget*>()) {
         // A one-pixel control is the skin's way of leaving a control out.
         if (!widget->isVisible() || widget->isWindow() || widget->width() <= 1) continue;
-        if (const auto* button = qobject_cast<CPngButton*>(widget)) {
-          QVERIFY2(button->CaptionFits(), qPrintable(QStringLiteral("%1: \"%2\" is cut").arg(where, button->text())));
-        } else if (const auto* label = qobject_cast<QLabel*>(widget); label && !label->wordWrap()) {
-          QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
-                   qPrintable(QStringLiteral("%1: \"%2\" is cut").arg(where, label->text())));
-        }
+        const QString cut = testing::CutText(*widget);
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1: \"%2\" is cut").arg(where, cut)));
       }
     };
     expectNothingCut(QStringLiteral("key page"));

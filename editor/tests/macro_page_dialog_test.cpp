@@ -22,6 +22,7 @@
 #include "ui/control_id.h"
 #include "ui/control_ids.h"
 #include "ui/png_button.h"
+#include "ui/tests/cut_text.h"
 
 using namespace tolvaren;
 namespace fs = std::filesystem;
@@ -34,14 +35,9 @@ void ExpectNothingOverlaps(const Tolvaren_DlgComposite& dialog, int page) {
   for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (child->isVisible() && !child->isWindow() && child != dialog.Controls().Find(kIdEditorMask)) shown.push_back(child);
   }
-  for (QWidget* widget : shown) {
-    if (const auto* button = qobject_cast<CPngButton*>(widget)) {
-      QVERIFY2(button->CaptionFits(), qPrintable(QStringLiteral("page %1: \"%2\" is cut").arg(page).arg(button->text())));
-    }
-    const auto* label = qobject_cast<QLabel*>(widget);
-    if (label == nullptr || label->wordWrap() || label->text().isEmpty()) continue;
-    QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
-             qPrintable(QStringLiteral("page %1: \"%2\" is cut").arg(page).arg(label->text())));
+  for (const QWidget* widget : shown) {
+    const QString cut = testing::CutText(*widget);
+    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("page %1: \"%2\" is cut").arg(page).arg(cut)));
   }
   for (std::size_t a = 0; a < shown.size(); ++a) {
     for (std::size_t b = a + 1; b < shown.size(); ++b) {
