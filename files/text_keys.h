@@ -77,6 +77,8 @@ struct TextKey {
   X(kMacroKeyColumn, Text, "MACRO_KEYS_TISHI", "") \
   X(kMacroActionColumn, Text, "MACRO_ACTION_TISHI", "") \
   X(kMacroNameLabel, Text, "MACRO_NAME_SETTING", "") \
+  X(kMacroMemoryUse, Text, "MACRO_MEMORY_USE", "ddd") \
+  X(kMacroMemoryUseUnknownCapacity, Text, "MACRO_MEMORY_USE_UNKNOWN", "dd") \
   X(kNewMacroNamePrefix, Text, "MACRO_NEW_PREFIX", "") \
   X(kKeyEditorOk, Text, "MACRO_OK", "") \
   X(kMacroPageButton, Text, "MACRO_SETTING", "") \
