@@ -164,10 +164,22 @@ class MacroPageDialogTest : public QObject {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QByteArray::fromStdString(folders.Folder().string()));  // no on-screen keyboard on it
 
+    // A long macro in a known capacity: the memory meter shows its longest
+    // text, with four digits to each number.
     Workspace workspace;
+    {
+      const LockedImage working = workspace.Working();
+      MacroRecord macro = NewMacroRecord(u"long", 1);
+      macro.isNew = 0;
+      while (macro.count < 900) macro.actions[macro.count++] = {0, 0x1E, 0};
+      working->macros.push_back(macro);
+    }
+    MacroPage::Options options;
+    options.languageIndex = GetLanguageIndex();
+    options.macroCapacity = [] { return std::size_t{8192}; };
     Tolvaren_DlgComposite dialog(workspace,
                                  CompositeEditorRequest{0x10, 1, false, QRect(200, 200, 40, 40), QRect(0, 0, 1920, 1080)});
-    MacroPageHook hook(dialog, workspace, {});
+    MacroPageHook hook(dialog, workspace, options);
     dialog.SetMacroPage(&hook);
     QVERIFY(dialog.Init());
     dialog.show();
@@ -190,6 +202,9 @@ class MacroPageDialogTest : public QObject {
     QVERIFY(!meter->isVisible());  // the single-key page
     QTest::mouseClick(dialog.Controls().Find(kIdMacroPage), Qt::LeftButton);
     QVERIFY(meter->isVisible());
+    QVERIFY2(meter->text().contains(QStringLiteral("8192")) && !meter->property("fits").isNull() &&
+                 meter->property("fits").toBool(),
+             qPrintable(meter->text()));
     QTest::mouseClick(dialog.Controls().Find(kIdMediaPage), Qt::LeftButton);
     QVERIFY(!meter->isVisible());
 
