@@ -117,6 +117,9 @@ struct TextKey {
   X(kProfile3, Text, "PROFILE_3", "") \
   X(kApplyButton, Text, "PROFILE_APPLY", "") \
   X(kCancelButton, Text, "PROFILE_CANCLE", "") \
+  X(kProfileColumnActive, Text, "PROFILE_COLUMN_ACTIVE", "") \
+  X(kProfileColumnName, Text, "PROFILE_COLUMN_NAME", "") \
+  X(kProfileColumnFolder, Text, "PROFILE_COLUMN_FOLDER", "") \
   X(kDefaultButton, Text, "PROFILE_DEFAULT", "") \
   X(kInvalidProfileFile, Text, "PROFILE_FORMAT_ERROR", "s") \
   X(kRecordingStoppedForLoad, Text, "PROFILE_LOAD_PROMPT", "") \
