@@ -19,7 +19,8 @@ cd "$(dirname "$0")"
 PACKAGES=(build-essential cmake pkg-config git python3
           qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
           libudev-dev libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth trayer x11-utils xdotool desktop-file-utils)
+          xvfb xauth trayer x11-utils xdotool desktop-file-utils
+          fonts-wqy-microhei)
 
 install_missing() {
   local missing=() p

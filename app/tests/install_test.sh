@@ -23,7 +23,8 @@ for file in bin/tolvaren \
             etc/xdg/autostart/tolvaren.desktop \
             share/icons/hicolor/64x64/apps/tolvaren.png \
             lib/udev/rules.d/70-tolvaren.rules \
-            share/tolvaren/Lang0409.ini \
+            share/tolvaren/Lang0409.ini share/tolvaren/Lang0804.ini share/tolvaren/Lang0407.ini \
+            share/tolvaren/Lang040C.ini share/tolvaren/Lang0C0A.ini share/tolvaren/Lang0411.ini \
             share/tolvaren/Help/index.html \
             share/tolvaren/Skins/Main.ini \
             share/tolvaren/Skins/UserDengColor_3.userd \
