@@ -67,7 +67,9 @@ int main(int argc, char** argv) {
   tolvaren::ApplyDarkTheme(app);
   QApplication::setApplicationName(QStringLiteral("tolvaren"));
   QApplication::setApplicationVersion(QStringLiteral(TOLVAREN_VERSION));
-  QApplication::setDesktopFileName(QStringLiteral("tolvaren"));
+  // The application id: the desktop file's name, and the Wayland app id that
+  // matches the window to it (on X11 the window's class "tolvaren" does).
+  QApplication::setDesktopFileName(QStringLiteral("org.tolvaren.Tolvaren"));
   // The program lives on in the tray with every window hidden.
   QApplication::setQuitOnLastWindowClosed(false);
   tolvaren::InitAppPaths(QApplication::applicationDirPath().toStdString());
