@@ -1,6 +1,7 @@
 #include "app/tolvaren_app.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
@@ -23,7 +24,9 @@ bool StartAgent(const QString& programFolder) {
 }
 
 CTolvarenApp::CTolvarenApp(CommandLine commandLine, std::unique_ptr<SingleInstance> instance)
-    : commandLine_(std::move(commandLine)), instance_(std::move(instance)) {}
+    : commandLine_(std::move(commandLine)), instance_(std::move(instance)) {
+  pendingFilesTimer_.callOnTimeout([this] { OfferPendingFiles(); });
+}
 
 CTolvarenApp::~CTolvarenApp() {
   // The window stops the device threads before the link they use goes.
@@ -59,6 +62,8 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   dialog_ = std::make_unique<CTolvarenDlg>(CTolvarenDlg::Services{*link_, state_, backend_});
   QObject::connect(instance_.get(), &SingleInstance::openRequested, dialog_.get(), &CTolvarenDlg::OpenCommand);
   QObject::connect(instance_.get(), &SingleInstance::killRequested, dialog_.get(), &CTolvarenDlg::ExitProcedure);
+  QObject::connect(instance_.get(), &SingleInstance::fileOpenRequested, dialog_.get(),
+                   [this](const QString& path) { OfferFile(QFile::encodeName(path).toStdString()); });
   dialog_->SetInstanceRelease([this] { instance_->Release(); });
   // The main window's skin pictures, decoded once and kept between starts.
   dialog_->SetPictureCache(std::make_shared<const PictureCache>(PictureCache::DefaultFolder()));
@@ -76,7 +81,28 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   // Without "/Start" the window comes up at the first connection.
   const auto firstShow = commandLine_.start ? CTolvarenDlg::FirstShow::OnDemand : CTolvarenDlg::FirstShow::Soon;
   if (!dialog_->Initialize(firstShow)) return StartResult::Failed;
+  if (!commandLine_.profileFile.empty()) OfferFile(commandLine_.profileFile);
   return StartResult::Running;
+}
+
+void CTolvarenApp::OfferFile(const std::filesystem::path& path) {
+  pendingFiles_.push_back(path);
+  // Until the first search is done "not connected" may only mean "not yet".
+  if (!pendingFilesTimer_.isActive()) pendingFilesTimer_.start(state_.firstSearchDone ? 0 : kPendingFileCheckMs);
+}
+
+void CTolvarenApp::OfferPendingFiles() {
+  if (!state_.firstSearchDone || !dialog_) return;
+  pendingFilesTimer_.stop();
+  // A question may run the event loop, which may bring more files: they
+  // wait for the next round.
+  std::vector<std::filesystem::path> files;
+  files.swap(pendingFiles_);
+  for (const std::filesystem::path& file : files) {
+    if (dialog_->Exited()) return;
+    dialog_->OfferRestore(file);
+  }
+  if (!pendingFiles_.empty()) pendingFilesTimer_.start(0);
 }
 
 int CTolvarenApp::Run() {

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "app/command_line.h"
 #include "device/device_link.h"
@@ -26,6 +29,10 @@ class SimulatedKeyboard;
 inline constexpr char kAgentFileName[] = "Ostrevad";
 bool StartAgent(const QString& programFolder);
 
+// How often a profile file given at the start looks whether the first search
+// for the keyboard is done.
+inline constexpr int kPendingFileCheckMs = 50;
+
 class CTolvarenApp {
  public:
   enum class StartResult {
@@ -44,6 +51,14 @@ class CTolvarenApp {
   // Start, then the event loop; the exit status.
   int Run();
 
+  // Offers a profile file for restoring (CTolvarenDlg::OfferRestore) once the
+  // first search for the keyboard has told whether it is there; from the
+  // event loop, so that a later start that handed the file over is answered
+  // without waiting for the question.
+  void OfferFile(const std::filesystem::path& path);
+  // Files waiting for the first search.
+  std::size_t PendingFiles() const { return pendingFiles_.size(); }
+
   CTolvarenDlg* Dialog() { return dialog_.get(); }
   PresenceState& State() { return state_; }
   // The demo mode's keyboard; nullptr with a real one.
@@ -51,6 +66,7 @@ class CTolvarenApp {
 
  private:
   bool ChooseKeyboard();
+  void OfferPendingFiles();
 
   CommandLine commandLine_;
   std::shared_ptr<sim::SimulatedKeyboard> keyboard_;
@@ -61,6 +77,8 @@ class CTolvarenApp {
   std::unique_ptr<CTolvarenDlg> dialog_;
   // Key clicks of the window open the key editor through it.
   std::unique_ptr<CompositeEditor> editor_;
+  std::vector<std::filesystem::path> pendingFiles_;
+  QTimer pendingFilesTimer_;
 };
 
 }  // namespace tolvaren
