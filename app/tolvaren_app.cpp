@@ -92,7 +92,9 @@ void CTolvarenApp::OfferFile(const std::filesystem::path& path) {
 }
 
 void CTolvarenApp::OfferPendingFiles() {
-  if (!state_.firstSearchDone || !dialog_) return;
+  // The connection's reload replaces the working configuration when it is
+  // in: a restore waits until it is, or the reload would undo it.
+  if (!state_.firstSearchDone || !dialog_ || dialog_->Jobs().Busy() || dialog_->BusyIndicatorShown()) return;
   pendingFilesTimer_.stop();
   // A question may run the event loop, which may bring more files: they
   // wait for the next round.

@@ -52,9 +52,10 @@ class CTolvarenApp {
   int Run();
 
   // Offers a profile file for restoring (CTolvarenDlg::OfferRestore) once the
-  // first search for the keyboard has told whether it is there; from the
-  // event loop, so that a later start that handed the file over is answered
-  // without waiting for the question.
+  // first search for the keyboard has told whether it is there and no
+  // conversation with it is under way; from the event loop, so that a later
+  // start that handed the file over is answered without waiting for the
+  // question.
   void OfferFile(const std::filesystem::path& path);
   // Files waiting for the first search.
   std::size_t PendingFiles() const { return pendingFiles_.size(); }
