@@ -23,6 +23,9 @@ for file in bin/tolvaren \
             etc/xdg/autostart/org.tolvaren.Tolvaren.desktop \
             share/metainfo/org.tolvaren.Tolvaren.metainfo.xml \
             share/mime/packages/org.tolvaren.Tolvaren.xml \
+            share/bash-completion/completions/tolvarenctl \
+            share/zsh/vendor-completions/_tolvarenctl \
+            share/fish/vendor_completions.d/tolvarenctl.fish \
             share/icons/hicolor/scalable/apps/org.tolvaren.Tolvaren.svg \
             share/icons/hicolor/scalable/mimetypes/application-x-tolvaren-profile.svg \
             lib/udev/rules.d/70-tolvaren.rules \
@@ -33,6 +36,12 @@ for file in bin/tolvaren \
             share/tolvaren/Icons/128.png share/tolvaren/Icons/141.png share/tolvaren/Icons/142.png; do
   [ -s "$stage/usr/$file" ] || fail "$file was not installed"
 done
+# The manual pages, when this build rendered them (scdoc found).
+if [ -f "$build/doc/tolvaren.1.gz" ]; then
+  for page in tolvaren tolvarenctl; do
+    [ -s "$stage/usr/share/man/man1/$page.1.gz" ] || fail "the manual page $page(1) was not installed"
+  done
+fi
 for size in 16 22 24 32 48 64 128 256; do
   for icon in apps/org.tolvaren.Tolvaren mimetypes/application-x-tolvaren-profile; do
     png=$stage/usr/share/icons/hicolor/${size}x$size/$icon.png
