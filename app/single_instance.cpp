@@ -120,8 +120,8 @@ SingleInstance::Outcome SingleInstance::Acquire(InstanceRequest request, const Q
     case InstanceRequest::OpenFile: {
       const QByteArray path = QFile::encodeName(file);
       // A path too long to hand over opens the window all the same.
-      line = path.isEmpty() || path.size() > SingleInstance::kMaxPathBytes ? kOpen.toByteArray()
-                                                           : kFile.toByteArray() + path.toPercentEncoding("/") + '\n';
+      if (path.isEmpty() || path.size() > kMaxPathBytes) line = kOpen.toByteArray();
+      else line = kFile.toByteArray() + path.toPercentEncoding("/") + '\n';
       break;
     }
   }

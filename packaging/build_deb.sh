@@ -12,8 +12,10 @@ build=${BUILD_DIR:-build-deb}
 
 # Only what the package holds is built; the install step does not build the
 # tests (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY).
+werror=()
+[ "${CI:-}" = true ] && werror=(-DTOLVAREN_WERROR=ON)
 cmake -S . -B "$build" -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTOLVAREN_BENCHMARKS=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON ${CI:+-DTOLVAREN_WERROR=ON} >/dev/null
+  -DTOLVAREN_BENCHMARKS=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON ${werror[@]+"${werror[@]}"} >/dev/null
 cmake --build "$build" -j "$(nproc)" --target tolvaren tolvarenctl tolvaren_skin tolvaren_data tolvaren_icons \
   tolvaren_man_pages tolvaren_package_changelog
 rm -f "$build"/tolvaren_*.deb
