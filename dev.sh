@@ -23,7 +23,7 @@ PACKAGES=(build-essential cmake pkg-config git
           libudev-dev libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth trayer x11-utils xdotool desktop-file-utils
           scdoc man-db appstream shared-mime-info libglib2.0-bin file
-          dpkg-dev lintian weston)
+          dpkg-dev lintian weston fish)
 
 install_missing() {
   local missing=() p
