@@ -77,6 +77,10 @@ fi
 # The installed program, on its own data.
 unset TOLVAREN_PROGRAM_DIR
 "$stage/usr/bin/tolvaren" --version | grep -q '^tolvaren ' || fail "--version"
+# The metainfo's newest release is this version.
+version=$("$stage/usr/bin/tolvaren" --version | awk '{ print $2 }')
+grep -m1 '<release ' "$stage/usr/share/metainfo/org.tolvaren.Tolvaren.metainfo.xml" | grep -q "version=\"$version\"" ||
+  fail "the metainfo's first release is not $version"
 mkdir -m 700 "$stage/run"
 export XDG_RUNTIME_DIR=$stage/run XDG_DATA_HOME=$stage/data XDG_CONFIG_HOME=$stage/config XDG_CACHE_HOME=$stage/cache QT_QPA_PLATFORM=offscreen
 "$stage/usr/bin/tolvaren" --simulate /Start >"$stage/run.log" 2>&1 &
