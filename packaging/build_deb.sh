@@ -47,6 +47,8 @@ for file in ./usr/bin/tolvaren ./usr/bin/tolvarenctl \
 done
 grep -q '^-rw-r--r-- ./usr/lib/udev/rules.d/70-tolvaren.rules$' <<<"$contents" || fail "the udev rule is not mode 644"
 
+version=$(dpkg-deb -f "$deb" Version)
+head -n1 packaging/changelog | grep -q "^tolvaren ($version) " || fail "packaging/changelog does not start with $version"
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in qt6-wayland libqt6widgets6 libudev1; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
