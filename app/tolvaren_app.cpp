@@ -96,15 +96,18 @@ void CTolvarenApp::OfferPendingFiles() {
   // in: a restore waits until it is, or the reload would undo it.
   if (!state_.firstSearchDone || !dialog_ || dialog_->Jobs().Busy() || dialog_->BusyIndicatorShown()) return;
   pendingFilesTimer_.stop();
-  // A question may run the event loop, which may bring more files: they
-  // wait for the next round.
+  // A question runs the event loop, which may bring more files: they wait
+  // until it is answered, one question at a time.
+  if (offeringFiles_) return;
+  offeringFiles_ = true;
   std::vector<std::filesystem::path> files;
   files.swap(pendingFiles_);
   for (const std::filesystem::path& file : files) {
-    if (dialog_->Exited()) return;
+    if (dialog_->Exited()) break;
     dialog_->OfferRestore(file);
   }
-  if (!pendingFiles_.empty()) pendingFilesTimer_.start(0);
+  offeringFiles_ = false;
+  if (!pendingFiles_.empty() && !dialog_->Exited()) pendingFilesTimer_.start(0);
 }
 
 int CTolvarenApp::Run() {

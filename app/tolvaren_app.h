@@ -79,6 +79,7 @@ class CTolvarenApp {
   // Key clicks of the window open the key editor through it.
   std::unique_ptr<CompositeEditor> editor_;
   std::vector<std::filesystem::path> pendingFiles_;
+  bool offeringFiles_ = false;
   QTimer pendingFilesTimer_;
 };
 

@@ -2,7 +2,8 @@
 // (command line, single instance, main window) against a simulated keyboard
 // behind the process-wide backend, as a real one would be. Yes restores the
 // file to the keyboard's three profiles, No and a missing keyboard leave the
-// keyboard as it was, and a later start hands its file to the running one.
+// keyboard as it was, and a later start hands its file to the running one,
+// which asks about one file at a time.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -35,11 +36,14 @@ constexpr KeyCode kKeyB = 0x30;
 // Answers the question of `key` when the window asks it (the question runs
 // its own event loop, so the answer comes from a timer); what it saw then.
 struct Answerer {
-  Answerer(const char* key, QMessageBox::StandardButton answer, std::function<void()> beforeAnswer = {}) {
+  // `naming`: only a question whose text holds it.
+  Answerer(const char* key, QMessageBox::StandardButton answer, std::function<void()> beforeAnswer = {},
+           QString naming = {}) {
     timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [this, key, answer, beforeAnswer] {
+    QObject::connect(&timer, &QTimer::timeout, [this, key, answer, beforeAnswer, naming] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box || box->property("tolvarenTextKey").toString() != QLatin1String(key)) return;
+      if (!box->text().contains(naming)) return;
       timer.stop();
       text = box->text();
       noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
@@ -190,6 +194,38 @@ class RestoreFileTest : public QObject {
     QVERIFY(program.Settled());
     for (int p = 0; p < kOnboardProfileCount; ++p)
       QCOMPARE(KeyboardPage(*program.keyboard, p),
+               EncodeKeyMapPage(image_->keys, image_->macros, p, CurrentDefaultMatrix()));
+  }
+
+  // A file handed over while a question is open is asked about once that
+  // one is answered, not on top of it.
+  void filesAreAskedAboutOneAtATime() {
+    const fs::path second = folders_->Folder() / "Second.fwc";
+    QVERIFY(WriteProfile(*image_, second));
+    std::optional<Started> program;
+    std::thread later;
+    std::atomic<bool> handedOver{false};
+    bool handedOverWhileAsked = false;
+    Answerer first("MAIN_PROMPT_RESTORE_FILE", QMessageBox::No, [&] {
+      later = std::thread([&] {
+        SingleInstance other(program->instanceFolder.path());
+        handedOver = other.Acquire(InstanceRequest::OpenFile, QFile::decodeName(second.c_str())) ==
+                     SingleInstance::Outcome::Forwarded;
+      });
+      handedOverWhileAsked = QTest::qWaitFor([&] { return handedOver.load(); }, kPatienceMs);
+      // Time for a wrong second question to come up on top of this one.
+      QTest::qWait(100);
+    }, QStringLiteral("Game profile.fwc"));
+    Answerer next("MAIN_PROMPT_RESTORE_FILE", QMessageBox::Yes, [&] { QVERIFY(first.answered); },
+                  QStringLiteral("Second.fwc"));
+    program.emplace(file_, true);
+    QVERIFY(program->ok);
+    QTRY_VERIFY_WITH_TIMEOUT(next.answered, kPatienceMs);
+    later.join();
+    QVERIFY(handedOverWhileAsked);
+    QVERIFY(program->Settled());
+    for (int p = 0; p < kOnboardProfileCount; ++p)
+      QCOMPARE(KeyboardPage(*program->keyboard, p),
                EncodeKeyMapPage(image_->keys, image_->macros, p, CurrentDefaultMatrix()));
   }
 
