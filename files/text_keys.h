@@ -100,6 +100,7 @@ struct TextKey {
   X(kKeyboardAccessDenied, Text, "MAIN_PERMISSION_PROMPT", "") \
   X(kRestoreDefaultsConfirm, Text, "MAIN_PROMPT_DEFAULT", "") \
   X(kProfileFileNotLoaded, Text, "MAIN_PROMPT_INPORT", "") \
+  X(kRestoreFileConfirm, Text, "MAIN_PROMPT_RESTORE_FILE", "s") \
   X(kConfigurationNotKept, Text, "MAIN_READ_BACK_MISMATCH", "") \
   X(kLightingPanelSwitch, Text, "MAIN_SWITCH_COLOR_TEXT", "") \
   X(kKeyFunctionsPanelSwitch, Text, "MAIN_SWITCH_FUNCTION_TEXT", "") \
