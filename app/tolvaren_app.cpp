@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -34,7 +35,9 @@ bool StartAgent(const QString& programFolder) {
 }
 
 CTolvarenApp::CTolvarenApp(CommandLine commandLine, std::unique_ptr<SingleInstance> instance)
-    : commandLine_(std::move(commandLine)), instance_(std::move(instance)) {}
+    : commandLine_(std::move(commandLine)), instance_(std::move(instance)) {
+  pendingFilesTimer_.callOnTimeout([this] { OfferPendingFiles(); });
+}
 
 CTolvarenApp::~CTolvarenApp() {
   // The window stops the session's threads before the instance they may post to goes.
@@ -67,6 +70,8 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   if (commandLine_.start) dialog_->Session().Presence().autoOpenDone = true;
   QObject::connect(instance_.get(), &SingleInstance::openRequested, dialog_.get(), &CTolvarenDlg::OpenCommand);
   QObject::connect(instance_.get(), &SingleInstance::killRequested, dialog_.get(), &CTolvarenDlg::ExitProcedure);
+  QObject::connect(instance_.get(), &SingleInstance::fileOpenRequested, dialog_.get(),
+                   [this](const QString& path) { OfferFile(QFile::encodeName(path).toStdString()); });
   dialog_->SetInstanceRelease([this] { instance_->Release(); });
   RemoveOldDecodedPictures();
   editor_ = std::make_unique<CompositeEditor>(*dialog_);
@@ -81,7 +86,37 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   dialog_->SetCompositeEditor(editor_.get());
   QObject::connect(dialog_.get(), &CTolvarenDlg::exited, qApp, [] { QCoreApplication::exit(0); });
   if (!dialog_->Initialize()) return StartResult::Failed;
+  if (!commandLine_.profileFile.empty()) OfferFile(commandLine_.profileFile);
   return StartResult::Running;
+}
+
+void CTolvarenApp::OfferFile(const std::filesystem::path& path) {
+  pendingFiles_.push_back(path);
+  // Until the first search is done "not connected" may only mean "not yet".
+  if (!pendingFilesTimer_.isActive()) pendingFilesTimer_.start(FirstSearchDone() ? 0 : kPendingFileCheckMs);
+}
+
+bool CTolvarenApp::FirstSearchDone() const {
+  return dialog_ && dialog_->Session().Presence().firstSearchDone.load();
+}
+
+void CTolvarenApp::OfferPendingFiles() {
+  // The connection's reload replaces the working configuration when it is
+  // in: a restore waits until it is, or the reload would undo it.
+  if (!FirstSearchDone() || dialog_->Session().Jobs()->Busy() || dialog_->BusyIndicatorShown()) return;
+  pendingFilesTimer_.stop();
+  // A question runs the event loop, which may bring more files: they wait
+  // until it is answered, one question at a time.
+  if (offeringFiles_) return;
+  offeringFiles_ = true;
+  std::vector<std::filesystem::path> files;
+  files.swap(pendingFiles_);
+  for (const std::filesystem::path& file : files) {
+    if (dialog_->Exited()) break;
+    dialog_->OfferRestore(file);
+  }
+  offeringFiles_ = false;
+  if (!pendingFiles_.empty() && !dialog_->Exited()) pendingFilesTimer_.start(0);
 }
 
 int CTolvarenApp::Run() {

@@ -246,6 +246,13 @@ bool CTolvarenDlg::BackupFile(const std::filesystem::path& path) {
   return session_->BackupFile(path) == SessionOutcome::Done;
 }
 
+bool CTolvarenDlg::OfferRestore(const std::filesystem::path& path) {
+  OpenCommand();
+  if (exited_ || !session_->Presence().lastNotifiedConnected.load()) return false;
+  const QString name = QString::fromStdString(path.filename().string());
+  return messages_.AskYesNo(text::kRestoreFileConfirm.key, name) && RestoreFile(path);
+}
+
 void CTolvarenDlg::OkCommand() {
   Apply();
   HideToTray();

@@ -83,6 +83,11 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   void Apply() { session_->Apply(); }
   // False when the file was refused.
   bool RestoreFile(const std::filesystem::path& path);
+  // A profile file the program was started with (or handed by a later
+  // start): the Open command, then, with the keyboard connected, the question
+  // "MAIN_PROMPT_RESTORE_FILE" naming the file (No the default); Yes restores
+  // it. False when nothing was restored.
+  bool OfferRestore(const std::filesystem::path& path);
   // False when it was not written.
   bool BackupFile(const std::filesystem::path& path);
   // OK: Apply, then hide.

@@ -27,9 +27,10 @@ void WindowMessages::ShowText(std::string_view textKey) {
   box->show();
 }
 
-bool WindowMessages::AskYesNo(std::string_view questionKey) {
-  QMessageBox box(QMessageBox::Question, QString(), QString::fromStdString(GetLangText(questionKey, languageIndex_)),
-                  QMessageBox::Yes | QMessageBox::No, &window_);
+bool WindowMessages::AskYesNo(std::string_view questionKey, const QString& argument) {
+  QString message = QString::fromStdString(GetLangText(questionKey, languageIndex_));
+  if (!argument.isNull()) message.replace(QStringLiteral("%s"), argument);
+  QMessageBox box(QMessageBox::Question, QString(), message, QMessageBox::Yes | QMessageBox::No, &window_);
   box.setDefaultButton(QMessageBox::No);
   box.setProperty(kTextKeyProperty, KeyString(questionKey));
   return box.exec() == QMessageBox::Yes;

@@ -24,7 +24,8 @@ class WindowMessages {
   // The language text under the key, on top of everything; returns at once.
   void ShowText(std::string_view textKey);
   // A yes/no question (No the default), waiting for the answer; true for Yes.
-  bool AskYesNo(std::string_view questionKey);
+  // `argument`, when given, is put for the question's %s.
+  bool AskYesNo(std::string_view questionKey, const QString& argument = {});
   // A page or address (`target`, put for the text's %s) could not be opened.
   void ShowNotOpened(const TextKey& key, const QString& target);
   // The about box, modeless and one at a time, with the maker's address as a link.
