@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "app/lighting_panel.h"
+#include "app/main_window_keys.h"
 #include "app/main_window_texts.h"
 #include "app/profile_library_dialog.h"
 #include "app/qt_ui_queue.h"
@@ -53,7 +54,7 @@ CTolvarenDlg::CTolvarenDlg(std::shared_ptr<HidBackend> backend, QWidget* parent)
 
 CTolvarenDlg::~CTolvarenDlg() {
   // The session's threads call into this window: they end before any of it goes.
-  if (qApp) qApp->removeEventFilter(this);
+  keys_.reset();
   session_->Stop();
   Configuration().SetChangedObserver({});
 }
@@ -89,7 +90,9 @@ bool CTolvarenDlg::Initialize() {
   // once the PROF handler has run on the event loop.
   QMetaObject::invokeMethod(this, &CTolvarenDlg::OnInit, Qt::QueuedConnection);
   // Every key event of the window passes the window's filter first.
-  qApp->installEventFilter(this);
+  keys_ = std::make_unique<MainWindowKeys>(*this, MainWindowKeys::Hooks{[this] { return controls_.Find(kIdModeList); },
+                                                                         [this] { faces_.TakeLater(); },
+                                                                         [this] { HelpCommand(); }});
   OnLanguage(languageIndex_);
   return true;
 }
@@ -379,30 +382,6 @@ void CTolvarenDlg::ShowText(std::string_view textKey) {
 }
 
 // --- window events ---
-
-bool CTolvarenDlg::eventFilter(QObject* watched, QEvent* event) {
-  const QEvent::Type type = event->type();
-  const bool pointer = type == QEvent::Enter || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
-  if (!pointer && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || widget->window() != this) return false;
-  // Hover and pressed faces are in before the button that shows them repaints.
-  faces_.TakeLater();
-  if (pointer) return false;
-  switch (static_cast<QKeyEvent*>(event)->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape: return true;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down: return focusWidget() && focusWidget() == controls_.Find(kIdModeList);
-    case Qt::Key_F1:
-      if (type == QEvent::KeyPress) HelpCommand();
-      return true;
-    default: return false;
-  }
-}
 
 void CTolvarenDlg::keyPressEvent(QKeyEvent* event) {
   // Enter and Escape neither confirm nor cancel the main window.

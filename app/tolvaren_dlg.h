@@ -31,6 +31,7 @@ class QMessageBox;
 namespace tolvaren {
 
 class LightingPanel;
+class MainWindowKeys;
 class QtUiQueue;
 class SkinButtonTints;
 
@@ -148,9 +149,7 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   void jobProgressShown(int percent);
 
  protected:
-  // Enter and Escape reach no control of the window; the arrows do not reach
-  // the lighting mode list; F1 is help.
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Enter and Escape neither confirm nor cancel the main window (see also MainWindowKeys).
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   // The faces decode the first time the window is shown (see WindowFaces).
@@ -212,6 +211,7 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   // After the controls they work on.
   std::unique_ptr<SkinButtonTints> keyTints_;
   std::unique_ptr<LightingPanel> lighting_;
+  std::unique_ptr<MainWindowKeys> keys_;
 };
 
 }  // namespace tolvaren
