@@ -39,10 +39,9 @@
 // the Apply it makes, and a profile switch after Yes is an Apply, then the
 // switch.
 //
-// The lighting panel moves over by building its controller on
-// LightingWrites() (instead of being the LightingDevice itself) and making its
-// reads on Jobs(); LightingReloadWanted and KeyboardLightingChanged tell it
-// when to reload.
+// The main window's lighting panel builds its controller on LightingWrites()
+// and makes its reads on Jobs(); LightingReloadWanted and
+// KeyboardLightingChanged tell it when to reload.
 #include <array>
 #include <atomic>
 #include <cstddef>
