@@ -81,7 +81,9 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   bool Exited() const { return exited_; }
 
   // --- the session's intents, as the window's buttons and menus call them ---
-  void Apply() { session_->Apply(); }
+  void Apply() {
+    if (!exited_) session_->Apply();
+  }
   // False when the file was refused.
   bool RestoreFile(const std::filesystem::path& path);
   // A profile file the program was started with (or handed by a later
