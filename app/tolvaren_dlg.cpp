@@ -42,7 +42,7 @@ CTolvarenDlg::CTolvarenDlg(std::shared_ptr<HidBackend> backend, QWidget* parent)
   // (The observer may not call the workspace back: a posted call reads it later.)
   Configuration().SetChangedObserver([this](bool changed) {
     if (QThread::currentThread() == thread()) ShowApplyState(changed);
-    else uiQueue_->Post([this] { ShowApplyState(ConfigurationChanged()); });
+    else uiQueue_->Post([this] { ShowApplyState(Configuration().ConfigurationChanged()); });
   });
   stateReloadTimer_.setSingleShot(true);
   connect(&stateReloadTimer_, &QTimer::timeout, this, [this] {
@@ -70,7 +70,7 @@ bool CTolvarenDlg::Initialize() {
   // The picture controls' own pictures decode on another thread meanwhile.
   pictures_.PrepareInBackground(ControlPictureFiles(MainWindowSkin()));
   CreateEmptyImage(Configuration());
-  SetConfigurationChanged(false);
+  Configuration().SetConfigurationChanged(false);
 
   SetPicturesOnShow(true);
   if (!ApplySkin()) return false;
@@ -103,7 +103,7 @@ void CTolvarenDlg::BuildControls() {
   // make: the panel makes them when it first shows them.
   controls_.Build(*this, MainWindowSkin(), faces_.Images(), pictures_, {ControlKind::kEdit, ControlKind::kEditableComboBox});
   WireControls();
-  ShowApplyState(ConfigurationChanged());
+  ShowApplyState(Configuration().ConfigurationChanged());
   BuildLightingPanel();
   jobIndicator_ = std::make_unique<JobIndicator>(controls_, pictures_, *this);
 }
@@ -128,7 +128,7 @@ void CTolvarenDlg::WireControls() {
   connect(commands_.get(), &CommandRow::defaultClicked, this, &CTolvarenDlg::DefaultCommand);
   connect(commands_.get(), &CommandRow::helpClicked, this, &CTolvarenDlg::HelpCommand);
   connect(commands_.get(), &CommandRow::linkNotOpened, this,
-          [this](const QString& address) { ShowNotOpened(text::kLinkNotOpened, address); });
+          [this](const QString& address) { messages_.ShowNotOpened(text::kLinkNotOpened, address); });
   connect(commands_.get(), &CommandRow::minimizeClicked, this, [this] { showMinimized(); });
   connect(commands_.get(), &CommandRow::closeClicked, this, &CTolvarenDlg::ExitProcedure);
   connect(commands_.get(), &CommandRow::menuCommand, this, &CTolvarenDlg::OnCommand);
@@ -165,8 +165,7 @@ void CTolvarenDlg::BuildProfileLibrary() {
     session_->Reload();
     RefreshProfileButton();
   };
-  ownLibrary_ = std::make_unique<ProfileLibraryLauncher>(*this, std::move(hooks));
-  if (!library_) library_ = ownLibrary_.get();
+  library_ = std::make_unique<ProfileLibraryLauncher>(*this, std::move(hooks));
 }
 
 void CTolvarenDlg::OnInit() {
@@ -226,7 +225,7 @@ void CTolvarenDlg::OnTrayAvailabilityChanged(bool available) {
 
 void CTolvarenDlg::HelpCommand() {
   const QString page = QString::fromStdString(HelpPagePath().string());
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page))) ShowNotOpened(text::kHelpPageNotOpened, page);
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page))) messages_.ShowNotOpened(text::kHelpPageNotOpened, page);
 }
 
 void CTolvarenDlg::ShowApplyState(bool changed) {
@@ -338,7 +337,7 @@ void CTolvarenDlg::RefreshProfileButton() {
 
 void CTolvarenDlg::RedrawKeyPicture() {
   if (!picture_) return;
-  picture_->Redraw(ActivePage(), languageIndex_);
+  picture_->Redraw(session_->ActivePage(), languageIndex_);
   ShowFlipSetting();
 }
 

@@ -56,8 +56,6 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   // The keyboard session the window shows: its configuration, its jobs.
   KeyboardSession& Session() { return *session_; }
   Workspace& Configuration() { return session_->Configuration(); }
-  bool ConfigurationChanged() const { return session_->Configuration().ConfigurationChanged(); }
-  void SetConfigurationChanged(bool changed) { session_->Configuration().SetConfigurationChanged(changed); }
 
   // Commands of the tray menu and the window (menu 140 and the control ids).
   void OnCommand(int id);
@@ -112,24 +110,17 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   // The flip setting toggled and shown.
   void ToggleFlip();
 
-  int LightingProfile() const { return session_->LightingProfile(); }
-  // The page the key picture shows: the keyboard's active profile, 0 while unknown.
-  int ActivePage() const { return session_->ActivePage(); }
-  bool DeviceThreadsRunning() const { return session_->DeviceThreadsRunning(); }
-  void SetProfileLibrary(ProfileLibraryPort* library) { library_ = library; }
   // Where key clicks open the key editor (none: they do nothing).
   void SetCompositeEditor(CompositeEditorPort* editor);
 
   // --- what the window shows ---
   ProfileBar& Bar() { return *bar_; }
-  CommandRow& Commands() { return *commands_; }
   // The keyboard picture: key buttons, G keys, Fn (the lighting panel tints
   // them and takes their clicks through it).
   KeyboardPicture& KeyPicture() { return *picture_; }
   // The lighting panel (its controls are the window's).
   LightingPanel& Lighting() { return *lighting_; }
-  CTrayIcon& TrayIcon() { return tray_.Icon(); }
-  int CurrentTrayIcon() const { return tray_.CurrentIcon(); }
+  TrayPresence& Tray() { return tray_; }
   // The busy indicator (control 1177) is shown.
   bool BusyIndicatorShown() const { return jobIndicator_ && jobIndicator_->Shown(); }
   // The progress beside it ("42 %"), shown for long jobs only.
@@ -138,8 +129,6 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   QWidget* Control(int id) const { return controls_.Find(id); }
   // The message boxes now open, by language key (tests, and the exit procedure).
   QList<QMessageBox*> OpenMessageBoxes() const { return messages_.OpenBoxes(); }
-  // A message that a page or address could not be opened (see WindowMessages).
-  void ShowNotOpened(const TextKey& key, const QString& target) { messages_.ShowNotOpened(key, target); }
 
   // --- KeyPicturePort ---
   void RedrawKeyPicture() override;
@@ -197,8 +186,7 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   SkinControls controls_;
   std::unique_ptr<KeyboardPicture> picture_;
   CompositeEditorPort* editor_ = nullptr;
-  ProfileLibraryPort* library_ = nullptr;
-  std::unique_ptr<ProfileLibraryPort> ownLibrary_;  // the dialog of button 1005
+  std::unique_ptr<ProfileLibraryPort> library_;  // the dialog of button 1005
   std::unique_ptr<ProfileBar> bar_;
   std::unique_ptr<CommandRow> commands_;
   TrayPresence tray_;

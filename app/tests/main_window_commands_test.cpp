@@ -282,7 +282,7 @@ class MainWindowCommandsTest : public QObject {
     QVERIFY(Connected(program));
     QCOMPARE(program.dialog->Bar().PressedProfile(), 2);
     QCOMPARE(program.dialog->Bar().PressedReportRate(), 2);
-    QCOMPARE(program.dialog->LightingProfile(), 2);
+    QCOMPARE(program.dialog->Session().LightingProfile(), 2);
     const auto* a = qobject_cast<CPngButton*>(program.dialog->Control(ButtonOfCode(kKeyA)));
     QVERIFY(a);
     QVERIFY(a->text().contains(QString::fromStdString(GetText(text::kKeyDescriptionSeparator, 0))));

@@ -193,7 +193,7 @@ class ProfileLibraryDialogTest : public QObject {
     std::copy(page.begin(), page.end(), changed.begin() + 378);
     program.keyboard->SetArea(sim::MemoryArea::KeyMaps, changed);
     program.keyboard->Unplug();
-    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->CurrentTrayIcon(), int(kTrayIconAbsent), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->Tray().CurrentIcon(), int(kTrayIconAbsent), kPatienceMs);
     program.keyboard->Plug();
     QTRY_VERIFY_WITH_TIMEOUT(FileBytes(SlotPath(0)) != kept, kPatienceMs);
     // A reload whose end the window has not taken yet would put what it read

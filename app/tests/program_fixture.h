@@ -44,7 +44,7 @@ struct Program {
     keyboard->SetReplyLatency(replyTime);
     if (!Start()) return false;
     // The connection icon comes once the reload is queued.
-    return QTest::qWaitFor([&] { return dialog->CurrentTrayIcon() == kTrayIconPresent; }, kPatienceMs) &&
+    return QTest::qWaitFor([&] { return dialog->Tray().CurrentIcon() == kTrayIconPresent; }, kPatienceMs) &&
            Settled();
   }
   // Waits until no job is queued or running and the window has taken the
