@@ -2,7 +2,8 @@
 # The program's start with something hostile where it reads a file: a FIFO,
 # a folder, a loop of symbolic links, a file over the size limit, a file
 # the user may not read (run as user nobody when this runs as root), in the
-# place of the settings files, a user lighting file and the language file.
+# place of the settings files, a user lighting file, the language file, the
+# stage file and the factory copy.
 # Each time the window must come within 30 s, /Kill must end the program
 # within 20 s, the hostile thing must still be there as it was, and the
 # simulated keyboard's memory (its state file) must be what a start with
@@ -35,16 +36,16 @@ program_window() { search_windows --onlyvisible --class tolvaren | head -n1 | gr
 # describe PATH: what is at PATH, without following it.
 describe() { stat -c '%F %s %a' "$1" 2>/dev/null || echo "nothing"; }
 
-# make_hostile KIND PATH
+# make_hostile KIND PATH SIZE_LIMIT
 make_hostile() {
-  local kind=$1 path=$2
+  local kind=$1 path=$2 limit=$3
   mkdir -p "$(dirname "$path")"
   rm -rf "$path" "$path.loop"
   case $kind in
     fifo) mkfifo "$path" ;;
     folder) mkdir "$path" ;;
     loop) ln -s "$(basename "$path").loop" "$path"; ln -s "$(basename "$path")" "$path.loop" ;;
-    oversized) printf '[TEXT]\n' >"$path"; truncate -s $((4 * 1024 * 1024 + 1)) "$path" ;;
+    oversized) printf '[TEXT]\n' >"$path"; truncate -s $((limit + 1)) "$path" ;;
     unreadable) printf '[TEXT]\n' >"$path"; chmod 000 "$path" ;;
   esac
 }
@@ -63,9 +64,11 @@ start_row() {
   [ -n "$2" ] && chown -R nobody:nogroup "$user"
 }
 
-# run_row NAME RUNNER PATH: starts the program, checks it as described above.
+# run_row NAME RUNNER PATH [REWRITTEN]: starts the program, checks it as
+# described above; with REWRITTEN the file is the program's own and is
+# rewritten at every start, so it must then be a regular file of a usable size.
 run_row() {
-  local name=$1 runner=$2 path=$3 seen
+  local name=$1 runner=$2 path=$3 rewritten=${4:-} seen
   seen=$(describe "$path")
   # shellcheck disable=SC2086  # the runner is a command and its arguments
   $runner "$program" --simulate="$state" >"$user/program.log" 2>&1 &
@@ -78,7 +81,13 @@ run_row() {
   if wait_for 20 program_gone; then pass "$name: /Kill ended the program"; else
     fail "$name: the program did not end on /Kill"; kill -9 "$program_pid" 2>/dev/null
   fi
-  [ "$(describe "$path")" = "$seen" ] && pass "$name: left as it was" || fail "$name: it was changed ($seen, now $(describe "$path"))"
+  if [ -n "$rewritten" ]; then
+    [ -f "$path" ] && [ "$(stat -c %s "$path")" -lt $((16 * 1024 * 1024)) ] && pass "$name: rewritten whole" ||
+      fail "$name: not rewritten ($(describe "$path"))"
+  else
+    [ "$(describe "$path")" = "$seen" ] && pass "$name: left as it was" ||
+      fail "$name: it was changed ($seen, now $(describe "$path"))"
+  fi
   if [ -z "${expected:-}" ]; then
     expected=$(sha256sum <"$state")
   else
@@ -94,6 +103,8 @@ target_path() {
     user-settings) echo "$XDG_DATA_HOME/Q318-RGB_ZM-2675-C/wskb.ini" ;;
     lighting-file) echo "$XDG_DATA_HOME/Q318-RGB_ZM-2675-C/UserDengColor_0.userd" ;;
     language-file) echo "$TOLVAREN_PROGRAM_DIR/Lang0409.ini" ;;
+    stage-file) echo "$XDG_DATA_HOME/Q318-RGB_ZM-2675-C/\$Profile0" ;;
+    factory-copy) echo "$XDG_DATA_HOME/Q318-RGB_ZM-2675-C/Factory copy.fwc" ;;
   esac
 }
 
@@ -107,13 +118,17 @@ for kind in fifo folder loop oversized unreadable; do
     [ -z "$as_nobody" ] && { echo "skipped: the unreadable rows need setpriv to run as a user that is not root"; continue; }
     runner=$as_nobody
   fi
-  for file in product-settings user-settings lighting-file language-file; do
+  for file in product-settings user-settings lighting-file language-file stage-file factory-copy; do
     start_row "$file as $kind" "$runner"
     path=$(target_path $file)
+    limit=$((4 * 1024 * 1024)) rewritten=
+    case $file in stage-file | factory-copy) limit=$((16 * 1024 * 1024)) ;; esac
+    # The stage file is the program's: a regular file it may write is written over.
+    [ $file = stage-file ] && [ $kind = oversized ] && rewritten=yes
     saved_language=
     [ $file = language-file ] && { saved_language=$work/Lang0409.ini.saved; cp "$path" "$saved_language"; }
-    make_hostile $kind "$path"
-    run_row "$file as $kind" "$runner" "$path"
+    make_hostile $kind "$path" $limit
+    run_row "$file as $kind" "$runner" "$path" $rewritten
     rm -rf "$path" "$path.loop"
     [ -n "$saved_language" ] && cp "$saved_language" "$path"
   done

@@ -6,7 +6,9 @@
 
 #include "files/safe_read.h"
 #include "files/tests/hostile_files.h"
+#include "files/tests/app_fixture.h"
 #include "files/tests/temp_dir.h"
+#include "profiles/factory_copy.h"
 #include "profiles/profile_file.h"
 #include "profiles/tests/profile_test_support.h"
 
@@ -79,6 +81,25 @@ TEST(HostileProfileFileHeader, AHeaderClaimingAFourGigabyteTextAreaReadsNoMoreTh
   ASSERT_TRUE(FinishesWithin(kReadDeadline, [=] { *load = LoadProfileFile(large, *image); }));
   EXPECT_EQ(*load, ProfileLoad::CannotRead);
   EXPECT_EQ(ValidateProfileFile(large), ProfileCheck::TooLarge);
+}
+
+class HostileFactoryCopy : public tolvaren::testing::AppFixture {};
+
+// The factory copy is written once, where nothing is: whatever is under its name is kept as it is.
+TEST_F(HostileFactoryCopy, WhateverIsUnderTheNameIsKept) {
+  fs::create_directories(FactoryCopyPath().parent_path());
+  for (const HostileFile kind : testing::kHostileFilesForAnyUser) {
+    SCOPED_TRACE(HostileFileName(kind));
+    const Bytes valid = EmptyProfileBytes();
+    MakeHostileFile(kind, FactoryCopyPath(), std::string(valid.begin(), valid.end()), kProfileFileSizeLimit);
+    const fs::file_status before = fs::symlink_status(FactoryCopyPath());
+    auto kept = std::make_shared<FactoryCopy>(FactoryCopy::Written);
+    ASSERT_TRUE(FinishesWithin(kReadDeadline, [kept] { *kept = KeepFactoryCopy(ConfigImage{}); }));
+    EXPECT_EQ(*kept, FactoryCopy::AlreadyKept);
+    EXPECT_EQ(fs::symlink_status(FactoryCopyPath()).type(), before.type());
+    fs::remove_all(FactoryCopyPath());
+    fs::remove(FactoryCopyPath().string() + ".loop");
+  }
 }
 
 }  // namespace
