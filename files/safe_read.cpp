@@ -27,18 +27,6 @@ FileReadFault FaultOfOpenError(int error) {
 
 }  // namespace
 
-std::string_view DescribeFileReadFault(FileReadFault fault) {
-  switch (fault) {
-    case FileReadFault::None: return "read";
-    case FileReadFault::NotFound: return "no such file";
-    case FileReadFault::NotARegularFile: return "not a regular file";
-    case FileReadFault::PermissionDenied: return "permission denied";
-    case FileReadFault::TooLarge: return "too large";
-    case FileReadFault::ReadError: return "cannot be read";
-  }
-  return "cannot be read";
-}
-
 RegularFileReader::RegularFileReader(const std::filesystem::path& path, std::uintmax_t sizeLimit) {
   // Non-blocking: opening a FIFO for reading would otherwise wait for a writer.
   fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 namespace tolvaren {
 
@@ -24,9 +23,6 @@ enum class FileReadFault {
   TooLarge,          // over the limit for its kind
   ReadError,         // opened, but reading it failed
 };
-
-// A short English phrase for a fault, for logs and the command line.
-std::string_view DescribeFileReadFault(FileReadFault fault);
 
 // A regular file opened for reading; closed when the object goes.
 class RegularFileReader {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <random>
@@ -18,7 +17,6 @@ namespace tolvaren {
 static_assert(std::endian::native == std::endian::little);
 
 namespace {
-
 
 void Put16(std::span<std::uint8_t> out, std::size_t at, std::uint32_t value) {
   out[at] = static_cast<std::uint8_t>(value & 0xFF);
@@ -178,15 +176,13 @@ ProfileLoad LoadProfileFile(const std::filesystem::path& path, ConfigImage& imag
   // Nothing past the string area the header states is read, and never more
   // than the file holds, whatever the header claims.
   const std::uintmax_t stated = TotalSize(decoded.macroCount, decoded.textBytes);
-  std::vector<std::uint8_t> bytes;
+  std::string bytes = std::move(headerBytes);
   try {
-    std::string rest = std::move(headerBytes);
-    if (!reader.ReadUpTo(stated > rest.size() ? stated - rest.size() : 0, rest)) return ProfileLoad::CannotRead;
-    bytes.assign(rest.begin(), rest.end());
+    if (!reader.ReadUpTo(stated > bytes.size() ? stated - bytes.size() : 0, bytes)) return ProfileLoad::CannotRead;
   } catch (const std::bad_alloc&) {
     return ProfileLoad::OutOfMemory;
   }
-  return ParseProfile(bytes, image);
+  return ParseProfile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), image);
 }
 
 ProfileCheck ValidateProfileFile(const std::filesystem::path& path) {
