@@ -294,9 +294,11 @@ TEST_F(SessionTest, LightingWritesReachTheProfilesRecord) {
   EXPECT_EQ(keyboard->Area(sim::MemoryArea::ProfileParams)[RecordAddress(1, lighting_record::Brightness)], 2);
 }
 
-// Another program changes the keyboard while it is unplugged from this one;
-// the reload of the next connection brings the change in, and the factory
-// copy stays what the keyboard held when first met.
+// Another program changes the keyboard behind this one's back; the reload
+// of the next connection brings the change in, and the factory copy stays
+// what the keyboard held when first met. (The other program writes while
+// this session is idle: two conversations at once on one keyboard would
+// take each other's replies.)
 TEST_F(SessionTest, ConnectionReloadReadsWhatChangedOnTheKeyboard) {
   RecordingPort port;
   auto session = Asynchronous(port);
@@ -304,10 +306,6 @@ TEST_F(SessionTest, ConnectionReloadReadsWhatChangedOnTheKeyboard) {
   const std::string factory = testing::ReadBytes(FactoryCopyPath());
   const int slot = SomeKeySlot();
 
-  keyboard->Unplug();
-  ASSERT_TRUE(ui.RunUntil([&] { return port.connections.size() == 2; }));
-  EXPECT_FALSE(port.connections.back());
-  keyboard->Plug();
   {
     RecordingPort otherPort;
     auto other = Waiting(otherPort);
@@ -317,6 +315,14 @@ TEST_F(SessionTest, ConnectionReloadReadsWhatChangedOnTheKeyboard) {
     params[RecordAddress(2, lighting_record::ReportRate)] = 3;
     keyboard->SetArea(sim::MemoryArea::ProfileParams, params);
   }
+  {
+    const LockedImage working = session->Configuration().Working();
+    ASSERT_NE(working->Record(0, slot).Type(), KeyActionType::Disabled);
+  }
+  keyboard->Unplug();
+  ASSERT_TRUE(ui.RunUntil([&] { return port.connections.size() == 2; }));
+  EXPECT_FALSE(port.connections.back());
+  keyboard->Plug();
   ASSERT_TRUE(ui.RunUntil([&] { return port.Count(SessionIntent::Reload) == 2; }));
   EXPECT_EQ(port.Last(SessionIntent::Reload), SessionOutcome::Done);
   EXPECT_EQ(port.connections.back(), true);
@@ -351,7 +357,10 @@ TEST_F(SessionTest, KeyboardVanishingMidSendLeavesTheConfigurationUnsent) {
   EXPECT_TRUE(ended == SessionOutcome::Failed || ended == SessionOutcome::Cancelled) << int(ended);
   EXPECT_TRUE(session->Configuration().ConfigurationChanged());
   EXPECT_EQ(std::count(port.texts.begin(), port.texts.end(), text::kNoKeyboardConnected.key), 1);
-  // A waiting caller hears it from the call, and words it itself.
+  // A waiting caller hears it from the call, and words it itself. (The
+  // first session ends first: its reload of the new connection would talk
+  // to the keyboard at the same time.)
+  session->Stop();
   keyboard->Plug();
   RecordingPort waitingPort;
   auto waiting = Waiting(waitingPort);
