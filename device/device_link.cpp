@@ -5,7 +5,17 @@
 
 namespace tolvaren {
 
-DeviceLink::DeviceLink(std::shared_ptr<HidBackend> backend) : device_(std::move(backend)) {}
+DeviceLink::DeviceLink(std::shared_ptr<HidBackend> backend) : device_(std::move(backend)) {
+  device_.SetReplaceLock(&linkLock_);
+}
+
+std::unique_lock<std::timed_mutex> DeviceLink::AwaitConversation(const std::stop_token& stop) {
+  std::unique_lock lock(conversationLock_, std::defer_lock);
+  while (!stop.stop_requested()) {
+    if (lock.try_lock_for(std::chrono::milliseconds(kConversationPollMs))) return lock;
+  }
+  return lock;
+}
 
 Report DeviceLink::ToReport(const std::uint8_t* request, std::size_t length) {
   Report report{};
@@ -58,14 +68,15 @@ bool DeviceLink::ReadReply(const Header& sent, std::uint8_t* reply, std::size_t 
 }
 
 DeviceResult DeviceLink::Exchange(const std::uint8_t* request, std::size_t requestLength,
-                                  std::uint8_t* reply, std::size_t replyLength, std::size_t* bytesRead) {
+                                  std::uint8_t* reply, std::size_t replyLength, std::size_t* bytesRead,
+                                  int attempts) {
   if (bytesRead) *bytesRead = 0;
   if (!Connected()) return result::NoReply;
   const Report report = ToReport(request, requestLength);
   const Header sent = HeaderOf(report.data());
 
   std::lock_guard lock(linkLock_);
-  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+  for (int attempt = 0; attempt < std::clamp(attempts, 1, kMaxAttempts); ++attempt) {
     DropStaleReports();
     if (!WriteWhole(report)) return result::WriteFailed;
     std::size_t got = 0;
@@ -86,9 +97,10 @@ DeviceResult DeviceLink::SendWithoutReply(const std::uint8_t* request, std::size
   return WriteWhole(report) ? result::Success : result::NoReply;
 }
 
-DeviceResult DeviceLink::Command(const CommandPacket& packet, Report& reply) {
+DeviceResult DeviceLink::Command(const CommandPacket& packet, Report& reply, int attempts) {
   reply.fill(0);
-  const DeviceResult r = Exchange(packet.bytes.data(), packet.bytes.size(), reply.data(), reply.size());
+  const DeviceResult r =
+      Exchange(packet.bytes.data(), packet.bytes.size(), reply.data(), reply.size(), nullptr, attempts);
   return CommandResult(r, reply);
 }
 

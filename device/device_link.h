@@ -1,13 +1,17 @@
 #pragma once
 // The link to the keyboard's command interface: the connected flag, the
-// LinkLock that makes each exchange atomic, and the device it runs on.
+// LinkLock that makes each exchange atomic, the ConversationLock that makes a
+// whole conversation (a job, a connection's reads) the only one on the link,
+// and the device it runs on.
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <chrono>
 #include <mutex>
+#include <stop_token>
 
 #include "device/command_packet.h"
 #include "device/hid_device.h"
@@ -20,6 +24,8 @@ class DeviceLink {
   static constexpr int kWriteTimeoutMs = 1000;
   static constexpr int kReadTimeoutMs = 300;
   static constexpr int kMaxAttempts = 4;
+  // How often a waiter for the conversation looks whether it should give up.
+  static constexpr int kConversationPollMs = 20;
 
   // Without a backend the device uses the process-wide default.
   explicit DeviceLink(std::shared_ptr<HidBackend> backend = nullptr);
@@ -31,7 +37,15 @@ class DeviceLink {
     readTimeoutMs_ = readMs;
   }
   // Held for each whole exchange; never take another lock while holding it.
+  // The device replaces its connection under it too.
   std::mutex& LinkLock() { return linkLock_; }
+  // Held for a whole conversation by the one thread making it (the device
+  // job queue's worker for each job, the presence monitor for its
+  // connection reads), so that nothing else lands between a BeginTransfer
+  // and its EndTransfer. Taken before the LinkLock, never while holding it.
+  std::timed_mutex& ConversationLock() { return conversationLock_; }
+  // Waits for the conversation; nothing (and no lock) once stop is requested.
+  std::unique_lock<std::timed_mutex> AwaitConversation(const std::stop_token& stop);
 
   bool Connected() const { return connected_.load(std::memory_order_acquire); }
   void SetConnected(bool connected) { connected_.store(connected, std::memory_order_release); }
@@ -44,13 +58,14 @@ class DeviceLink {
   // deadline. Success once the reply is read; WriteFailed when a write fails
   // or goes out short; NoReply when not connected or no reply came.
   DeviceResult Exchange(const std::uint8_t* request, std::size_t requestLength, std::uint8_t* reply,
-                        std::size_t replyLength, std::size_t* bytesRead = nullptr);
+                        std::size_t replyLength, std::size_t* bytesRead = nullptr, int attempts = kMaxAttempts);
   // Writes the request once and reads nothing: NoReply when not connected,
   // else Success when the write went out and NoReply when it did not.
   DeviceResult SendWithoutReply(const std::uint8_t* request, std::size_t requestLength);
 
-  // Exchanges a framed command and applies the command-result rule to its reply.
-  DeviceResult Command(const CommandPacket& packet, Report& reply);
+  // Exchanges a framed command and applies the command-result rule to its
+  // reply; attempts below kMaxAttempts give up sooner (a send cut short).
+  DeviceResult Command(const CommandPacket& packet, Report& reply, int attempts = kMaxAttempts);
 
  private:
   static Report ToReport(const std::uint8_t* request, std::size_t length);
@@ -62,8 +77,9 @@ class DeviceLink {
   bool IsStraggler(const Header& sent, const std::uint8_t* reply) const;
   void RememberUnanswered(const Header& sent);
 
-  HidDevice device_;
   std::mutex linkLock_;
+  std::timed_mutex conversationLock_;
+  HidDevice device_;
   std::atomic<bool> connected_{false};
   int writeTimeoutMs_ = kWriteTimeoutMs;
   int readTimeoutMs_ = kReadTimeoutMs;
