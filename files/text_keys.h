@@ -99,6 +99,7 @@ struct TextKey {
   X(kRestoreDefaultsConfirm, Text, "MAIN_PROMPT_DEFAULT", "") \
   X(kProfileFileNotLoaded, Text, "MAIN_PROMPT_INPORT", "") \
   X(kConfigurationNotKept, Text, "MAIN_READ_BACK_MISMATCH", "") \
+  X(kResendPendingConfirm, Text, "MAIN_PENDING_SEND_PROMPT", "") \
   X(kLightingPanelSwitch, Text, "MAIN_SWITCH_COLOR_TEXT", "") \
   X(kKeyFunctionsPanelSwitch, Text, "MAIN_SWITCH_FUNCTION_TEXT", "") \
   X(kMediaPageHint, Text, "MEDIA_EDIT_TISHI", "") \
