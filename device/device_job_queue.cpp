@@ -58,7 +58,10 @@ class DeviceJobQueue::Running final : public JobContext, public ExchangeObserver
 
   bool BeforeExchange() override { return !cancelled_.load(); }
   void AfterExchange(DeviceResult result) override {
-    if (cutShortOnFailure_.load() && (result == result::NoReply || result == result::WriteFailed)) CancelJob();
+    if (cutShortOnFailure_.load() && (result == result::NoReply || result == result::WriteFailed)) {
+      queue_.drainCutShort_ = true;
+      CancelJob();
+    }
     ++activity_.done;
     if (activity_.Percent() != reportedPercent_) ReportProgress();
   }
@@ -172,7 +175,6 @@ void DeviceJobQueue::Stop() {
 
 bool DeviceJobQueue::Drain(std::chrono::milliseconds deadline) {
   std::deque<Entry> dropped;
-  bool endedOnItsOwn = true;
   {
     std::unique_lock lock(mutex_);
     draining_ = true;
@@ -180,7 +182,7 @@ bool DeviceJobQueue::Drain(std::chrono::milliseconds deadline) {
     if (running_) running_->SetCutShortOnFailure();
     else if (runningId_ != 0) cancelTaken_ = true;  // taken but not begun: it need not begin
     if (!jobEnded_.wait_for(lock, deadline, [&] { return runningId_ == 0; })) {
-      endedOnItsOwn = false;
+      drainCutShort_ = true;
       if (running_) running_->CancelJob();
       // The EndTransfer of a cut-short job is sent without retries: a short wait.
       jobEnded_.wait_for(lock, std::chrono::milliseconds(DeviceLink::kWriteTimeoutMs + DeviceLink::kReadTimeoutMs),
@@ -189,7 +191,7 @@ bool DeviceJobQueue::Drain(std::chrono::milliseconds deadline) {
   }
   for (Entry& e : dropped) Finish(e.job, {JobEnd::Cancelled, result::Cancelled});
   Stop();
-  return endedOnItsOwn;
+  return !drainCutShort_.load();
 }
 
 bool DeviceJobQueue::Busy() const {

@@ -138,7 +138,7 @@ class DeviceJobQueue {
   // while the keyboard answers. It is cut short (between two exchanges, its
   // transfer still closed) once an exchange fails or the deadline has
   // passed. Then Stop(). True when the running job (if any) ended on its
-  // own. Call it from the thread that calls Stop(), not from a job.
+  // own, not cut short. Call it from the thread that calls Stop(), not from a job.
   bool Drain(std::chrono::milliseconds deadline);
 
   // A job is running or queued.
@@ -172,6 +172,7 @@ class DeviceJobQueue {
   bool stopping_ = false;
   // Drain(): queued jobs dropped, the running one cut short when an exchange fails.
   bool draining_ = false;
+  std::atomic<bool> drainCutShort_{false};  // a job was cut short while draining
   std::condition_variable jobEnded_;
   std::thread worker_;  // last: starts once the members above exist
 };
