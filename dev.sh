@@ -5,6 +5,8 @@
 #                              keyboard when none is plugged in and no ARGS)
 #   ./dev.sh test              install, build and run every test (ctest)
 #   ./dev.sh build             install and build only
+#   ./dev.sh package           install, then build and check the Debian
+#                              package (build-deb/tolvaren_VERSION_ARCH.deb)
 #   ./dev.sh fuzz [SECONDS]    build the fuzz targets with clang's libFuzzer
 #                              (into build-fuzz/) and run each for SECONDS
 #                              (default 60), starting from fuzz/corpus/
@@ -17,9 +19,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config git python3
-          qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
+          qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-wayland libgl-dev libxcb1-dev
           libudev-dev libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth trayer x11-utils xdotool desktop-file-utils)
+          xvfb xauth trayer x11-utils xdotool desktop-file-utils
+          fonts-wqy-microhei
+          scdoc man-db appstream shared-mime-info libglib2.0-bin file
+          dpkg-dev lintian weston fish)
 
 install_missing() {
   local missing=() p
@@ -116,5 +121,9 @@ case "$cmd" in
     exec "$BUILD_DIR/bin/tolvaren" "$@"
     ;;
   fuzz) fuzz_all "$@" ;;
-  *) echo "usage: $0 start|test|build|fuzz [SECONDS]" >&2; exit 2 ;;
+  package)
+    install_missing
+    exec packaging/build_deb.sh
+    ;;
+  *) echo "usage: $0 start|test|build|package|fuzz [SECONDS]" >&2; exit 2 ;;
 esac

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace tolvaren {
 namespace {
@@ -53,6 +55,10 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       line.stateFile = std::string(arg.substr(11));
     } else if (TakeValueOption(args, i, "--show-skin", line.showSkin, line.error) ||
                TakeValueOption(args, i, "--screenshot", line.screenshot, line.error)) {
+    } else if (std::error_code error; line.profileFile.empty() && !arg.starts_with('-') &&
+               std::filesystem::is_regular_file(std::filesystem::path(arg), error)) {
+      // Absolute, so that a running instance in another folder finds it too.
+      line.profileFile = std::filesystem::absolute(std::filesystem::path(arg), error).lexically_normal().string();
     } else {
       line.ignored.emplace_back(arg);
     }
@@ -65,7 +71,7 @@ std::string UsageText(std::string_view programName) {
   std::string text = "Usage: ";
   text += programName;
   text +=
-      " [OPTION]...\n"
+      " [OPTION]... [FILE]\n"
       "Configures the Halvoren Q318-RGB Keyboard from the system tray.\n"
       "\n"
       "  /Start, --start         stay in the tray when the keyboard is found\n"
@@ -78,7 +84,10 @@ std::string UsageText(std::string_view programName) {
       "  -h, --help              show this help and exit\n"
       "      --version           show the version and exit\n"
       "\n"
-      "A second start brings the running instance's window to the front and ends.\n";
+      "With FILE, a profile file, the window opens and asks whether to restore it\n"
+      "to the keyboard.\n"
+      "A second start brings the running instance's window to the front (and hands\n"
+      "it FILE) and ends.\n";
   return text;
 }
 

@@ -1,7 +1,9 @@
 // The desktop program's command line.
 //
 // "/Start" and "/Kill" are the program's own switches, accepted in any case and
-// also as --start and --kill. Anything the program does not know is ignored, so
+// also as --start and --kill. An argument that names an existing file is a
+// profile file to offer for restoring (the file manager's "open with"); the
+// first one counts. Anything else the program does not know is ignored, so
 // that a shortcut or an autostart entry written for another version still
 // starts it.
 #pragma once
@@ -22,6 +24,7 @@ struct CommandLine {
   std::string stateFile;  // its memory, with --simulate=FILE
   std::string showSkin;   // --show-skin WINDOW: the skin viewer
   std::string screenshot; // --screenshot FILE (skin viewer)
+  std::string profileFile;  // FILE: its absolute path
   std::vector<std::string> ignored;  // arguments the program does not know
   std::string error;                 // an option that lacks its value
 };

@@ -1,6 +1,7 @@
 // tolvaren: the desktop program. It lives in the tray and configures the
 // keyboard; see --help.
 #include <QApplication>
+#include <QFile>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -55,8 +56,12 @@ int main(int argc, char** argv) {
   auto instance = std::make_unique<tolvaren::SingleInstance>();
   // "/Kill" hands KILL to a running instance; without one the program
   // starts as usual. Otherwise a running instance is asked to open its window.
-  const auto request = early.kill ? tolvaren::InstanceRequest::Kill : tolvaren::InstanceRequest::Open;
-  if (instance->Acquire(request) == tolvaren::SingleInstance::Outcome::Forwarded) return 0;
+  // A profile file goes to the running instance, which offers to restore it.
+  const auto request = early.kill                  ? tolvaren::InstanceRequest::Kill
+                       : early.profileFile.empty() ? tolvaren::InstanceRequest::Open
+                                                   : tolvaren::InstanceRequest::OpenFile;
+  const QString file = QFile::decodeName(QByteArray::fromStdString(early.profileFile));
+  if (instance->Acquire(request, file) == tolvaren::SingleInstance::Outcome::Forwarded) return 0;
 
   QApplication app(argc, argv);
   // The system's fonts and the picture readers load on another thread while
@@ -67,7 +72,9 @@ int main(int argc, char** argv) {
   tolvaren::ApplyDarkTheme(app);
   QApplication::setApplicationName(QStringLiteral("tolvaren"));
   QApplication::setApplicationVersion(QStringLiteral(TOLVAREN_VERSION));
-  QApplication::setDesktopFileName(QStringLiteral("tolvaren"));
+  // The application id: the desktop file's name, and the Wayland app id that
+  // matches the window to it (on X11 the window's class "tolvaren" does).
+  QApplication::setDesktopFileName(QStringLiteral("org.tolvaren.Tolvaren"));
   // The program lives on in the tray with every window hidden.
   QApplication::setQuitOnLastWindowClosed(false);
   tolvaren::InitAppPaths(QApplication::applicationDirPath().toStdString());

@@ -9,6 +9,7 @@
 
 #include "files/language.h"
 #include "files/paths.h"
+#include "files/text_keys.h"
 #include "profiles/profile_file.h"
 #include "ui/control_ids.h"
 #include "ui/png_button.h"
@@ -70,7 +71,12 @@ bool CTolvaren_DlgProfile::Initialize() {
     controls_.Build(*this, ProfileWindowSkin(), faces_, pictures_);
     QTreeWidget* list = List();
     list->setColumnCount(3);
-    list->setHeaderLabels({QStringLiteral("Active"), QStringLiteral("Name"), QStringLiteral("Folder")});
+    const int language = GetLanguageIndex();
+    QStringList headers;
+    for (const TextKey* key : {&text::kProfileColumnActive, &text::kProfileColumnName, &text::kProfileColumnFolder}) {
+      headers << QString::fromStdString(GetText(*key, language));
+    }
+    list->setHeaderLabels(headers);
     list->setColumnWidth(kCheckColumn, 60);
     list->setColumnWidth(kNameColumn, 120);
     list->setColumnWidth(kFolderColumn, 230);

@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -24,9 +25,12 @@ constexpr char kLockName[] = "tolvaren.lock";
 constexpr char kSocketName[] = "tolvaren.socket";
 constexpr QByteArrayView kOpen = "OPEN\n";
 constexpr QByteArrayView kKill = "KILL\n";
+constexpr QByteArrayView kFile = "FILE ";
 constexpr QByteArrayView kAnswer = "0\n";
-// A request is one short line; anything longer is not ours.
-constexpr qsizetype kMaxRequest = 16;
+// A request is one line, at most a FILE with a long path in percent
+// encoding; anything longer is not ours.
+constexpr qsizetype kMaxRequest = SingleInstance::kMaxRequestBytes;
+static_assert(kMaxRequest == kFile.size() + 3 * SingleInstance::kMaxPathBytes + 1);
 constexpr int kWritePatienceMs = 1000;
 
 // A folder the user owns, that nobody else may enter or write.
@@ -108,7 +112,19 @@ QString SingleInstance::SocketPath() const { return folder_ + QLatin1Char('/') +
 
 QString SingleInstance::LockPath() const { return folder_ + QLatin1Char('/') + QLatin1String(kLockName); }
 
-SingleInstance::Outcome SingleInstance::Acquire(InstanceRequest request) {
+SingleInstance::Outcome SingleInstance::Acquire(InstanceRequest request, const QString& file) {
+  QByteArray line;
+  switch (request) {
+    case InstanceRequest::Open: line = kOpen.toByteArray(); break;
+    case InstanceRequest::Kill: line = kKill.toByteArray(); break;
+    case InstanceRequest::OpenFile: {
+      const QByteArray path = QFile::encodeName(file);
+      // A path too long to hand over opens the window all the same.
+      if (path.isEmpty() || path.size() > kMaxPathBytes) line = kOpen.toByteArray();
+      else line = kFile.toByteArray() + path.toPercentEncoding("/") + '\n';
+      break;
+    }
+  }
   // Without a private folder there is nothing safe to share with another start:
   // run on our own.
   if (!folderUsable_) return Outcome::Primary;
@@ -124,7 +140,7 @@ SingleInstance::Outcome SingleInstance::Acquire(InstanceRequest request) {
       lockFd_ = fd;
       return Outcome::Primary;
     }
-    if (Forward(request)) break;
+    if (Forward(line)) break;
     if (patience.hasExpired()) {
       qWarning("tolvaren: another instance holds %s but does not answer", qPrintable(LockPath()));
       break;
@@ -165,7 +181,7 @@ bool SingleInstance::Listen() {
   return true;
 }
 
-bool SingleInstance::Forward(InstanceRequest request) {
+bool SingleInstance::Forward(const QByteArray& line) {
   const auto address = SocketAddress(SocketPath());
   if (!address) return false;
   PollChannel channel(NewSocket(), std::make_unique<SocketIo>());
@@ -176,7 +192,6 @@ bool SingleInstance::Forward(InstanceRequest request) {
   while (connected != 0 && errno == EINTR);
   if (connected != 0 && errno != EISCONN) return false;
 
-  const QByteArrayView line = request == InstanceRequest::Kill ? kKill : kOpen;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
   for (std::size_t sent = 0; sent < static_cast<std::size_t>(line.size());) {
     const IoResult written = channel.Write(bytes + sent, line.size() - sent, kWritePatienceMs);
@@ -210,9 +225,9 @@ void SingleInstance::OnNewConnection() {
 void SingleInstance::OnReadable(Connection* connection) {
   // Only what can still belong to the request is read: a peer that sends
   // without end costs no memory.
-  char buffer[kMaxRequest];
+  char buffer[1024];
   while (!connection->received.contains('\n') && connection->received.size() < kMaxRequest) {
-    const auto room = static_cast<std::size_t>(kMaxRequest - connection->received.size());
+    const auto room = std::min(sizeof buffer, static_cast<std::size_t>(kMaxRequest - connection->received.size()));
     const ssize_t n = ::recv(connection->fd, buffer, room, 0);
     if (n > 0) {
       connection->received.append(buffer, n);
@@ -237,8 +252,14 @@ void SingleInstance::OnReadable(Connection* connection) {
   }
   const QByteArrayView line = QByteArrayView(connection->received).first(end + 1);
   const QPointer<Connection> alive(connection);
-  if (line == kOpen) emit openRequested();
-  else if (line == kKill) emit killRequested();
+  if (line == kOpen) {
+    emit openRequested();
+  } else if (line == kKill) {
+    emit killRequested();
+  } else if (line.startsWith(kFile) && line.size() > kFile.size() + 1) {
+    const QByteArrayView encoded = line.sliced(kFile.size(), line.size() - kFile.size() - 1);
+    emit fileOpenRequested(QFile::decodeName(QByteArray::fromPercentEncoding(encoded.toByteArray())));
+  }
   // A slot that destroyed this instance took the connection with it.
   if (!alive) return;
   // Any other request is ignored, and answered like the others. A start that

@@ -4,13 +4,15 @@
 // process) and listens on a local socket, both in
 // a folder only the user can enter ($XDG_RUNTIME_DIR, else a private folder in
 // the temporary folder). A later start that cannot take the lock connects to
-// the socket, hands over its request (OPEN, or KILL for "/Kill") and waits
+// the socket, hands over its request (OPEN, KILL for "/Kill", or FILE with a
+// profile file to offer for restoring) and waits
 // until the first instance has handled it; then it ends. The lock decides who
 // is first, so two programs started at the same moment end with one running.
 //
 // The socket is a plain AF_UNIX stream socket, so that a later start needs
 // neither a QCoreApplication nor QtNetwork: it connects, writes one line
-// ("OPEN\n" or "KILL\n") and waits for the answer "0\n". The instance reads
+// ("OPEN\n", "KILL\n", or "FILE " and the file's path percent-encoded, so
+// that it holds no line break) and waits for the answer "0\n". The instance reads
 // each connection without blocking, takes one line from it, answers once the
 // signals' slots have returned and closes it; an unknown line is answered and
 // ignored, a line too long to be a request is cut off unanswered.
@@ -25,7 +27,7 @@ class QSocketNotifier;
 
 namespace tolvaren {
 
-enum class InstanceRequest { Open, Kill };
+enum class InstanceRequest { Open, Kill, OpenFile };
 
 // The per-user folder of the lock and the socket, created when needed; nothing
 // when no folder safe for it exists (not owned by the user, or open to others).
@@ -47,8 +49,8 @@ class SingleInstance : public QObject {
   // Becomes the instance, or hands `request` to the running one. A running
   // instance that does not answer within a few seconds counts as handed over
   // (the request is lost, as with a window that cannot be found). Needs
-  // neither a QCoreApplication nor a display.
-  Outcome Acquire(InstanceRequest request);
+  // neither a QCoreApplication nor a display. `file`: the path of OpenFile.
+  Outcome Acquire(InstanceRequest request, const QString& file = {});
   // The instance starts taking requests from later starts (signals below);
   // needs the QCoreApplication's event loop on this thread. False when the
   // socket cannot be made (or its path is too long for one); the lock is kept
@@ -65,17 +67,23 @@ class SingleInstance : public QObject {
   // for its answer.
   static constexpr int kConnectPatienceMs = 5000;
   static constexpr int kAnswerPatienceMs = 10000;
+  // The longest path a FILE request carries (longer ones are sent as OPEN),
+  // and the longest request line: a longer one is cut off unanswered.
+  static constexpr qsizetype kMaxPathBytes = 4096;
+  static constexpr qsizetype kMaxRequestBytes = 5 + 3 * kMaxPathBytes + 1;
 
  signals:
   // Emitted on the user-interface thread; the waiting start is answered once
   // the connected slots have returned.
   void openRequested();
   void killRequested();
+  // A later start was given a profile file (its absolute path).
+  void fileOpenRequested(const QString& path);
 
  private:
   class Connection;
 
-  bool Forward(InstanceRequest request);
+  bool Forward(const QByteArray& line);
   void OnNewConnection();
   void OnReadable(Connection* connection);
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -34,7 +35,9 @@ bool StartAgent(const QString& programFolder) {
 }
 
 CTolvarenApp::CTolvarenApp(CommandLine commandLine, std::unique_ptr<SingleInstance> instance)
-    : commandLine_(std::move(commandLine)), instance_(std::move(instance)) {}
+    : commandLine_(std::move(commandLine)), instance_(std::move(instance)) {
+  pendingFilesTimer_.callOnTimeout([this] { OfferPendingFiles(); });
+}
 
 CTolvarenApp::~CTolvarenApp() {
   // The window stops the device threads before the link they use goes.
@@ -70,6 +73,8 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   dialog_ = std::make_unique<CTolvarenDlg>(CTolvarenDlg::Services{*link_, state_, backend_});
   QObject::connect(instance_.get(), &SingleInstance::openRequested, dialog_.get(), &CTolvarenDlg::OpenCommand);
   QObject::connect(instance_.get(), &SingleInstance::killRequested, dialog_.get(), &CTolvarenDlg::ExitProcedure);
+  QObject::connect(instance_.get(), &SingleInstance::fileOpenRequested, dialog_.get(),
+                   [this](const QString& path) { OfferFile(QFile::encodeName(path).toStdString()); });
   dialog_->SetInstanceRelease([this] { instance_->Release(); });
   RemoveOldDecodedPictures();
   editor_ = std::make_unique<CompositeEditor>(*dialog_);
@@ -84,7 +89,33 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   dialog_->SetCompositeEditor(editor_.get());
   QObject::connect(dialog_.get(), &CTolvarenDlg::exited, qApp, [] { QCoreApplication::exit(0); });
   if (!dialog_->Initialize()) return StartResult::Failed;
+  if (!commandLine_.profileFile.empty()) OfferFile(commandLine_.profileFile);
   return StartResult::Running;
+}
+
+void CTolvarenApp::OfferFile(const std::filesystem::path& path) {
+  pendingFiles_.push_back(path);
+  // Until the first search is done "not connected" may only mean "not yet".
+  if (!pendingFilesTimer_.isActive()) pendingFilesTimer_.start(state_.firstSearchDone ? 0 : kPendingFileCheckMs);
+}
+
+void CTolvarenApp::OfferPendingFiles() {
+  // The connection's reload replaces the working configuration when it is
+  // in: a restore waits until it is, or the reload would undo it.
+  if (!state_.firstSearchDone || !dialog_ || dialog_->Jobs().Busy() || dialog_->BusyIndicatorShown()) return;
+  pendingFilesTimer_.stop();
+  // A question runs the event loop, which may bring more files: they wait
+  // until it is answered, one question at a time.
+  if (offeringFiles_) return;
+  offeringFiles_ = true;
+  std::vector<std::filesystem::path> files;
+  files.swap(pendingFiles_);
+  for (const std::filesystem::path& file : files) {
+    if (dialog_->Exited()) break;
+    dialog_->OfferRestore(file);
+  }
+  offeringFiles_ = false;
+  if (!pendingFiles_.empty() && !dialog_->Exited()) pendingFilesTimer_.start(0);
 }
 
 int CTolvarenApp::Run() {

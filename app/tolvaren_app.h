@@ -6,7 +6,10 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "app/command_line.h"
 #include "device/device_link.h"
@@ -30,6 +33,10 @@ bool StartAgent(const QString& programFolder);
 // ($XDG_CACHE_HOME/tolvaren/pictures) if it is there.
 void RemoveOldDecodedPictures();
 
+// How often a profile file given at the start looks whether the first search
+// for the keyboard is done.
+inline constexpr int kPendingFileCheckMs = 50;
+
 class CTolvarenApp {
  public:
   enum class StartResult {
@@ -48,6 +55,15 @@ class CTolvarenApp {
   // Start, then the event loop; the exit status.
   int Run();
 
+  // Offers a profile file for restoring (CTolvarenDlg::OfferRestore) once the
+  // first search for the keyboard has told whether it is there and no
+  // conversation with it is under way; from the event loop, so that a later
+  // start that handed the file over is answered without waiting for the
+  // question.
+  void OfferFile(const std::filesystem::path& path);
+  // Files waiting for the first search.
+  std::size_t PendingFiles() const { return pendingFiles_.size(); }
+
   CTolvarenDlg* Dialog() { return dialog_.get(); }
   PresenceState& State() { return state_; }
   // The demo mode's keyboard; nullptr with a real one.
@@ -55,6 +71,7 @@ class CTolvarenApp {
 
  private:
   bool ChooseKeyboard();
+  void OfferPendingFiles();
 
   CommandLine commandLine_;
   std::shared_ptr<sim::SimulatedKeyboard> keyboard_;
@@ -65,6 +82,9 @@ class CTolvarenApp {
   std::unique_ptr<CTolvarenDlg> dialog_;
   // Key clicks of the window open the key editor through it.
   std::unique_ptr<CompositeEditor> editor_;
+  std::vector<std::filesystem::path> pendingFiles_;
+  bool offeringFiles_ = false;
+  QTimer pendingFilesTimer_;
 };
 
 }  // namespace tolvaren

@@ -400,9 +400,17 @@ void CTolvarenDlg::OkCommand() {
   HideToTray();
 }
 
-bool CTolvarenDlg::AskYesNo(const TextKey& question) {
-  QMessageBox box(QMessageBox::Question, QString(), Text(question, languageIndex_),
-                  QMessageBox::Yes | QMessageBox::No, this);
+bool CTolvarenDlg::OfferRestore(const std::filesystem::path& path) {
+  OpenCommand();
+  if (exited_ || !state_.lastNotifiedConnected.load()) return false;
+  const QString name = QString::fromStdString(path.filename().string());
+  return AskYesNo(text::kRestoreFileConfirm, name) && RestoreFile(path);
+}
+
+bool CTolvarenDlg::AskYesNo(const TextKey& question, const QString& argument) {
+  QString message = Text(question, languageIndex_);
+  if (!argument.isNull()) message.replace(QStringLiteral("%s"), argument);
+  QMessageBox box(QMessageBox::Question, QString(), message, QMessageBox::Yes | QMessageBox::No, this);
   box.setDefaultButton(QMessageBox::No);
   box.setProperty(kTextKeyProperty, QString::fromUtf8(question.key.data(), qsizetype(question.key.size())));
   return box.exec() == QMessageBox::Yes;

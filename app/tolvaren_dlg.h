@@ -145,6 +145,11 @@ class CTolvarenDlg : public CBaseDialog,
   // the configuration counts as unchanged afterwards whatever the send
   // reported, unless the keyboard did not keep it. False when the file was refused.
   bool RestoreFile(const std::filesystem::path& path);
+  // A profile file the program was started with (or handed by a later
+  // start): the Open command, then, with the keyboard connected, the question
+  // "MAIN_PROMPT_RESTORE_FILE" naming the file (No the default); Yes restores
+  // it. False when nothing was restored.
+  bool OfferRestore(const std::filesystem::path& path);
 
   // OK: Apply, then hide.
   void OkCommand();
@@ -270,7 +275,8 @@ class CTolvarenDlg : public CBaseDialog,
   void ShowProgress();
   void ShowApplyState(bool changed);
   void WireControls();
-  bool AskYesNo(const TextKey& question);
+  // `argument`, when given, is put for the question's %s.
+  bool AskYesNo(const TextKey& question, const QString& argument = {});
   void SubmitActiveProfile(int slot);
   void ShowFlipSetting();
   void ShowKeyboardState(int activeProfile);

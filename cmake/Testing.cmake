@@ -5,8 +5,22 @@
 #     each labelled with the executable's name (ctest -L NAME runs them).
 #   tolvaren_qtest(NAME SOURCES a.cpp LIBS lib1)
 #     a Qt Test executable run on the offscreen platform.
+#   tolvaren_tests_in_us_english()
+#     at the end of a folder's CMakeLists: its other tests too see the locale below.
+#
+# Every test runs in the C locale, so that the program shows its US English
+# texts whatever the locale of the one who runs the tests; a test of another
+# language sets its own.
 find_package(GTest REQUIRED)
 include(GoogleTest)
+set(TOLVAREN_TEST_LOCALE "LC_ALL=set:C.UTF-8")  # an ENVIRONMENT_MODIFICATION
+
+function(tolvaren_tests_in_us_english)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  if(tests)
+    set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT_MODIFICATION "${TOLVAREN_TEST_LOCALE}")
+  endif()
+endfunction()
 
 function(tolvaren_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -15,7 +29,8 @@ function(tolvaren_gtest name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "TOLVAREN_PROGRAM_DIR=${TOLVAREN_DATA_OUTPUT_DIR}" LABELS ${name}
+    PROPERTIES ENVIRONMENT "TOLVAREN_PROGRAM_DIR=${TOLVAREN_DATA_OUTPUT_DIR}"
+               ENVIRONMENT_MODIFICATION "${TOLVAREN_TEST_LOCALE}" LABELS ${name}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -27,5 +42,6 @@ function(tolvaren_qtest name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOLVAREN_PROGRAM_DIR=${TOLVAREN_DATA_OUTPUT_DIR}"
+    ENVIRONMENT_MODIFICATION "${TOLVAREN_TEST_LOCALE}"
     TIMEOUT 300)
 endfunction()

@@ -52,6 +52,7 @@ void PresenceMonitor::Run(std::stop_token stop) {
         firstReportPending = false;
         ConnectionNotice(link_.Connected(), stop);
         if (!link_.Connected()) state_.autoOpenDone = true;
+        state_.firstSearchDone = true;
       }
     }
     changes.Wait(worker_, link_.Connected() ? kWatchIntervalMs : kSearchIntervalMs, stop);

@@ -25,6 +25,9 @@ struct PresenceState {
   // "/Start", by the first connection notice, and when the keyboard is absent
   // at the first search.
   std::atomic<bool> autoOpenDone{false};
+  // Set once the presence monitor's first search has been told (connected
+  // or not): from then on lastNotifiedConnected says whether a keyboard is there.
+  std::atomic<bool> firstSearchDone{false};
   ActiveProfileCache activeProfile;
   // Bytes of macro memory in the keyboard (DeviceInfoBlock byte 11 x 128),
   // read at each connection; 0 until then.

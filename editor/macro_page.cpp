@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 #include "config/workspace.h"
@@ -365,12 +366,14 @@ void MacroPage::UpdateMeter() {
   if (meter_ == nullptr) return;
   const std::size_t capacity = options_.macroCapacity ? options_.macroCapacity() : 0;
   const MacroMemoryUse use = MeasureMacroMemory(editor_.Macros(), capacity);
-  QString shown = use.CapacityKnown()
-                      ? QStringLiteral("%1 / %2 B (%3 B without names)")
-                            .arg(use.sizes.full)
-                            .arg(use.capacity)
-                            .arg(use.sizes.bare)
-                      : QStringLiteral("%1 B (%2 B without names)").arg(use.sizes.full).arg(use.sizes.bare);
+  const auto bytes = [](std::size_t count) { return TextArg(static_cast<std::int64_t>(count)); };
+  const std::string text =
+      use.CapacityKnown()
+          ? FormatText(GetText(text::kMacroMemoryUse, options_.languageIndex),
+                       {bytes(use.sizes.full), bytes(use.capacity), bytes(use.sizes.bare)})
+          : FormatText(GetText(text::kMacroMemoryUseUnknownCapacity, options_.languageIndex),
+                       {bytes(use.sizes.full), bytes(use.sizes.bare)});
+  QString shown = QString::fromStdString(text);
   if (use.fit == MacroAreaFit::DoesNotFit) shown = Text(text::kMacrosDoNotFit) + QStringLiteral(" ") + shown;
   meter_->setText(shown);
   meter_->setStyleSheet(use.fit == MacroAreaFit::DoesNotFit ? QStringLiteral("color: red") : QString());

@@ -14,11 +14,6 @@
 namespace tolvaren {
 namespace {
 
-// English of the United Kingdom, Australia, Canada, New Zealand, Ireland, South
-// Africa, Jamaica, the Caribbean, Belize and Trinidad: shown as US English.
-constexpr std::array<int, 10> kEnglishVariants{2057, 3081, 4105, 5129, 6153,
-                                               7177, 8201, 9225, 10249, 11273};
-
 struct LocaleId {
   std::string_view language;
   std::string_view territory;  // empty: the language's main id
@@ -61,7 +56,8 @@ const std::filesystem::path& LanguageFileOf(std::size_t slot) {
 }
 
 std::string TextOf(std::string_view section, std::string_view key, int index) {
-  const std::size_t slot = (index < 0 || index > 3) ? 0 : static_cast<std::size_t>(index);
+  const std::size_t slot =
+      (index < 0 || static_cast<std::size_t>(index) >= kSupportedLanguages.size()) ? 0 : static_cast<std::size_t>(index);
   const auto text = FindIniString(LanguageFileOf(slot), section, key);
   return text ? *text : std::string(kMissingText);
 }
@@ -92,29 +88,26 @@ int SystemLanguageId() {
   return kEnglishUs;
 }
 
+int SupportedLanguageOf(int languageId) {
+  // The low ten bits of a Windows language id name the language, the rest its territory.
+  constexpr int kPrimaryLanguageMask = 0x3FF;
+  for (const int supported : kSupportedLanguages) {
+    if ((supported & kPrimaryLanguageMask) == (languageId & kPrimaryLanguageMask)) return supported;
+  }
+  return kEnglishUs;
+}
+
 int GetLanguageId() {
   const auto stored = ReadLanguageSetting();
   if (!stored) WriteLanguageSetting(0);  // absent or of the wrong type
   if (stored && *stored != 0) return static_cast<int>(*stored);
-
-  int id = SystemLanguageId();
-  if (std::find(kEnglishVariants.begin(), kEnglishVariants.end(), id) != kEnglishVariants.end()) {
-    id = kEnglishUs;
-  }
-  // Only the first three slots count, and an empty slot (0) is no language.
-  if (id == 0 || std::find(kSupportedLanguages.begin(), kSupportedLanguages.begin() + 3, id) ==
-                     kSupportedLanguages.begin() + 3) {
-    id = kEnglishUs;
-  }
-  WriteLanguageSetting(static_cast<std::uint32_t>(id));
-  return id;
+  return SupportedLanguageOf(SystemLanguageId());
 }
 
 int GetLanguageIndex() {
-  const int id = GetLanguageId();
-  const auto end = kSupportedLanguages.begin() + 3;
-  const auto found = std::find(kSupportedLanguages.begin(), end, id);
-  return found == end ? 0 : static_cast<int>(found - kSupportedLanguages.begin());
+  const int shown = SupportedLanguageOf(GetLanguageId());
+  const auto found = std::find(kSupportedLanguages.begin(), kSupportedLanguages.end(), shown);
+  return static_cast<int>(found - kSupportedLanguages.begin());
 }
 
 std::string GetLangText(std::string_view key, int index) { return TextOf("TEXT", key, index); }

@@ -14,8 +14,14 @@ namespace tolvaren {
 
 inline constexpr std::string_view kMissingText = "#Error";
 inline constexpr int kEnglishUs = 1033;
-// The languages the product offers, by language index; empty slots are 0.
-inline constexpr std::array<int, 4> kSupportedLanguages{kEnglishUs, 0, 0, 0};
+inline constexpr int kChineseSimplified = 2052;
+inline constexpr int kGerman = 1031;
+inline constexpr int kFrench = 1036;
+inline constexpr int kSpanish = 3082;
+inline constexpr int kJapanese = 1041;
+// The languages the program ships a language file for, by language index.
+inline constexpr std::array<int, 6> kSupportedLanguages{kEnglishUs, kChineseSimplified, kGerman,
+                                                        kFrench,    kSpanish,           kJapanese};
 
 // The Windows language id of a POSIX locale name such as "de_DE.UTF-8"; the
 // language's main id when the territory is unknown; 1033 for "C", "POSIX" and
@@ -24,14 +30,20 @@ int LanguageIdFromLocale(std::string_view locale);
 // The system's language from LC_ALL, LC_MESSAGES or LANG (the first one set).
 int SystemLanguageId();
 
-// The user-interface language: the stored LANGUAGE value when one was chosen,
-// otherwise the system language reduced to a supported one (and stored).
+// The supported language a language id is shown in: the one of the same
+// primary language (de_AT gives German, en_GB English), else US English.
+int SupportedLanguageOf(int languageId);
+
+// The user-interface language: the stored LANGUAGE value when the user chose
+// one, otherwise the system language reduced to a supported one. The latter is
+// not stored, so that the program follows a change of the locale.
 int GetLanguageId();
-// The position of GetLanguageId() among the supported languages, 0 when absent.
+// The position among the supported languages of the one GetLanguageId() is
+// shown in (see SupportedLanguageOf).
 int GetLanguageIndex();
 
 // Texts of sections [TEXT], [LIGHT] and [MODE] in the language file of
-// kSupportedLanguages[index] (an index outside 0..3 counts as 0), cut to 259 characters.
+// kSupportedLanguages[index] (an index outside 0..5 counts as 0), cut to 259 characters.
 std::string GetLangText(std::string_view key, int index);
 std::string GetLightText(std::string_view key, int index);
 std::string GetModeText(std::string_view key, int index);

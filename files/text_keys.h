@@ -77,6 +77,8 @@ struct TextKey {
   X(kMacroKeyColumn, Text, "MACRO_KEYS_TISHI", "") \
   X(kMacroActionColumn, Text, "MACRO_ACTION_TISHI", "") \
   X(kMacroNameLabel, Text, "MACRO_NAME_SETTING", "") \
+  X(kMacroMemoryUse, Text, "MACRO_MEMORY_USE", "ddd") \
+  X(kMacroMemoryUseUnknownCapacity, Text, "MACRO_MEMORY_USE_UNKNOWN", "dd") \
   X(kNewMacroNamePrefix, Text, "MACRO_NEW_PREFIX", "") \
   X(kKeyEditorOk, Text, "MACRO_OK", "") \
   X(kMacroPageButton, Text, "MACRO_SETTING", "") \
@@ -98,6 +100,7 @@ struct TextKey {
   X(kKeyboardAccessDenied, Text, "MAIN_PERMISSION_PROMPT", "") \
   X(kRestoreDefaultsConfirm, Text, "MAIN_PROMPT_DEFAULT", "") \
   X(kProfileFileNotLoaded, Text, "MAIN_PROMPT_INPORT", "") \
+  X(kRestoreFileConfirm, Text, "MAIN_PROMPT_RESTORE_FILE", "s") \
   X(kConfigurationNotKept, Text, "MAIN_READ_BACK_MISMATCH", "") \
   X(kResendPendingConfirm, Text, "MAIN_PENDING_SEND_PROMPT", "") \
   X(kLightingPanelSwitch, Text, "MAIN_SWITCH_COLOR_TEXT", "") \
@@ -116,6 +119,9 @@ struct TextKey {
   X(kProfile3, Text, "PROFILE_3", "") \
   X(kApplyButton, Text, "PROFILE_APPLY", "") \
   X(kCancelButton, Text, "PROFILE_CANCLE", "") \
+  X(kProfileColumnActive, Text, "PROFILE_COLUMN_ACTIVE", "") \
+  X(kProfileColumnName, Text, "PROFILE_COLUMN_NAME", "") \
+  X(kProfileColumnFolder, Text, "PROFILE_COLUMN_FOLDER", "") \
   X(kDefaultButton, Text, "PROFILE_DEFAULT", "") \
   X(kInvalidProfileFile, Text, "PROFILE_FORMAT_ERROR", "s") \
   X(kRecordingStoppedForLoad, Text, "PROFILE_LOAD_PROMPT", "") \

@@ -221,16 +221,30 @@ void CPngButton::paintEvent(QPaintEvent*) {
   if (paintCallback_) paintCallback_(this, normalShown);
 }
 
-void CPngButton::DrawCaption(QPainter& painter, const QColor& colour) {
-  const QString caption = text().left(kMaxCaptionLength);
+QFont CPngButton::CaptionFont() const {
   QFont font(caption_.face);
   font.setPixelSize(std::max(1, caption_.pointSize * logicalDpiY() / 72));
   font.setWeight(caption_.heavy ? QFont::Black : QFont::Normal);
+  return font;
+}
+
+QRect CPngButton::CaptionBox() const {
+  return rect().adjusted(caption_.marginLeft, caption_.marginTop, caption_.marginRight, caption_.marginBottom);
+}
+
+bool CPngButton::CaptionFits() const {
+  if (!caption_.show || caption_.angle != 0 || (caption_.format & kTextWordBreak) != 0) return true;
+  const QString caption = text().left(kMaxCaptionLength);
+  return QFontMetrics(CaptionFont()).horizontalAdvance(caption) <= CaptionBox().width();
+}
+
+void CPngButton::DrawCaption(QPainter& painter, const QColor& colour) {
+  const QString caption = text().left(kMaxCaptionLength);
+  const QFont font = CaptionFont();
   painter.setFont(font);
   painter.setPen(colour);
 
-  QRect box = rect().adjusted(caption_.marginLeft, caption_.marginTop, caption_.marginRight,
-                              caption_.marginBottom);
+  QRect box = CaptionBox();
   const int flags = QtTextFlags(caption_.format);
   if (caption_.angle == 0 && !caption_.heavy) {
     painter.drawText(box, flags, caption);

@@ -3,7 +3,9 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <functional>
 
@@ -103,6 +105,9 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   int FrameLevel() const { return frameLevel_; }
   QColor Tint() const { return tint_; }
   QString TooltipText() const { return tooltipText_; }
+  // False when the caption is shown unturned on one line and is wider than
+  // the part of the button it is drawn in, so that it is cut.
+  bool CaptionFits() const;
   bool TooltipActive() const { return tooltipActive_; }
 
  protected:
@@ -151,6 +156,8 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   // opaque pixels, so a repaint (the lighting preview repaints the key
   // buttons 20 times a second) does not repaint the window beneath it.
   void UpdateOpaque();
+  QFont CaptionFont() const;
+  QRect CaptionBox() const;
   void DrawCaption(QPainter& painter, const QColor& colour);
   void ShowTooltip();
 

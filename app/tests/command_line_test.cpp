@@ -1,4 +1,7 @@
 // The desktop program's command line.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/command_line.h"
@@ -65,6 +68,25 @@ class CommandLineTest : public QObject {
     const CommandLine line = Parse(args);
     QCOMPARE(line.simulate, simulate);
     QCOMPARE(QString::fromStdString(line.stateFile), stateFile);
+  }
+
+  // An existing file is the profile file to offer (the first one, made
+  // absolute); a name of no file stays an ignored argument.
+  void profileFile() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString first = folder.filePath("first.fwc"), second = folder.filePath("second.fwc");
+    for (const QString& path : {first, second}) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const CommandLine line = Parse({"/Start", first, second, folder.filePath("missing.fwc"), folder.path()});
+    QVERIFY(line.start);
+    QCOMPARE(QString::fromStdString(line.profileFile), first);
+    QCOMPARE(line.ignored.size(), std::size_t{3});
+    QVERIFY(QDir::setCurrent(folder.path()));
+    QCOMPARE(QString::fromStdString(Parse({"second.fwc"}).profileFile), second);
+    QVERIFY(Parse({"missing.fwc"}).profileFile.empty());
   }
 
   void informationOptions() {

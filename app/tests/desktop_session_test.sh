@@ -11,7 +11,7 @@ set -u
 program=$1
 . "$(dirname "$0")/../../tools/testing/x_session.sh"
 
-missing=$(x_session_missing Xvfb trayer xwininfo) && { echo "skipped: $missing is not installed"; exit 77; }
+missing=$(x_session_missing Xvfb trayer xwininfo xprop) && { echo "skipped: $missing is not installed"; exit 77; }
 x_session_start 1280x800 || { echo "skipped: Xvfb did not start"; cat "$work/xvfb.log"; exit 77; }
 x_session_user "$work"
 
@@ -46,6 +46,11 @@ start_trayer || { echo "skipped: trayer did not start"; exit 77; }
 start_program --simulate
 wait_for 20 icon_docked && pass "tray icon docked in the tray host" || fail "no tray icon"
 wait_for 20 window_viewable && pass "window opened at the first connection" || fail "window did not open"
+# The desktop matches the window to its menu entry by the window's class.
+wm_class=$(xprop -name "$window_name" WM_CLASS 2>/dev/null | sed -n 's/.*= "[^"]*", "\([^"]*\)"$/\1/p')
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../desktop/org.tolvaren.Tolvaren.desktop")
+[ -n "$wm_class" ] && [ "$wm_class" = "$startup_class" ] && pass "the window's class is the menu entry's StartupWMClass" ||
+  fail "the window's class '$wm_class' is not the menu entry's StartupWMClass '$startup_class'"
 run_second && pass "second start ended with 0" || fail "second start did not end with 0"
 kill -0 "$first" 2>/dev/null && pass "first instance still runs" || fail "first instance ended"
 

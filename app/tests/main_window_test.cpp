@@ -4,12 +4,14 @@
 // presence decided by the test.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -26,10 +28,12 @@
 #include "device/sim/simulated_keyboard.h"
 #include "files/language.h"
 #include "files/paths.h"
+#include "files/settings.h"
 #include "files/text_keys.h"
 #include "ui/control_ids.h"
 #include "ui/menu_resources.h"
 #include "ui/png_button.h"
+#include "ui/tests/cut_text.h"
 
 using namespace tolvaren;
 using tolvaren::testing::kPatienceMs;
@@ -294,6 +298,59 @@ class MainWindowTest : public QObject {
     QCOMPARE(FindMenuItem(*popup, kCmdExit)->text(), QString::fromStdString(GetText(text::kTrayMenuExit, 0)));
     QCOMPARE(FindMenuItem(*popup, kCmdOpen)->text(), QStringLiteral("&Open"));
     QCOMPARE(popup->defaultAction(), FindMenuItem(*popup, kCmdOpen));
+  }
+
+  void windowSpeaksTheLanguageOfTheLocale_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<int>("language");
+    QTest::newRow("Lang0409") << QByteArray("C.UTF-8") << kEnglishUs;
+    QTest::newRow("Lang0804") << QByteArray("zh_CN.UTF-8") << kChineseSimplified;
+    QTest::newRow("Lang0407") << QByteArray("de_DE.UTF-8") << kGerman;
+    QTest::newRow("Lang040C") << QByteArray("fr_FR.UTF-8") << kFrench;
+    QTest::newRow("Lang0C0A") << QByteArray("es_ES.UTF-8") << kSpanish;
+    QTest::newRow("Lang0411") << QByteArray("ja_JP.UTF-8") << kJapanese;
+  }
+
+  // A user who chose no language gets the locale's, without it being stored;
+  // no one-line text or button caption of either page of the window is cut.
+  void windowSpeaksTheLanguageOfTheLocale() {
+    QFETCH(QByteArray, locale);
+    QFETCH(int, language);
+    const QByteArray saved = qgetenv("LC_ALL");
+    qputenv("LC_ALL", locale);
+    const auto restore = qScopeGuard([&saved] { qputenv("LC_ALL", saved); });
+
+    Program program(false, true);
+    QVERIFY(program.StartConnected(std::chrono::milliseconds(0)));
+    QTRY_VERIFY_WITH_TIMEOUT(program.dialog->isVisible(), kPatienceMs);
+    const int index = GetLanguageIndex();
+    QCOMPARE(kSupportedLanguages[static_cast<std::size_t>(index)], language);
+    QCOMPARE(ReadLanguageSetting(), std::optional<std::uint32_t>(0));
+    QMenu* popup = program.dialog->TrayIcon().PreparedMenu();
+    QVERIFY(popup);
+    QCOMPARE(FindMenuItem(*popup, kCmdOpen)->text(), QString::fromStdString(GetText(text::kTrayMenuOpen, index)));
+
+    const auto expectNothingCut = [&program](const QString& where) {
+      for (QWidget* widget : program.dialog->findChildren<QWidget*>()) {
+        // A one-pixel control is the skin's way of leaving a control out.
+        if (!widget->isVisible() || widget->isWindow() || widget->width() <= 1) continue;
+        const QString cut = testing::CutText(*widget);
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1: \"%2\" is cut").arg(where, cut)));
+      }
+    };
+    expectNothingCut(QStringLiteral("key page"));
+    if (QTest::currentTestFailed()) return;
+    // Each lighting mode shows its own set of fields.
+    QTest::mouseClick(program.dialog->Control(kIdLightingSwitch), Qt::LeftButton);
+    QVERIFY(program.Settled());
+    auto* modes = qobject_cast<QComboBox*>(program.dialog->Control(kIdModeList));
+    QVERIFY(modes && modes->isVisible() && modes->count() > 1);
+    for (int position = 0; position < modes->count(); ++position) {
+      modes->setCurrentIndex(position);
+      QVERIFY(program.Settled());
+      expectNothingCut(modes->itemText(position));
+      if (QTest::currentTestFailed()) return;
+    }
   }
 
   void trayMenuShowsErrorForAMissingText() {

@@ -121,6 +121,17 @@ class ProfileLibraryDialogTest : public QObject {
     QCOMPARE(applied_, 2);
   }
 
+  void listHeadersTakeTheLanguageTexts() {
+    QVERIFY(WriteLanguageSetting(1036));  // French
+    Program program(true, true);
+    QVERIFY(program.StartConnected(std::chrono::milliseconds(0)));
+    OpenDialog(program);
+    QTreeWidgetItem* headers = List()->headerItem();
+    QCOMPARE(headers->text(0), QStringLiteral("Actif"));
+    QCOMPARE(headers->text(1), QStringLiteral("Nom"));
+    QCOMPARE(headers->text(2), QStringLiteral("Dossier"));
+  }
+
   void addCreatesAnEmptyProfileFile() {
     Program program(true, true);
     QVERIFY(program.StartConnected(std::chrono::milliseconds(0)));

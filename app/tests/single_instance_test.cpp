@@ -26,10 +26,10 @@ namespace {
 // Another start, run on a thread as if it were another process.
 class OtherStart {
  public:
-  OtherStart(const QString& folder, InstanceRequest request)
-      : thread_([this, folder, request] {
+  OtherStart(const QString& folder, InstanceRequest request, const QString& file = {})
+      : thread_([this, folder, request, file] {
           SingleInstance other(folder);
-          outcome_ = other.Acquire(request);
+          outcome_ = other.Acquire(request, file);
           finished_ = true;
         }) {}
   ~OtherStart() { Join(); }
@@ -56,6 +56,7 @@ struct Primary {
   bool ok = instance.Acquire(InstanceRequest::Open) == SingleInstance::Outcome::Primary && instance.Listen();
   QSignalSpy opens{&instance, &SingleInstance::openRequested};
   QSignalSpy kills{&instance, &SingleInstance::killRequested};
+  QSignalSpy files{&instance, &SingleInstance::fileOpenRequested};
 };
 
 // A client of the instance's socket that does only what the test tells it,
@@ -221,9 +222,11 @@ class SingleInstanceTest : public QObject {
     QTest::addColumn<QByteArray>("answer");
     QTest::newRow("lower case") << QByteArray("open\n") << QByteArray("0\n");
     QTest::newRow("two words") << QByteArray("OPEN KILL\n") << QByteArray("0\n");
+    QTest::newRow("file without a path") << QByteArray("FILE \n") << QByteArray("0\n");
     // A line too long to be a request is cut off unanswered.
-    QTest::newRow("too long") << QByteArray(64, 'K') << QByteArray();
-    QTest::newRow("too long, with an end") << QByteArray(64, 'K') + "\n" << QByteArray();
+    const QByteArray tooLong(SingleInstance::kMaxRequestBytes, 'K');
+    QTest::newRow("too long") << tooLong << QByteArray();
+    QTest::newRow("too long, with an end") << tooLong + "\n" << QByteArray();
   }
   void unknownRequestsAreAnsweredAndIgnored() {
     QFETCH(QByteArray, request);
@@ -235,6 +238,39 @@ class SingleInstanceTest : public QObject {
     QCOMPARE(peer.Answer(), answer);
     QCOMPARE(first.opens.size(), 0);
     QCOMPARE(first.kills.size(), 0);
+    QCOMPARE(first.files.size(), 0);
+  }
+
+  // A start with a profile file hands its path over whole, whatever it holds.
+  void secondStartForwardsItsFile_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("plain") << QStringLiteral("/home/user/Profiles/Game.fwc");
+    QTest::newRow("spaces and percent") << QStringLiteral("/tmp/my 100% profile.fwc");
+    QTest::newRow("line break") << QStringLiteral("/tmp/two\nlines.fwc");
+    QTest::newRow("not ASCII") << QStringLiteral("/tmp/Tastatur-Ä-配置.fwc");
+    QTest::newRow("longest") << QLatin1Char('/') + QString(SingleInstance::kMaxPathBytes - 1, QLatin1Char('%'));
+  }
+  void secondStartForwardsItsFile() {
+    QFETCH(QString, path);
+    Primary first;
+    QVERIFY(first.ok);
+    OtherStart second(first.folder.path(), InstanceRequest::OpenFile, path);
+    QTRY_VERIFY(second.Finished());
+    QCOMPARE(second.Outcome(), SingleInstance::Outcome::Forwarded);
+    QCOMPARE(first.files.size(), 1);
+    QCOMPARE(first.files.at(0).at(0).toString(), path);
+    QCOMPARE(first.opens.size(), 0);
+  }
+
+  // A path longer than a request may carry still opens the window.
+  void fileTooLongToHandOverOpensTheWindow() {
+    Primary first;
+    QVERIFY(first.ok);
+    OtherStart second(first.folder.path(), InstanceRequest::OpenFile,
+                      QLatin1Char('/') + QString(SingleInstance::kMaxPathBytes, QLatin1Char('a')));
+    QTRY_VERIFY(second.Finished());
+    QCOMPARE(first.opens.size(), 1);
+    QCOMPARE(first.files.size(), 0);
   }
 
   void oneRequestPerConnection() {

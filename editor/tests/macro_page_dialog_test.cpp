@@ -15,27 +15,29 @@
 #include "editor/composite_dialog.h"
 #include "editor/macro_page.h"
 #include "editor/tests/native_keys.h"
+#include "files/language.h"
 #include "files/paths.h"
+#include "files/settings.h"
 #include "files/tests/scoped_app_paths.h"
 #include "ui/control_id.h"
 #include "ui/control_ids.h"
 #include "ui/png_button.h"
+#include "ui/tests/cut_text.h"
 
 using namespace tolvaren;
 namespace fs = std::filesystem;
 
 // No two controls the page shows cover each other (the page's area is the
-// ground they stand on), and no one-line text is cut at its control's edge.
+// ground they stand on), and no one-line text or button caption is cut at its
+// control's edge.
 void ExpectNothingOverlaps(const Tolvaren_DlgComposite& dialog, int page) {
   std::vector<QWidget*> shown;
   for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (child->isVisible() && !child->isWindow() && child != dialog.Controls().Find(kIdEditorMask)) shown.push_back(child);
   }
-  for (QWidget* widget : shown) {
-    const auto* label = qobject_cast<QLabel*>(widget);
-    if (label == nullptr || label->wordWrap() || label->text().isEmpty()) continue;
-    QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
-             qPrintable(QStringLiteral("page %1: \"%2\" is cut").arg(page).arg(label->text())));
+  for (const QWidget* widget : shown) {
+    const QString cut = testing::CutText(*widget);
+    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("page %1: \"%2\" is cut").arg(page).arg(cut)));
   }
   for (std::size_t a = 0; a < shown.size(); ++a) {
     for (std::size_t b = a + 1; b < shown.size(); ++b) {
@@ -141,19 +143,43 @@ class MacroPageDialogTest : public QObject {
     QVERIFY(!workspace.ConfigurationChanged());
   }
 
-  // What the editor shows is what works: the tabs and OK/Cancel draw their
-  // captions, the macro memory meter shows on the macro page only, and
-  // without an on-screen keyboard its button is disabled (its face is part
-  // of the window's picture, so hiding it would leave a dead face).
+  void theEditorShowsOnlyLiveControls_data() {
+    QTest::addColumn<int>("language");
+    for (const int language : kSupportedLanguages) {
+      const QString hex = QString::number(language, 16).rightJustified(4, QLatin1Char('0')).toUpper();
+      QTest::newRow(qPrintable(QStringLiteral("Lang") + hex)) << language;
+    }
+  }
+
+  // What the editor shows is what works, in every language: the tabs and
+  // OK/Cancel draw their captions, no text is cut, the macro memory meter
+  // shows on the macro page only, and without an on-screen keyboard its
+  // button is disabled (its face is part of the window's picture, so hiding
+  // it would leave a dead face).
   void theEditorShowsOnlyLiveControls() {
+    QFETCH(int, language);
     const testing::ScopedAppPaths folders;
+    QVERIFY(WriteLanguageSetting(static_cast<std::uint32_t>(language)));
+    QCOMPARE(kSupportedLanguages[static_cast<std::size_t>(GetLanguageIndex())], language);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QByteArray::fromStdString(folders.Folder().string()));  // no on-screen keyboard on it
 
+    // A long macro in a known capacity: the memory meter shows its longest
+    // text, with four digits to each number.
     Workspace workspace;
+    {
+      const LockedImage working = workspace.Working();
+      MacroRecord macro = NewMacroRecord(u"long", 1);
+      macro.isNew = 0;
+      while (macro.count < 900) macro.actions[macro.count++] = {0, 0x1E, 0};
+      working->macros.push_back(macro);
+    }
+    MacroPage::Options options;
+    options.languageIndex = GetLanguageIndex();
+    options.macroCapacity = [] { return std::size_t{8192}; };
     Tolvaren_DlgComposite dialog(workspace,
                                  CompositeEditorRequest{0x10, 1, false, QRect(200, 200, 40, 40), QRect(0, 0, 1920, 1080)});
-    MacroPageHook hook(dialog, workspace, {});
+    MacroPageHook hook(dialog, workspace, options);
     dialog.SetMacroPage(&hook);
     QVERIFY(dialog.Init());
     dialog.show();
@@ -176,6 +202,9 @@ class MacroPageDialogTest : public QObject {
     QVERIFY(!meter->isVisible());  // the single-key page
     QTest::mouseClick(dialog.Controls().Find(kIdMacroPage), Qt::LeftButton);
     QVERIFY(meter->isVisible());
+    QVERIFY2(meter->text().contains(QStringLiteral("8192")) && !meter->property("fits").isNull() &&
+                 meter->property("fits").toBool(),
+             qPrintable(meter->text()));
     QTest::mouseClick(dialog.Controls().Find(kIdMediaPage), Qt::LeftButton);
     QVERIFY(!meter->isVisible());
 

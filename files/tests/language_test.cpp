@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "files/ini_file.h"
 #include "files/paths.h"
@@ -14,6 +16,10 @@ namespace {
 
 using testing::WriteBytes;
 
+// Each supported language's file names itself in MAIN_CAPTION.
+const char* const kCaptions[] = {"Keyboard settings",    "Chinese caption", "German caption",
+                                 "French caption", "Spanish caption", "Japanese caption"};
+
 class LanguageTest : public testing::AppFixture {
  protected:
   void SetUp() override {
@@ -21,12 +27,17 @@ class LanguageTest : public testing::AppFixture {
     WriteBytes(ProgramFile("Lang0409.ini"),
                "[TEXT]\nMAIN_CAPTION=Keyboard settings\nEMPTY=\n"
                "[LIGHT]\nSpeed=Speed\n[MODE]\n20=Custom\n");
+    for (std::size_t index = 1; index < kSupportedLanguages.size(); ++index) {
+      WriteBytes(LanguageFilePath(kSupportedLanguages[index]),
+                 std::string("[TEXT]\nMAIN_CAPTION=") + kCaptions[index] + "\n");
+    }
   }
 };
 
 struct SystemLanguageCase {
   const char* locale;
   int systemId;
+  int shownIndex;
 };
 
 void PrintTo(const SystemLanguageCase& c, std::ostream* out) { *out << c.locale; }
@@ -34,21 +45,42 @@ void PrintTo(const SystemLanguageCase& c, std::ostream* out) { *out << c.locale;
 class SystemLanguage : public LanguageTest,
                        public ::testing::WithParamInterface<SystemLanguageCase> {};
 
-TEST_P(SystemLanguage, FreshUserGetsUsEnglishStored) {
+TEST_P(SystemLanguage, FreshUserFollowsTheLocaleWithoutStoringIt) {
   SetEnv("LANG", GetParam().locale);
   EXPECT_EQ(SystemLanguageId(), GetParam().systemId);
-  EXPECT_EQ(GetLanguageId(), 1033);
-  EXPECT_EQ(ReadLanguageSetting(), 1033u);
-  EXPECT_EQ(GetLanguageIndex(), 0);
-  EXPECT_EQ(GetLangText("MAIN_CAPTION", GetLanguageIndex()), "Keyboard settings");
+  EXPECT_EQ(GetLanguageId(), kSupportedLanguages[static_cast<std::size_t>(GetParam().shownIndex)]);
+  EXPECT_EQ(GetLanguageIndex(), GetParam().shownIndex);
+  EXPECT_EQ(GetLangText("MAIN_CAPTION", GetLanguageIndex()), kCaptions[GetParam().shownIndex]);
+  EXPECT_EQ(ReadLanguageSetting(), 0u);  // the absent value is made 0, no choice is stored
 }
 
+// Territories the program has no file of are shown in their language's file;
+// languages without a file in US English.
 INSTANTIATE_TEST_SUITE_P(Locales, SystemLanguage,
-                         ::testing::Values(SystemLanguageCase{"de_DE.UTF-8", 1031},
-                                           SystemLanguageCase{"en_GB.UTF-8", 2057},
-                                           SystemLanguageCase{"zh_CN.UTF-8", 2052},
-                                           SystemLanguageCase{"ja_JP.UTF-8", 1041},
-                                           SystemLanguageCase{"C", 1033}));
+                         ::testing::Values(SystemLanguageCase{"C", 1033, 0},
+                                           SystemLanguageCase{"en_GB.UTF-8", 2057, 0},
+                                           SystemLanguageCase{"zh_CN.UTF-8", 2052, 1},
+                                           SystemLanguageCase{"zh_TW.UTF-8", 1028, 1},
+                                           SystemLanguageCase{"de_DE.UTF-8", 1031, 2},
+                                           SystemLanguageCase{"de_AT.UTF-8", 3079, 2},
+                                           SystemLanguageCase{"fr_FR.UTF-8", 1036, 3},
+                                           SystemLanguageCase{"fr_CA.UTF-8", 3084, 3},
+                                           SystemLanguageCase{"es_ES.UTF-8", 3082, 4},
+                                           SystemLanguageCase{"es_MX.UTF-8", 2058, 4},
+                                           SystemLanguageCase{"ja_JP.UTF-8", 1041, 5},
+                                           SystemLanguageCase{"it_IT.UTF-8", 1040, 0},
+                                           SystemLanguageCase{"ru_RU.UTF-8", 1049, 0}));
+
+TEST_F(LanguageTest, UnchosenLanguageFollowsEveryChangeOfTheLocale) {
+  ASSERT_TRUE(WriteLanguageSetting(0));
+  SetEnv("LANG", "de_DE.UTF-8");
+  EXPECT_EQ(GetLanguageIndex(), 2);
+  SetEnv("LANG", "ja_JP.UTF-8");
+  EXPECT_EQ(GetLanguageIndex(), 5);
+  SetEnv("LANG", "C.UTF-8");
+  EXPECT_EQ(GetLanguageIndex(), 0);
+  EXPECT_EQ(ReadLanguageSetting(), 0u);
+}
 
 TEST(LocaleNames, MapToWindowsLanguageIds) {
   EXPECT_EQ(LanguageIdFromLocale("de_AT.UTF-8@euro"), 3079);
@@ -71,28 +103,42 @@ TEST_F(LanguageTest, LcAllWinsOverLang) {
   EXPECT_EQ(SystemLanguageId(), 1041);
 }
 
-TEST_F(LanguageTest, HandSetLanguageIsKeptButTextsComeFromUsEnglish) {
-  ASSERT_TRUE(WriteLanguageSetting(2052));
+struct ChosenLanguageCase {
+  std::uint32_t stored;
+  int shownIndex;
+};
+
+// A language the user chose wins over the locale, and is kept as it is; it is
+// shown in the supported language of its primary language.
+TEST_F(LanguageTest, ChosenLanguageWinsOverTheLocale) {
   SetEnv("LANG", "de_DE.UTF-8");
-  EXPECT_EQ(GetLanguageId(), 2052);
-  EXPECT_EQ(GetLanguageIndex(), 0);
-  EXPECT_EQ(GetLangText("MAIN_CAPTION", GetLanguageIndex()), "Keyboard settings");
-  EXPECT_EQ(ReadLanguageSetting(), 2052u);
+  for (const ChosenLanguageCase c : {ChosenLanguageCase{2052, 1}, ChosenLanguageCase{1036, 3},
+                                     ChosenLanguageCase{1033, 0}, ChosenLanguageCase{2055, 2},
+                                     ChosenLanguageCase{1049, 0}}) {
+    SCOPED_TRACE(c.stored);
+    ASSERT_TRUE(WriteLanguageSetting(c.stored));
+    EXPECT_EQ(GetLanguageId(), static_cast<int>(c.stored));
+    EXPECT_EQ(GetLanguageIndex(), c.shownIndex);
+    EXPECT_EQ(GetLangText("MAIN_CAPTION", GetLanguageIndex()), kCaptions[c.shownIndex]);
+    EXPECT_EQ(ReadLanguageSetting(), c.stored);
+  }
 }
 
 TEST_F(LanguageTest, LanguageValueOfTheWrongTypeIsReplaced) {
   std::filesystem::create_directories(paths_.configDir);
   WriteBytes(ProductSettingsPath(), "[Q318-RGB_ZM-2675-C]\nLANGUAGE=english\n");
+  SetEnv("LANG", "fr_FR.UTF-8");
   EXPECT_EQ(ReadLanguageSetting(), std::nullopt);
-  EXPECT_EQ(GetLanguageId(), 1033);
-  EXPECT_EQ(ReadLanguageSetting(), 1033u);
+  EXPECT_EQ(GetLanguageId(), 1036);
+  EXPECT_EQ(ReadLanguageSetting(), 0u);
 }
 
 TEST_F(LanguageTest, WithoutAWritableStoreTheLanguageIsDerivedEachTime) {
   WriteBytes(root_ / "config", "not a folder");
   SetEnv("LANG", "de_DE.UTF-8");
-  EXPECT_EQ(GetLanguageId(), 1033);
-  EXPECT_EQ(GetLanguageId(), 1033);
+  EXPECT_EQ(GetLanguageId(), 1031);
+  SetEnv("LANG", "es_ES.UTF-8");
+  EXPECT_EQ(GetLanguageId(), 3082);
   EXPECT_EQ(ReadLanguageSetting(), std::nullopt);
 }
 
@@ -100,8 +146,9 @@ TEST_F(LanguageTest, TextLookupRules) {
   EXPECT_EQ(GetLangText("main_caption", 0), "Keyboard settings");
   EXPECT_EQ(GetLangText("EMPTY", 0), "");
   EXPECT_EQ(GetLangText("ABSENT", 0), "#Error");
-  EXPECT_EQ(GetLangText("MAIN_CAPTION", 1), "#Error");  // slot 1 has no language (Lang0000.ini)
-  EXPECT_EQ(GetLangText("MAIN_CAPTION", 7), "Keyboard settings");  // above 3 counts as 0
+  EXPECT_EQ(GetLangText("MAIN_CAPTION", 5), "Japanese caption");
+  EXPECT_EQ(GetLangText("EMPTY", 5), "#Error");  // no fallback to English for a missing key
+  EXPECT_EQ(GetLangText("MAIN_CAPTION", 6), "Keyboard settings");  // above 5 counts as 0
   EXPECT_EQ(GetLangText("MAIN_CAPTION", -1), "Keyboard settings");
   EXPECT_EQ(GetLightText("Speed", 0), "Speed");
   EXPECT_EQ(GetLightText("MAIN_CAPTION", 0), "#Error");  // sections are kept apart

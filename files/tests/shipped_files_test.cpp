@@ -1,17 +1,23 @@
 // The files shipped beside the program, as copied into the build tree: every
-// text the program looks up is in the language file with the arguments its use
-// passes, and the user lighting template and help page are complete.
+// text the program looks up is in each language file with the arguments its use
+// passes, the translations match the English file key for key, and the user
+// lighting template and help page are complete.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/ini_file.h"
+#include "files/language.h"
 #include "files/paths.h"
 #include "files/tests/temp_dir.h"
 #include "files/text_format.h"
 #include "files/text_keys.h"
+#include "files/utf.h"
 
 namespace tolvaren {
 namespace {
@@ -186,21 +192,22 @@ std::string SectionName(TextSection section) {
   return {};
 }
 
-class ShippedFiles : public ::testing::Test {
+// Every language file the program offers, each checked on its own.
+class ShippedFiles : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(language_.Load(LanguageFilePath(1033))) << LanguageFilePath(1033);
+    ASSERT_TRUE(language_.Load(LanguageFilePath(GetParam()))) << LanguageFilePath(GetParam());
   }
   IniDocument language_;
 };
 
-TEST_F(ShippedFiles, LanguageFileHasEveryLookedUpTextWithItsArguments) {
+TEST_P(ShippedFiles, LanguageFileHasEveryLookedUpTextWithItsArguments) {
   for (const TextKey& key : LookedUpTexts()) {
     SCOPED_TRACE(SectionName(key.section) + "/" + std::string(key.key));
     const auto text = language_.Find(SectionName(key.section), key.key);
     ASSERT_TRUE(text.has_value());
     EXPECT_FALSE(text->empty());
-    EXPECT_LE(text->size(), kIniValueMaxChars);
+    EXPECT_LE(CountChars(*text), kIniValueMaxChars);
     EXPECT_EQ(FormatArgumentKinds(*text), key.args);
     if (key.args.empty()) {
       EXPECT_EQ(text->find('%'), std::string::npos) << "a text shown as it is holds no '%'";
@@ -209,13 +216,15 @@ TEST_F(ShippedFiles, LanguageFileHasEveryLookedUpTextWithItsArguments) {
 }
 
 // Texts put in front of something else end in a blank, which only quotes keep.
-TEST_F(ShippedFiles, TextsThatArePrefixesKeepTheirTrailingBlank) {
-  EXPECT_EQ(language_.Find("TEXT", "KEY_PROMPT_SET"), ": ");
-  EXPECT_EQ(language_.Find("TEXT", "MACRO_NEW_PREFIX"), "Macro ");
-  EXPECT_EQ(language_.Find("TEXT", "PROFILE_TIP"), "Profile: ");
+TEST_P(ShippedFiles, TextsThatArePrefixesKeepTheirTrailingBlank) {
+  for (const char* key : {"KEY_PROMPT_SET", "MACRO_NEW_PREFIX", "PROFILE_TIP"}) {
+    const std::string text = language_.Find("TEXT", key).value_or("");
+    EXPECT_GT(text.size(), 1u) << key;
+    EXPECT_TRUE(text.ends_with(' ')) << key << ": \"" << text << "\"";
+  }
 }
 
-TEST_F(ShippedFiles, LanguageFileNamesEveryKey) {
+TEST_P(ShippedFiles, LanguageFileNamesEveryKey) {
   for (const char* key : kKeyNameTexts) {
     const auto text = language_.Find("TEXT", key);
     ASSERT_TRUE(text.has_value()) << key;
@@ -224,11 +233,66 @@ TEST_F(ShippedFiles, LanguageFileNamesEveryKey) {
   }
 }
 
-TEST_F(ShippedFiles, RecordDelayTextServesAsASettingName) {
+TEST_P(ShippedFiles, RecordDelayTextServesAsASettingName) {
   const std::string name = *language_.Find("TEXT", text::kRecordPausesSettingName.key);
   IniDocument settings;
   EXPECT_TRUE(settings.Set("PROFILES", name, "1"));
   EXPECT_EQ(settings.Find("PROFILES", name), "1");
+}
+
+// The section and key names of a language file, in the order of the file.
+std::vector<std::pair<std::string, std::string>> KeysOf(const fs::path& path) {
+  std::vector<std::pair<std::string, std::string>> keys;
+  std::istringstream in(testing::ReadBytes(path));
+  std::string section;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      section = line.substr(1, line.find(']') - 1);
+    } else if (const auto equals = line.find('='); equals != std::string::npos) {
+      keys.emplace_back(section, line.substr(0, equals));
+    }
+  }
+  return keys;
+}
+
+// A translation holds what the English file holds, key for key, and each of
+// its formats takes the arguments of the English one.
+TEST_P(ShippedFiles, TranslationHasTheKeysAndPlaceholdersOfTheEnglishFile) {
+  IniDocument english;
+  ASSERT_TRUE(english.Load(LanguageFilePath(kEnglishUs)));
+  const auto englishKeys = KeysOf(LanguageFilePath(kEnglishUs));
+  const auto keys = KeysOf(LanguageFilePath(GetParam()));
+  const std::set<std::pair<std::string, std::string>> have(keys.begin(), keys.end());
+  const std::set<std::pair<std::string, std::string>> want(englishKeys.begin(), englishKeys.end());
+  for (const auto& [section, key] : want) EXPECT_TRUE(have.contains({section, key})) << "missing " << section << "/" << key;
+  for (const auto& [section, key] : have) EXPECT_TRUE(want.contains({section, key})) << "not in English " << section << "/" << key;
+  EXPECT_EQ(keys.size(), have.size()) << "a key given twice";
+  for (const auto& [section, key] : englishKeys) {
+    const auto text = language_.Find(section, key);
+    if (!text) continue;  // reported above
+    EXPECT_EQ(FormatArgumentKinds(*text), FormatArgumentKinds(*english.Find(section, key)))
+        << section << "/" << key << ": " << *text;
+    EXPECT_LE(CountChars(*text), kIniValueMaxChars) << section << "/" << key;
+  }
+}
+
+std::string LanguageName(const ::testing::TestParamInfo<int>& info) {
+  char name[16];
+  std::snprintf(name, sizeof name, "Lang%04X", static_cast<unsigned>(info.param));
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ShippedFiles, ::testing::ValuesIn(kSupportedLanguages), LanguageName);
+
+// The English prefixes as they are shown.
+TEST(ShippedEnglishFile, PrefixesAreAsShown) {
+  IniDocument english;
+  ASSERT_TRUE(english.Load(LanguageFilePath(kEnglishUs)));
+  EXPECT_EQ(english.Find("TEXT", "KEY_PROMPT_SET"), ": ");
+  EXPECT_EQ(english.Find("TEXT", "MACRO_NEW_PREFIX"), "Macro ");
+  EXPECT_EQ(english.Find("TEXT", "PROFILE_TIP"), "Profile: ");
 }
 
 std::vector<int> Numbers(const std::string& value) {

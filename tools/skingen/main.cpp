@@ -3,16 +3,22 @@
 // geometry of the same layout table.
 //
 //   tolvaren_skingen OUTPUT_FOLDER
+//   tolvaren_skingen --icons THEME_FOLDER
 //
-// writes OUTPUT_FOLDER/Skins/... and OUTPUT_FOLDER/Icons/...; exit status 0
-// on success, 1 when the layout and the windows' control tables disagree or a
+// writes OUTPUT_FOLDER/Skins/... and OUTPUT_FOLDER/Icons/...; with --icons,
+// the program's and the profile files' icons as a hicolor icon theme tree
+// (THEME_FOLDER/<size>x<size>/apps/..., scalable/...). Exit status 0 on
+// success, 1 when the layout and the windows' control tables disagree or a
 // file cannot be written, 2 for bad usage.
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QSaveFile>
+#include <QSvgGenerator>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <stdexcept>
 
@@ -143,19 +149,63 @@ void Generate(const QDir& out) {
   for (int icon : kTrayIconIds) Save(PaintTrayIcon(icon), out.filePath(QString::fromStdString(TrayIconFile(icon))));
 }
 
+// The sizes desktops look up in the hicolor theme.
+constexpr int kThemeSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+constexpr char kApplicationIconName[] = "org.tolvaren.Tolvaren";
+constexpr char kProfileFileIconName[] = "application-x-tolvaren-profile";
+
+using IconDrawing = void (*)(QPainter&, int);
+
+void WriteThemeIcon(const QDir& theme, const QString& context, const QString& name, IconDrawing draw) {
+  for (int size : kThemeSizes) {
+    const QString folder = QStringLiteral("%1x%1/").arg(size) + context;
+    if (!theme.mkpath(folder)) throw std::runtime_error("cannot create " + folder.toStdString());
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      draw(p, size);
+    }
+    Save(image, theme.filePath(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+  }
+  const QString folder = QStringLiteral("scalable/") + context;
+  if (!theme.mkpath(folder)) throw std::runtime_error("cannot create " + folder.toStdString());
+  // The same drawing as SVG paths: a 64 by 64 view box that scales to any size.
+  const QString path = theme.filePath(folder + QLatin1Char('/') + name + QStringLiteral(".svg"));
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write " + path.toStdString());
+  {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&file);
+    svg.setSize(QSize(64, 64));
+    svg.setViewBox(QRect(0, 0, 64, 64));
+    svg.setTitle(name);
+    QPainter p(&svg);
+    draw(p, 64);
+  }
+  if (!file.commit()) throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+void GenerateIcons(const QDir& theme) {
+  WriteThemeIcon(theme, QStringLiteral("apps"), QLatin1String(kApplicationIconName), DrawApplicationIcon);
+  WriteThemeIcon(theme, QStringLiteral("mimetypes"), QLatin1String(kProfileFileIconName), DrawProfileFileIcon);
+}
+
 }  // namespace
 }  // namespace tolvaren::skingen
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: tolvaren_skingen OUTPUT_FOLDER\n");
+  const bool icons = argc == 3 && std::strcmp(argv[1], "--icons") == 0;
+  if (argc != 2 && !icons) {
+    std::fprintf(stderr, "usage: tolvaren_skingen OUTPUT_FOLDER | --icons THEME_FOLDER\n");
     return 2;
   }
   // Drawing needs fonts but no display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   try {
-    tolvaren::skingen::Generate(QDir(QString::fromLocal8Bit(argv[1])));
+    if (icons) tolvaren::skingen::GenerateIcons(QDir(QString::fromLocal8Bit(argv[2])));
+    else tolvaren::skingen::Generate(QDir(QString::fromLocal8Bit(argv[1])));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tolvaren_skingen: %s\n", error.what());
     return 1;

@@ -771,26 +771,89 @@ QImage PaintLightingPicture(const QString& fileName, const WindowLayout& main) {
   throw std::runtime_error("no drawing for " + fileName.toStdString());
 }
 
+namespace {
+
+// The keyboard glyph of every icon, drawn in a 64 by 64 box. Below 32 pixels
+// the keys are fewer and larger, so that they stay apart when scaled down.
+void DrawKeyboardGlyph(QPainter& p, QColor ink, bool fewKeys) {
+  const QRectF body(4, 16, 56, 34);
+  RoundRect(p, body, 7, QColor("#15171c"), ink, fewKeys ? 4 : 3);
+  p.setPen(Qt::NoPen);
+  p.setBrush(ink);
+  if (fewKeys) {
+    for (int col = 0; col < 4; ++col) p.drawRoundedRect(QRectF(11 + col * 11.5, 22, 8, 8), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(16, 36, 32, 8), 2, 2);
+    return;
+  }
+  for (int row = 0; row < 2; ++row) {
+    for (int col = 0; col < 6; ++col) p.drawRoundedRect(QRectF(10 + col * 8, 22 + row * 8, 5, 5), 1, 1);
+  }
+  p.drawRoundedRect(QRectF(18, 39, 28, 5), 1.5, 1.5);
+}
+
+// A 64 by 64 drawing on a painter of `size` pixels (the SVG's too).
+void ScaleTo(QPainter& p, int size) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 64.0, size / 64.0);
+}
+
+}  // namespace
+
 QImage PaintTrayIcon(int iconId) {
   QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   const QColor ink = iconId == 128 ? QColor("#8d96a5") : kAccent;
-  const QRectF body(4, 16, 56, 34);
-  RoundRect(p, body, 7, QColor("#15171c"), ink, 3);
-  p.setPen(Qt::NoPen);
-  p.setBrush(ink);
-  for (int row = 0; row < 2; ++row) {
-    for (int col = 0; col < 6; ++col) p.drawRoundedRect(QRectF(10 + col * 8, 22 + row * 8, 5, 5), 1, 1);
-  }
-  p.drawRoundedRect(QRectF(18, 39, 28, 5), 1.5, 1.5);
+  DrawKeyboardGlyph(p, ink, false);
   if (iconId == 142) {
     p.setBrush(QColor("#ff9f1c"));
     p.setPen(QPen(QColor("#15171c"), 3));
     p.drawEllipse(QPointF(52, 14), 10, 10);
   }
   return image;
+}
+
+void DrawApplicationIcon(QPainter& p, int size) {
+  ScaleTo(p, size);
+  // A dark round tile behind the keyboard, so that the icon reads on light
+  // and dark desktops alike.
+  RoundRect(p, QRectF(1, 1, 62, 62), 13, Vertical(QRectF(1, 1, 62, 62), QColor("#262a33"), QColor("#0d0f13")),
+            QColor("#3a3f4a"), 1.5);
+  p.save();
+  p.translate(32, 32);
+  p.scale(0.86, 0.86);
+  p.translate(-32, -33);
+  DrawKeyboardGlyph(p, kAccent, size < 32);
+  p.restore();
+}
+
+void DrawProfileFileIcon(QPainter& p, int size) {
+  ScaleTo(p, size);
+  // A sheet with a folded corner, the keyboard on it.
+  QPainterPath sheet;
+  sheet.moveTo(10, 2);
+  sheet.lineTo(42, 2);
+  sheet.lineTo(56, 16);
+  sheet.lineTo(56, 62);
+  sheet.lineTo(10, 62);
+  sheet.closeSubpath();
+  p.setPen(QPen(QColor("#8d96a5"), 2));
+  p.setBrush(QColor("#eef1f5"));
+  p.drawPath(sheet);
+  QPainterPath fold;
+  fold.moveTo(42, 2);
+  fold.lineTo(42, 16);
+  fold.lineTo(56, 16);
+  fold.closeSubpath();
+  p.setBrush(QColor("#c9ced6"));
+  p.drawPath(fold);
+  p.save();
+  p.translate(33, 44);
+  p.scale(0.62, 0.62);
+  p.translate(-32, -33);
+  DrawKeyboardGlyph(p, kAccentPress, size < 32);
+  p.restore();
 }
 
 }  // namespace tolvaren::skingen

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+class QPainter;
+
 #include "tools/skingen/layout.h"
 
 namespace tolvaren::skingen {
@@ -34,5 +36,9 @@ QImage PaintMask(const WindowLayout& window);
 QImage PaintLightingPicture(const QString& fileName, const WindowLayout& main);
 // Tray icon 128, 141 or 142.
 QImage PaintTrayIcon(int iconId);
+// The program's icon and the profile files' icon on a painter of size by
+// size pixels (a picture or an SVG).
+void DrawApplicationIcon(QPainter& p, int size);
+void DrawProfileFileIcon(QPainter& p, int size);
 
 }  // namespace tolvaren::skingen

@@ -209,6 +209,31 @@ class ControlsTest : public QObject {
     QCOMPARE(ControlId(&button), 1022);
   }
 
+  // A one-line caption fits while it is no wider than the button less its
+  // margins; a caption that wraps, or none shown, never counts as cut.
+  void captionFitsItsBoxLessTheMargins() {
+    CPngButton button;
+    button.resize(100, 20);
+    button.setText(QStringLiteral("Apply"));
+    button.SetTextStyle(true, 9, QStringLiteral("DejaVu Sans"), Qt::black, Qt::black, Qt::black, Qt::gray,
+                        Qt::black, kTextCentered);
+    QVERIFY(button.CaptionFits());
+    button.setText(QString(40, QLatin1Char('W')));
+    QVERIFY(!button.CaptionFits());
+    button.SetTextStyle(true, 9, QStringLiteral("DejaVu Sans"), Qt::black, Qt::black, Qt::black, Qt::gray,
+                        Qt::black, kTextCenter | kTextWordBreak);
+    QVERIFY(button.CaptionFits());
+    button.SetTextStyle(false, 9, QStringLiteral("DejaVu Sans"), Qt::black, Qt::black, Qt::black, Qt::gray,
+                        Qt::black, kTextCentered);
+    QVERIFY(button.CaptionFits());
+
+    button.setText(QStringLiteral("Apply"));
+    button.SetTextStyle(true, 9, QStringLiteral("DejaVu Sans"), Qt::black, Qt::black, Qt::black, Qt::gray,
+                        Qt::black, kTextCentered);
+    button.SetTextMargins(0, -90, 0, 0);  // ten pixels left for the text
+    QVERIFY(!button.CaptionFits());
+  }
+
   void tooltipNeedsText() {
     CPngButton button;
     button.SetTooltip(QString(), true);
