@@ -219,7 +219,7 @@ void DeviceJobQueue::Run() {
 void DeviceJobQueue::RunOne(Entry& entry) {
   Running running(*this, entry.job.name);
   // The whole job is the link's only conversation.
-  std::unique_lock conversation(link_.ConversationLock());
+  std::unique_lock conversation(link_.Conversation());
   {
     std::lock_guard lock(mutex_);
     running_ = &running;

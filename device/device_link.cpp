@@ -9,12 +9,37 @@ DeviceLink::DeviceLink(std::shared_ptr<HidBackend> backend) : device_(std::move(
   device_.SetReplaceLock(&linkLock_);
 }
 
-std::unique_lock<std::timed_mutex> DeviceLink::AwaitConversation(const std::stop_token& stop) {
-  std::unique_lock lock(conversationLock_, std::defer_lock);
-  while (!stop.stop_requested()) {
-    if (lock.try_lock_for(std::chrono::milliseconds(kConversationPollMs))) return lock;
+void ConversationLock::lock() {
+  std::unique_lock lock(mutex_);
+  free_.wait(lock, [&] { return !held_; });
+  held_ = true;
+}
+
+bool ConversationLock::try_lock() {
+  std::lock_guard lock(mutex_);
+  if (held_) return false;
+  held_ = true;
+  return true;
+}
+
+void ConversationLock::unlock() {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = false;
   }
-  return lock;
+  free_.notify_all();
+}
+
+bool ConversationLock::LockUnlessStopped(const std::stop_token& stop) {
+  std::unique_lock lock(mutex_);
+  if (!free_.wait(lock, stop, [&] { return !held_; })) return false;
+  held_ = true;
+  return true;
+}
+
+std::unique_lock<ConversationLock> DeviceLink::AwaitConversation(const std::stop_token& stop) {
+  if (!conversationLock_.LockUnlessStopped(stop)) return std::unique_lock<ConversationLock>(conversationLock_, std::defer_lock);
+  return std::unique_lock<ConversationLock>(conversationLock_, std::adopt_lock);
 }
 
 Report DeviceLink::ToReport(const std::uint8_t* request, std::size_t length) {

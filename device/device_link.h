@@ -7,9 +7,9 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <chrono>
 #include <mutex>
 #include <stop_token>
 
@@ -19,13 +19,27 @@
 
 namespace tolvaren {
 
+// Held for a whole conversation on the link (Lockable, for std::unique_lock);
+// a waiter can give up when its thread is asked to stop.
+class ConversationLock {
+ public:
+  void lock();
+  bool try_lock();
+  void unlock();
+  // Takes it once free; false, without it, once stop is requested first.
+  bool LockUnlessStopped(const std::stop_token& stop);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable_any free_;
+  bool held_ = false;
+};
+
 class DeviceLink {
  public:
   static constexpr int kWriteTimeoutMs = 1000;
   static constexpr int kReadTimeoutMs = 300;
   static constexpr int kMaxAttempts = 4;
-  // How often a waiter for the conversation looks whether it should give up.
-  static constexpr int kConversationPollMs = 20;
 
   // Without a backend the device uses the process-wide default.
   explicit DeviceLink(std::shared_ptr<HidBackend> backend = nullptr);
@@ -43,9 +57,9 @@ class DeviceLink {
   // job queue's worker for each job, the presence monitor for its
   // connection reads), so that nothing else lands between a BeginTransfer
   // and its EndTransfer. Taken before the LinkLock, never while holding it.
-  std::timed_mutex& ConversationLock() { return conversationLock_; }
+  ConversationLock& Conversation() { return conversationLock_; }
   // Waits for the conversation; nothing (and no lock) once stop is requested.
-  std::unique_lock<std::timed_mutex> AwaitConversation(const std::stop_token& stop);
+  std::unique_lock<ConversationLock> AwaitConversation(const std::stop_token& stop);
 
   bool Connected() const { return connected_.load(std::memory_order_acquire); }
   void SetConnected(bool connected) { connected_.store(connected, std::memory_order_release); }
@@ -78,7 +92,7 @@ class DeviceLink {
   void RememberUnanswered(const Header& sent);
 
   std::mutex linkLock_;
-  std::timed_mutex conversationLock_;
+  ConversationLock conversationLock_;
   HidDevice device_;
   std::atomic<bool> connected_{false};
   int writeTimeoutMs_ = kWriteTimeoutMs;

@@ -59,7 +59,7 @@ void PresenceMonitor::Run(std::stop_token stop) {
   }
 
   // A job still holding the link (a send let run to its end) keeps it open.
-  std::unique_lock conversation(link_.ConversationLock(), std::try_to_lock);
+  std::unique_lock conversation(link_.Conversation(), std::try_to_lock);
   if (!conversation.owns_lock()) return;
   link_.SetConnected(false);
   link_.Device().Close();

@@ -70,7 +70,7 @@ class PresenceMonitor {
 
    private:
     PresenceMonitor& monitor_;
-    std::unique_lock<std::timed_mutex> lock_;
+    std::unique_lock<ConversationLock> lock_;
   };
 
   DeviceLink& link_;
