@@ -147,8 +147,9 @@ class KeyboardSession final : private PresencePort,
   bool Stop(StopMode mode = StopMode::CutShort, std::chrono::milliseconds deadline = kDrainDeadline);
   bool Stopped() const { return stopped_; }
   // From any thread (a signal's watcher): the conversation under way stops
-  // after its exchange in flight, its transfer closed; later exchanges of
-  // this session are refused. Not undone.
+  // after its exchange in flight, its transfer closed. Waiting caller: every
+  // later exchange of the session is refused (not undone); asynchronous:
+  // the running and queued jobs are cancelled.
   void Interrupt();
   bool Interrupted() const { return interrupted_.load(); }
 
