@@ -4,13 +4,22 @@
 #include <QDesktopServices>
 #include <QMenu>
 
+#include "files/ini_file.h"
 #include "files/language.h"
+#include "files/skin.h"
 #include "files/text_keys.h"
 #include "ui/menu_resources.h"
 #include "ui/png_button.h"
 #include "ui/skin_window.h"
 
 namespace tolvaren {
+
+WebLinks SkinWebLinks(const CIniFile& skin) {
+  const std::string site = skin.GetString(kSkinScreenSection, "Link", std::string(kDefaultLinkAddress));
+  return WebLinks{QUrl(QString::fromStdString(site)),
+                  QUrl(QString::fromStdString(skin.GetString(kSkinScreenSection, "FacebookLink", site))),
+                  QUrl(QString::fromStdString(skin.GetString(kSkinScreenSection, "TwitterLink", site)))};
+}
 
 bool OpenWebLink(const QUrl& address) {
   const QString scheme = address.scheme().toLower();

@@ -12,6 +12,7 @@ class QMenu;
 
 namespace tolvaren {
 
+class CIniFile;
 class SkinControls;
 
 struct WebLinks {
@@ -19,6 +20,10 @@ struct WebLinks {
   QUrl facebook;  // 1220
   QUrl twitter;   // 1221
 };
+
+// The addresses a skin's [SCREEN] section names (Link, FacebookLink,
+// TwitterLink), each falling back on the site, the site on the maker's.
+WebLinks SkinWebLinks(const CIniFile& skin);
 
 // Opens a web address in the desktop's browser; only http and https
 // addresses are opened (a skin file cannot make the program run a file).

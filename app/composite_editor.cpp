@@ -16,7 +16,7 @@ void CompositeEditor::OpenCompositeEditor(int slot, int buttonId, bool macroOnly
   if (window_.Exited() || CompositeEditorOpen()) return;
   CompositeEditorRequest request;
   request.editedKey = slot;
-  request.activeProfile = window_.ActivePage();
+  request.activeProfile = window_.Session().ActivePage();
   request.macroOnly = macroOnly;
   const CPngButton* button = window_.KeyPicture().Button(buttonId);
   request.buttonRect = button ? QRect(button->mapToGlobal(QPoint(0, 0)), button->size())

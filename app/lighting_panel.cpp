@@ -95,7 +95,7 @@ const char* BoxPicture(bool on) { return on ? "sjsdown.bmp" : "sjsup.bmp"; }
 LightingPanel::LightingPanel(Parts parts, QObject* parent)
     : QObject(parent),
       parts_(parts),
-      controller_(static_cast<LightingDevice&>(*this), static_cast<LightingView&>(*this)),
+      controller_(parts_.writes, static_cast<LightingView&>(*this)),
       random_(static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch())) {
   previewTimer_.setInterval(kPreviewStepMs);
   connect(&previewTimer_, &QTimer::timeout, this, &LightingPanel::StepPreview);
@@ -103,14 +103,6 @@ LightingPanel::LightingPanel(Parts parts, QObject* parent)
   if (auto* slider = parts_.controls.Get<CBitmapSlider>(kIdSpeedSlider)) slider->SetRange(0, kMaxLevel);
   Connect();
   Refresh();
-}
-
-LightingWrite LightingPanel::Write(std::string_view field, Work work) {
-  JobWork job = [work = std::move(work)](JobContext& context) { return work(context.Commands()); };
-  const std::string name = GetText(text::kLightingSwitchLabel, 0);
-  if (field.empty()) parts_.jobs.Submit(name, std::move(job));
-  else parts_.jobs.SubmitMerging(std::string(field), name, std::move(job));
-  return std::nullopt;
 }
 
 void LightingPanel::SetPicture(int id, const std::string& file) {

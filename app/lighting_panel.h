@@ -1,7 +1,8 @@
 // The lighting panel of the main window: the switch, the mode list, the
 // sliders, direction, colour and per-key controls placed from the skin, and
 // the live preview on the key buttons. Every change goes to the keyboard at
-// once, as a job of the window's device job queue.
+// once through the keyboard session's lighting writes; reads are jobs of the
+// session's device job queue.
 #pragma once
 
 #include <QObject>
@@ -42,7 +43,7 @@ class SkinButtonTints final : public KeyTintPort {
   SkinControls& controls_;
 };
 
-class LightingPanel final : public QObject, public LightingView, private LightingDevice {
+class LightingPanel final : public QObject, public LightingView {
   Q_OBJECT
 
  public:
@@ -50,7 +51,8 @@ class LightingPanel final : public QObject, public LightingView, private Lightin
     SkinControls& controls;
     SkinPictures& pictures;
     std::filesystem::path skinIni;  // where the alternative direction corners are read
-    DeviceJobQueue& jobs;
+    LightingDevice& writes;  // where the controller's writes go
+    DeviceJobQueue& jobs;     // where the lighting is read
     KeyTintPort& keys;
   };
   explicit LightingPanel(Parts parts, QObject* parent = nullptr);
@@ -94,9 +96,6 @@ class LightingPanel final : public QObject, public LightingView, private Lightin
   void RestartPreview() override;
 
  private:
-  // --- LightingDevice: writes become jobs ---
-  LightingWrite Write(std::string_view field, Work work) override;
-
   void Connect();
   // The edit fields are made when the switch first shows them.
   void MakeEditFields();

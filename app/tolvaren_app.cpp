@@ -40,10 +40,9 @@ CTolvarenApp::CTolvarenApp(CommandLine commandLine, std::unique_ptr<SingleInstan
 }
 
 CTolvarenApp::~CTolvarenApp() {
-  // The window stops the device threads before the link they use goes.
+  // The window stops the session's threads before the instance they may post to goes.
   dialog_.reset();
   instance_.reset();
-  link_.reset();
 }
 
 bool CTolvarenApp::ChooseKeyboard() {
@@ -57,7 +56,6 @@ bool CTolvarenApp::ChooseKeyboard() {
     // Every device the program opens sees the same simulated keyboard.
     SetDefaultHidBackend(backend_);
   }
-  link_ = std::make_unique<DeviceLink>(backend_);
   return true;
 }
 
@@ -65,12 +63,11 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   // Later starts can connect from now on; their requests are read once the
   // event loop runs, when the window is ready for them.
   instance_->Listen();
-  if (commandLine_.start) state_.autoOpenDone = true;
-
   if (!ChooseKeyboard()) return StartResult::Failed;
   StartAgent(QCoreApplication::applicationDirPath());
 
-  dialog_ = std::make_unique<CTolvarenDlg>(CTolvarenDlg::Services{*link_, state_, backend_});
+  dialog_ = std::make_unique<CTolvarenDlg>(backend_);
+  if (commandLine_.start) dialog_->Session().Presence().autoOpenDone = true;
   QObject::connect(instance_.get(), &SingleInstance::openRequested, dialog_.get(), &CTolvarenDlg::OpenCommand);
   QObject::connect(instance_.get(), &SingleInstance::killRequested, dialog_.get(), &CTolvarenDlg::ExitProcedure);
   QObject::connect(instance_.get(), &SingleInstance::fileOpenRequested, dialog_.get(),
@@ -83,7 +80,7 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   editor_->SetMacroPageFactory([this](Tolvaren_DlgComposite& editor, Workspace& workspace) {
     MacroPage::Options options;
     options.languageIndex = GetLanguageIndex();
-    options.macroCapacity = [this] { return state_.macroCapacity.load(); };
+    options.macroCapacity = [this] { return dialog_->Session().MacroCapacity(); };
     return std::unique_ptr<MacroPagePort>(std::make_unique<MacroPageHook>(editor, workspace, std::move(options)));
   });
   dialog_->SetCompositeEditor(editor_.get());
@@ -96,13 +93,17 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
 void CTolvarenApp::OfferFile(const std::filesystem::path& path) {
   pendingFiles_.push_back(path);
   // Until the first search is done "not connected" may only mean "not yet".
-  if (!pendingFilesTimer_.isActive()) pendingFilesTimer_.start(state_.firstSearchDone ? 0 : kPendingFileCheckMs);
+  if (!pendingFilesTimer_.isActive()) pendingFilesTimer_.start(FirstSearchDone() ? 0 : kPendingFileCheckMs);
+}
+
+bool CTolvarenApp::FirstSearchDone() const {
+  return dialog_ && dialog_->Session().Presence().firstSearchDone.load();
 }
 
 void CTolvarenApp::OfferPendingFiles() {
   // The connection's reload replaces the working configuration when it is
   // in: a restore waits until it is, or the reload would undo it.
-  if (!state_.firstSearchDone || !dialog_ || dialog_->Jobs().Busy() || dialog_->BusyIndicatorShown()) return;
+  if (!FirstSearchDone() || dialog_->Session().Jobs()->Busy() || dialog_->BusyIndicatorShown()) return;
   pendingFilesTimer_.stop();
   // A question runs the event loop, which may bring more files: they wait
   // until it is answered, one question at a time.

@@ -1,4 +1,5 @@
-// The application: everything around the main window. Once the
+// The application: everything around the main window (which owns the
+// keyboard session). Once the
 // single-instance rule has made this process the instance, it picks the
 // keyboard (real, or simulated in demo mode), starts the companion agent,
 // creates and initialises the main window and runs the event loop until the
@@ -12,8 +13,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "device/device_link.h"
-#include "device/presence_state.h"
+#include "device/keyboard_interfaces.h"
 
 namespace tolvaren {
 
@@ -65,19 +65,18 @@ class CTolvarenApp {
   std::size_t PendingFiles() const { return pendingFiles_.size(); }
 
   CTolvarenDlg* Dialog() { return dialog_.get(); }
-  PresenceState& State() { return state_; }
   // The demo mode's keyboard; nullptr with a real one.
   sim::SimulatedKeyboard* SimulatedKeyboard() { return keyboard_.get(); }
 
  private:
   bool ChooseKeyboard();
   void OfferPendingFiles();
+  // The presence monitor's first search has told whether the keyboard is there.
+  bool FirstSearchDone() const;
 
   CommandLine commandLine_;
   std::shared_ptr<sim::SimulatedKeyboard> keyboard_;
   std::shared_ptr<HidBackend> backend_;
-  std::unique_ptr<DeviceLink> link_;
-  PresenceState state_;
   std::unique_ptr<SingleInstance> instance_;
   std::unique_ptr<CTolvarenDlg> dialog_;
   // Key clicks of the window open the key editor through it.

@@ -58,7 +58,7 @@ void BM_RestoreHeartbeat(benchmark::State& state) {
     clock.start();
     heartbeat.start();
     const bool done = program.dialog->RestoreFile(file) &&
-                      QTest::qWaitFor([&] { return !program.dialog->Jobs().Busy(); }, testing::kPatienceMs);
+                      QTest::qWaitFor([&] { return !program.dialog->Session().Jobs()->Busy(); }, testing::kPatienceMs);
     heartbeat.stop();
     if (!done) {
       state.SkipWithError("the restore did not end");

@@ -329,10 +329,10 @@ SessionOutcome KeyboardSession::SwitchProfile(int slot, const SwitchGuards& guar
   } else if (guards.nothingUnsent) {
     guards.nothingUnsent();
   }
-  return SubmitActiveProfile(slot);
+  return MakeProfileActive(slot);
 }
 
-SessionOutcome KeyboardSession::SubmitActiveProfile(int slot) {
+SessionOutcome KeyboardSession::MakeProfileActive(int slot) {
   return Run(SessionIntent::SwitchProfile, JobName(text::kSwitchJobName), {},
              [slot, &cache = presence_.activeProfile](JobContext& job) {
                return SetActiveProfile(KeyboardAccess{job.Commands(), cache}, slot);

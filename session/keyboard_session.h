@@ -64,10 +64,9 @@
 //     (its transfer closed) when an exchange fails or the deadline passes.
 //     The caller keeps its single-instance lock until Stop returns.
 //
-// The lighting panel moves over by building its controller on
-// LightingWrites() (instead of being the LightingDevice itself) and making its
-// reads on Jobs(); LightingReloadWanted and KeyboardLightingChanged tell it
-// when to reload.
+// The main window's lighting panel builds its controller on LightingWrites()
+// and makes its reads on Jobs(); LightingReloadWanted and
+// KeyboardLightingChanged tell it when to reload.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -187,6 +186,9 @@ class KeyboardSession final : private PresencePort,
   // applies first, No drops them and reloads the stage file); one question at
   // a time in the whole session. Refused while the key editor is open.
   SessionOutcome SwitchProfile(int slot, const SwitchGuards& guards = {});
+  // Makes slot the active one as things stand, asking nothing: for a caller
+  // that settled the unsent changes itself (the profile library's Apply).
+  SessionOutcome MakeProfileActive(int slot);
   // A report rate (0..3) for the lighting profile's record.
   SessionOutcome SetReportRate(int rate);
   // The lighting profile (0..2): whose lighting and report rate the caller shows and sets.
@@ -240,7 +242,6 @@ class KeyboardSession final : private PresencePort,
   // follow on the UI thread) or here (waiting; `done`'s outcome returned).
   SessionOutcome Run(SessionIntent intent, std::string jobName, std::string mergeKey, JobWork work,
                      std::function<SessionOutcome(const JobOutcome&)> done);
-  SessionOutcome SubmitActiveProfile(int slot);
   SessionOutcome RestoreFile(const std::filesystem::path& path, SessionIntent intent);
   // The pending send's save before a send, and its removal by the send that
   // saved it last (an earlier send ending must not remove a later one's).

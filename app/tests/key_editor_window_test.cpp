@@ -117,7 +117,7 @@ class KeyEditorWindowTest : public QObject {
     auto* apply = qobject_cast<QAbstractButton*>(program.dialog->Control(kIdApply));
     QVERIFY(apply && apply->isEnabled());
     apply->click();
-    QVERIFY(QTest::qWaitFor([&] { return !program.dialog->Jobs().Busy(); }, kPatienceMs));
+    QVERIFY(QTest::qWaitFor([&] { return !program.dialog->Session().Jobs()->Busy(); }, kPatienceMs));
     QCOMPARE(KeyboardEntry(*program.keyboard, kProfile, qPosition), EntryOfKey(kW));
   }
 

@@ -309,7 +309,7 @@ class LightingPanelTest : public QObject {
   }
   sim::SimulatedKeyboard& keyboard() { return *program_->keyboard; }
   bool JobsDone() {
-    return QTest::qWaitFor([&] { return !dialog().Jobs().Busy() && !dialog().BusyIndicatorShown(); }, kPatienceMs);
+    return QTest::qWaitFor([&] { return !dialog().Session().Jobs()->Busy() && !dialog().BusyIndicatorShown(); }, kPatienceMs);
   }
   void SwitchOn() {
     QVERIFY(!dialog().Lighting().Controller().State().panelSwitch);

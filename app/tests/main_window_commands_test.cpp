@@ -282,7 +282,7 @@ class MainWindowCommandsTest : public QObject {
     QVERIFY(Connected(program));
     QCOMPARE(program.dialog->Bar().PressedProfile(), 2);
     QCOMPARE(program.dialog->Bar().PressedReportRate(), 2);
-    QCOMPARE(program.dialog->LightingProfile(), 2);
+    QCOMPARE(program.dialog->Session().LightingProfile(), 2);
     const auto* a = qobject_cast<CPngButton*>(program.dialog->Control(ButtonOfCode(kKeyA)));
     QVERIFY(a);
     QVERIFY(a->text().contains(QString::fromStdString(GetText(text::kKeyDescriptionSeparator, 0))));
@@ -369,7 +369,7 @@ class MainWindowCommandsTest : public QObject {
   static bool Connected(Program& program) { return program.StartConnected(std::chrono::milliseconds(0)); }
   static bool JobsDone(Program& program) {
     return QTest::qWaitFor(
-        [&] { return !program.dialog->Jobs().Busy() && !program.dialog->BusyIndicatorShown(); }, kPatienceMs);
+        [&] { return !program.dialog->Session().Jobs()->Busy() && !program.dialog->BusyIndicatorShown(); }, kPatienceMs);
   }
   static bool ApplyEnabled(Program& program) {
     QTest::qWait(0);

@@ -55,15 +55,15 @@ class MainWindowTest : public QObject {
   void windowOpensAtTheFirstConnection() {
     Program program(false, true);
     QVERIFY(program.Start());
-    QVERIFY(program.dialog->TrayIcon().IsCreated());
+    QVERIFY(program.dialog->Tray().Icon().IsCreated());
     QTRY_VERIFY_WITH_TIMEOUT(program.dialog->isVisible(), kPatienceMs);
     QVERIFY(program.dialog->Initialised());
-    QCOMPARE(program.dialog->CurrentTrayIcon(), int(kTrayIconPresent));
+    QCOMPARE(program.dialog->Tray().CurrentIcon(), int(kTrayIconPresent));
     QVERIFY(program.Boxes().isEmpty());
     // Nothing to apply yet.
     QVERIFY(program.dialog->Control(kIdApply));
     QVERIFY(!program.dialog->Control(kIdApply)->isEnabled());
-    program.dialog->SetConfigurationChanged(true);
+    program.dialog->Configuration().SetConfigurationChanged(true);
     QVERIFY(program.dialog->Control(kIdApply)->isEnabled());
     // The connection staged the keyboard's configuration.
     QVERIFY(fs::exists(SlotPath(0)));
@@ -72,7 +72,7 @@ class MainWindowTest : public QObject {
   void startSwitchKeepsTheWindowInTheTray() {
     Program program(true, true);
     QVERIFY(program.Start());
-    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->CurrentTrayIcon(), int(kTrayIconPresent), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->Tray().CurrentIcon(), int(kTrayIconPresent), kPatienceMs);
     QTRY_VERIFY(fs::exists(SlotPath(0)));
     QTest::qWait(300);
     QVERIFY(program.dialog->Initialised());
@@ -96,7 +96,7 @@ class MainWindowTest : public QObject {
     Program program(start == PictureStart::InTheTray, true);
     QVERIFY(program.Start());
     QVERIFY(!program.dialog->PicturesLoaded());
-    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->CurrentTrayIcon(), int(kTrayIconPresent), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->Tray().CurrentIcon(), int(kTrayIconPresent), kPatienceMs);
     if (start == PictureStart::InTheTray) {
       QTest::qWait(100);
       QVERIFY(!program.dialog->PicturesLoaded());
@@ -188,10 +188,10 @@ class MainWindowTest : public QObject {
     QFETCH(bool, plugged);
     Program program(startSwitch, plugged);
     QVERIFY(program.Start());
-    const CTrayIcon& tray = program.dialog->TrayIcon();
+    const CTrayIcon& tray = program.dialog->Tray().Icon();
     QVERIFY(tray.IsCreated());
     QVERIFY(tray.IsShown());
-    QMenu* popup = program.dialog->TrayIcon().PreparedMenu();
+    QMenu* popup = program.dialog->Tray().Icon().PreparedMenu();
     QVERIFY(popup);
     QCOMPARE(popup->actions().size(), 3);
     if (!startSwitch && plugged) QTRY_VERIFY_WITH_TIMEOUT(program.dialog->isVisible(), kPatienceMs);
@@ -234,7 +234,7 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(program.state.autoOpenDone.load(), kPatienceMs);
     QTest::qWait(100);
     QVERIFY(!program.dialog->isVisible());
-    QCOMPARE(program.dialog->CurrentTrayIcon(), int(kTrayIconAbsent));
+    QCOMPARE(program.dialog->Tray().CurrentIcon(), int(kTrayIconAbsent));
     program.dialog->OpenCommand();
     QCOMPARE(program.Boxes(), QStringList{"MAIN_NO_DEVICE_PROMPT"});
     QVERIFY(!program.dialog->isVisible());
@@ -246,7 +246,7 @@ class MainWindowTest : public QObject {
 
     // A keyboard plugged in later does not open the window by itself.
     program.keyboard->Plug();
-    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->CurrentTrayIcon(), int(kTrayIconPresent), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->Tray().CurrentIcon(), int(kTrayIconPresent), kPatienceMs);
     QTest::qWait(300);
     QVERIFY(!program.dialog->isVisible());
   }
@@ -262,19 +262,19 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->isVisible(), kPatienceMs);
     QCOMPARE(cancelled.size(), 1);
     QVERIFY(!editor->isVisible());
-    QTRY_COMPARE(program.dialog->CurrentTrayIcon(), int(kTrayIconAbsent));
+    QTRY_COMPARE(program.dialog->Tray().CurrentIcon(), int(kTrayIconAbsent));
     QCOMPARE(program.state.activeProfile.Get(), ActiveProfileCache::kUnknown);
   }
 
   void keyboardEventsSwitchTheTrayIcon() {
     Program program(true, true);
     QVERIFY(program.Start());
-    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->CurrentTrayIcon(), int(kTrayIconPresent), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->Tray().CurrentIcon(), int(kTrayIconPresent), kPatienceMs);
     QTRY_VERIFY_WITH_TIMEOUT(program.keyboard->ReaderCount(sim::SimInterface::ConsumerControl) > 0, kPatienceMs);
     program.keyboard->EmitConsumerEvent(0x1811);
-    QTRY_COMPARE(program.dialog->CurrentTrayIcon(), int(kTrayIconAlternate));
+    QTRY_COMPARE(program.dialog->Tray().CurrentIcon(), int(kTrayIconAlternate));
     program.keyboard->EmitConsumerEvent(0x1810);
-    QTRY_COMPARE(program.dialog->CurrentTrayIcon(), int(kTrayIconPresent));
+    QTRY_COMPARE(program.dialog->Tray().CurrentIcon(), int(kTrayIconPresent));
   }
 
   void keyboardThatMayNotBeOpenedIsReportedOnce() {
@@ -285,13 +285,13 @@ class MainWindowTest : public QObject {
     // Further searches (one a second) say nothing more.
     QTest::qWait(2500);
     QCOMPARE(program.Boxes().size(), 1);
-    QCOMPARE(program.dialog->CurrentTrayIcon(), int(kTrayIconAbsent));
+    QCOMPARE(program.dialog->Tray().CurrentIcon(), int(kTrayIconAbsent));
   }
 
   void trayMenuTakesTheLanguageTexts() {
     Program program(true, true);
     QVERIFY(program.Start());
-    QMenu* popup = program.dialog->TrayIcon().PreparedMenu();
+    QMenu* popup = program.dialog->Tray().Icon().PreparedMenu();
     QVERIFY(popup);
     QCOMPARE(FindMenuItem(*popup, kCmdOpen)->text(), QString::fromStdString(GetText(text::kTrayMenuOpen, 0)));
     QCOMPARE(FindMenuItem(*popup, kCmdAbout)->text(), QString::fromStdString(GetText(text::kTrayMenuAbout, 0)));
@@ -326,7 +326,7 @@ class MainWindowTest : public QObject {
     const int index = GetLanguageIndex();
     QCOMPARE(kSupportedLanguages[static_cast<std::size_t>(index)], language);
     QCOMPARE(ReadLanguageSetting(), std::optional<std::uint32_t>(0));
-    QMenu* popup = program.dialog->TrayIcon().PreparedMenu();
+    QMenu* popup = program.dialog->Tray().Icon().PreparedMenu();
     QVERIFY(popup);
     QCOMPARE(FindMenuItem(*popup, kCmdOpen)->text(), QString::fromStdString(GetText(text::kTrayMenuOpen, index)));
 
@@ -383,7 +383,7 @@ class MainWindowTest : public QObject {
     Program program(true, false);
     QVERIFY(program.Start());
     QTRY_VERIFY_WITH_TIMEOUT(program.state.autoOpenDone.load(), kPatienceMs);
-    program.dialog->TrayIcon().OnTrayNotification(kTrayMenuId, QSystemTrayIcon::DoubleClick);
+    program.dialog->Tray().Icon().OnTrayNotification(kTrayMenuId, QSystemTrayIcon::DoubleClick);
     QCOMPARE(program.Boxes(), QStringList{"MAIN_NO_DEVICE_PROMPT"});
   }
 
@@ -397,22 +397,22 @@ class MainWindowTest : public QObject {
     connect(editor, &QDialog::rejected, this, [&] {
       steps << "dialog closed";
       QVERIFY(program.dialog->isHidden());
-      QVERIFY(program.dialog->TrayIcon().IsCreated());
-      QVERIFY(program.dialog->DeviceThreadsRunning());
+      QVERIFY(program.dialog->Tray().Icon().IsCreated());
+      QVERIFY(program.dialog->Session().DeviceThreadsRunning());
     });
     program.dialog->SetInstanceRelease([&] {
       steps << "instance released";
-      QVERIFY(program.dialog->TrayIcon().IsCreated());
-      QVERIFY(program.dialog->DeviceThreadsRunning());
+      QVERIFY(program.dialog->Tray().Icon().IsCreated());
+      QVERIFY(program.dialog->Session().DeviceThreadsRunning());
     });
     QSignalSpy exited(program.dialog.get(), &CTolvarenDlg::exited);
     program.dialog->OnCommand(kCmdExit);
     QCOMPARE(steps, (QStringList{"dialog closed", "instance released"}));
     QCOMPARE(exited.size(), 1);
-    QVERIFY(!program.dialog->TrayIcon().IsCreated());
-    QCOMPARE(program.dialog->CurrentTrayIcon(), 0);
-    QVERIFY(!program.dialog->DeviceThreadsRunning());
-    QVERIFY(!program.dialog->ConfigurationChanged());
+    QVERIFY(!program.dialog->Tray().Icon().IsCreated());
+    QCOMPARE(program.dialog->Tray().CurrentIcon(), 0);
+    QVERIFY(!program.dialog->Session().DeviceThreadsRunning());
+    QVERIFY(!program.dialog->Configuration().ConfigurationChanged());
     QVERIFY(program.dialog->Configuration().Working()->macros.empty());
     // Requests still on their way find the program ending.
     program.dialog->OpenCommand();
@@ -443,7 +443,7 @@ class MainWindowTest : public QObject {
     // The close button is the exit command.
     click(kIdClose);
     QCOMPARE(exited.size(), 1);
-    QVERIFY(!program.dialog->TrayIcon().IsCreated());
+    QVERIFY(!program.dialog->Tray().Icon().IsCreated());
   }
 
   void withoutTrayTheWindowStaysReachable() {

@@ -108,7 +108,7 @@ class ProfileLibraryDialogTest : public QObject {
     // The switch and the reload after it are two jobs, with an idle moment
     // between them: the window's copy is waited for, not the queue.
     QTRY_COMPARE_WITH_TIMEOUT(program.state.activeProfile.Get(), 1, kPatienceMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->Jobs().Busy(), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->Session().Jobs()->Busy(), kPatienceMs);
 
     // A checked row of a file (index 3 and up) leaves the keyboard as it is.
     ClickCheckBox(3);
@@ -116,7 +116,7 @@ class ProfileLibraryDialogTest : public QObject {
     Click(kIdOk);
     QCOMPARE(closed.size(), 1);
     QVERIFY(!dialog_->IsOpen());
-    QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->Jobs().Busy(), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->Session().Jobs()->Busy(), kPatienceMs);
     QCOMPARE(ActiveProfileByte(*program.keyboard), std::uint8_t(1));
     QCOMPARE(applied_, 2);
   }
@@ -193,7 +193,7 @@ class ProfileLibraryDialogTest : public QObject {
     std::copy(page.begin(), page.end(), changed.begin() + 378);
     program.keyboard->SetArea(sim::MemoryArea::KeyMaps, changed);
     program.keyboard->Unplug();
-    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->CurrentTrayIcon(), int(kTrayIconAbsent), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->Tray().CurrentIcon(), int(kTrayIconAbsent), kPatienceMs);
     program.keyboard->Plug();
     QTRY_VERIFY_WITH_TIMEOUT(FileBytes(SlotPath(0)) != kept, kPatienceMs);
     // A reload whose end the window has not taken yet would put what it read
@@ -203,7 +203,7 @@ class ProfileLibraryDialogTest : public QObject {
 
     // Restore of the factory copy gives the keyboard back what it held.
     QVERIFY(program.dialog->RestoreFile(FactoryCopyPath()));
-    QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->Jobs().Busy(), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->Session().Jobs()->Busy(), kPatienceMs);
     QVERIFY(program.Boxes().isEmpty());
     QCOMPARE(program.keyboard->Area(sim::MemoryArea::KeyMaps), original);
     QCOMPARE(FileBytes(FactoryCopyPath()), kept);
@@ -223,13 +223,13 @@ class ProfileLibraryDialogTest : public QObject {
       ++applied_;
       if (outcome.activeProfile) {
         const int profile = *outcome.activeProfile;
-        window->Jobs().Submit(
+        window->Session().Jobs()->Submit(
             "switch", [state, profile](JobContext& job) {
               return SetActiveProfile(KeyboardAccess{job.Commands(), state->activeProfile}, profile);
             },
             [](const JobOutcome&) {});
       }
-      window->ReloadAfterConnection();
+      window->Session().Reload();
     };
     dialog_ = new CTolvaren_DlgProfile(window, hooks, &files_);
     QVERIFY(dialog_->Initialize());

@@ -28,15 +28,14 @@ inline constexpr int kPatienceMs = 10000;
 struct Program {
   std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();
   std::shared_ptr<HidBackend> backend = sim::MakeSimulatedBackend(keyboard);
-  DeviceLink link{backend};
-  PresenceState state;
-  std::unique_ptr<CTolvarenDlg> dialog;
+  std::unique_ptr<CTolvarenDlg> dialog = std::make_unique<CTolvarenDlg>(backend);
+  // The session's presence state: the active profile, the connection, auto-open.
+  PresenceState& state = dialog->Session().Presence();
 
   // `startSwitch`: started with "/Start"; `plugged`: the keyboard is there at start.
   Program(bool startSwitch, bool plugged) {
     if (!plugged) keyboard->Unplug();
     state.autoOpenDone = startSwitch;
-    dialog = std::make_unique<CTolvarenDlg>(CTolvarenDlg::Services{link, state, backend});
   }
   bool Start() { return dialog->Initialize(); }
   // Started with every reply of the keyboard taking replyTime, connected, and
@@ -45,14 +44,15 @@ struct Program {
     keyboard->SetReplyLatency(replyTime);
     if (!Start()) return false;
     // The connection icon comes once the reload is queued.
-    return QTest::qWaitFor([&] { return dialog->CurrentTrayIcon() == kTrayIconPresent; }, kPatienceMs) &&
+    return QTest::qWaitFor([&] { return dialog->Tray().CurrentIcon() == kTrayIconPresent; }, kPatienceMs) &&
            Settled();
   }
   // Waits until no job is queued or running and the window has taken the
   // end of each: a job's end reaches the window before the busy indicator
   // goes, while the queue is idle as soon as the last job returns.
   bool Settled() {
-    return QTest::qWaitFor([&] { return !dialog->Jobs().Busy() && !dialog->BusyIndicatorShown(); }, kPatienceMs);
+    return QTest::qWaitFor([&] { return !dialog->Session().Jobs()->Busy() && !dialog->BusyIndicatorShown(); },
+                           kPatienceMs);
   }
   QStringList Boxes() const {
     QStringList keys;

@@ -98,7 +98,7 @@ struct Started {
   }
   bool Settled() {
     return QTest::qWaitFor(
-        [&] { return !app->Dialog()->Jobs().Busy() && !app->Dialog()->BusyIndicatorShown(); }, kPatienceMs);
+        [&] { return !app->Dialog()->Session().Jobs()->Busy() && !app->Dialog()->BusyIndicatorShown(); }, kPatienceMs);
   }
 
   std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();

@@ -88,20 +88,20 @@ class WindowJobsTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->BusyIndicatorShown(), kPatienceMs);
     // The lighting panel's own reload may follow; once the queue is idle the
     // indicator is hidden.
-    QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->Jobs().Busy(), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->Session().Jobs()->Busy(), kPatienceMs);
     QTRY_VERIFY_WITH_TIMEOUT(!program.dialog->BusyIndicatorShown(), kPatienceMs);
     {
       const LockedImage working = program.dialog->Configuration().Working();
       QCOMPARE(working->macros.size(), std::size_t{1});
       QCOMPARE(working->macros[0].Name(), std::u16string(u"Hello"));
     }
-    QVERIFY(!program.dialog->ConfigurationChanged());
+    QVERIFY(!program.dialog->Configuration().ConfigurationChanged());
 
     // Exactly while a job runs, and the window stays responsive meanwhile.
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     bool done = false;
-    program.dialog->Jobs().Submit(
+    program.dialog->Session().Jobs()->Submit(
         "wait",
         [released](JobContext&) {
           released.wait();
@@ -136,7 +136,7 @@ class WindowJobsTest : public QObject {
       const qint64 now = clock.elapsed();
       worst = std::max(worst, now - last - heartbeat.interval());
       last = now;
-      trayTold = trayTold || program.dialog->TrayIcon().Tip().contains(name);
+      trayTold = trayTold || program.dialog->Tray().Icon().Tip().contains(name);
     });
     clock.start();
     heartbeat.start();
@@ -145,13 +145,13 @@ class WindowJobsTest : public QObject {
     heartbeat.stop();
     QVERIFY2(worst <= 100, qPrintable(QStringLiteral("heartbeat late by %1 ms").arg(worst)));
     QVERIFY(trayTold);
-    QVERIFY(!program.dialog->TrayIcon().Tip().contains(name));
+    QVERIFY(!program.dialog->Tray().Icon().Tip().contains(name));
 
     // Long enough to show its progress, which reached the end.
     QVERIFY(!progress.isEmpty());
     QCOMPARE(progress.last().at(0).toInt(), 100);
     QVERIFY(program.Boxes().isEmpty());
-    QVERIFY(!program.dialog->ConfigurationChanged());
+    QVERIFY(!program.dialog->Configuration().ConfigurationChanged());
     // The keyboard holds the file's configuration on all three profiles.
     for (int p = 0; p < kOnboardProfileCount; ++p)
       QCOMPARE(KeyboardPage(*program.keyboard, p), EncodeKeyMapPage(image->keys, image->macros, p, CurrentDefaultMatrix()));
@@ -172,7 +172,7 @@ class WindowJobsTest : public QObject {
     QTRY_VERIFY(program.keyboard->PacketCount() > before + 20);
     program.keyboard->StaySilentFor(1000000);
     QTest::qWait(50);
-    QVERIFY(program.dialog->Jobs().Busy());
+    QVERIFY(program.dialog->Session().Jobs()->Busy());
 
     QSignalSpy exited(program.dialog.get(), &CTolvarenDlg::exited);
     QElapsedTimer clock;
@@ -180,8 +180,8 @@ class WindowJobsTest : public QObject {
     program.dialog->ExitProcedure();
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("exit took %1 ms").arg(clock.elapsed())));
     QCOMPARE(exited.size(), 1);
-    QVERIFY(!program.dialog->Jobs().Busy());
-    QVERIFY(!program.dialog->DeviceThreadsRunning());
+    QVERIFY(!program.dialog->Session().Jobs()->Busy());
+    QVERIFY(!program.dialog->Session().DeviceThreadsRunning());
     // The stage file is whole (the restored file), and no temporary file is left.
     ProfileLoad loaded = ProfileLoad::Ok;
     {
@@ -205,7 +205,7 @@ class WindowJobsTest : public QObject {
     program.dialog->Apply();
     // Once the send is under way, S is made to send C.
     QVERIFY(QTest::qWaitFor([&] { return program.keyboard->PacketCount() > before + 5; }, kPatienceMs));
-    QVERIFY(program.dialog->Jobs().Busy());
+    QVERIFY(program.dialog->Session().Jobs()->Busy());
     Assign(*program.dialog, 0x1F, 0x2E);
     const KeyMapPage edited = EncodedWorkingPage(*program.dialog, 0);
     QVERIFY(edited != snapshot);
@@ -213,12 +213,12 @@ class WindowJobsTest : public QObject {
 
     // The send held the snapshot's bytes; the edit is still to be sent.
     QCOMPARE(KeyboardPage(*program.keyboard, 0), snapshot);
-    QVERIFY(program.dialog->ConfigurationChanged());
+    QVERIFY(program.dialog->Configuration().ConfigurationChanged());
     QTRY_VERIFY(ApplyEnabled(*program.dialog));
     program.dialog->Apply();
     QVERIFY(JobsDone(program));
     QCOMPARE(KeyboardPage(*program.keyboard, 0), edited);
-    QVERIFY(!program.dialog->ConfigurationChanged());
+    QVERIFY(!program.dialog->Configuration().ConfigurationChanged());
     QVERIFY(!ApplyEnabled(*program.dialog));
     QVERIFY(program.Boxes().isEmpty());
   }
@@ -245,7 +245,7 @@ class WindowJobsTest : public QObject {
       QTest::qWait(50);
       const QStringList expected = c.told ? QStringList{"MAIN_READ_BACK_MISMATCH"} : QStringList{};
       QVERIFY2(program.Boxes() == expected, c.what);
-      QVERIFY2(program.dialog->ConfigurationChanged() == c.told, c.what);
+      QVERIFY2(program.dialog->Configuration().ConfigurationChanged() == c.told, c.what);
       QVERIFY2(ApplyEnabled(*program.dialog) == c.told, c.what);
       // The keyboard really lacks the piece only when a piece was dropped.
       QVERIFY2((KeyboardPage(*program.keyboard, 0) == EncodedWorkingPage(*program.dialog, 0)) == !c.dropPiece, c.what);
@@ -257,7 +257,7 @@ class WindowJobsTest : public QObject {
   // Every job ended and its end was shown (the busy indicator goes after it).
   static bool JobsDone(Program& program) {
     return QTest::qWaitFor(
-        [&] { return !program.dialog->Jobs().Busy() && !program.dialog->BusyIndicatorShown(); }, kPatienceMs);
+        [&] { return !program.dialog->Session().Jobs()->Busy() && !program.dialog->BusyIndicatorShown(); }, kPatienceMs);
   }
 
   std::optional<testing::ScopedProgramFolders> folders_;

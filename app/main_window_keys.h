@@ -1,0 +1,35 @@
+// The main window's filter of the program's pointer and key events: Enter
+// and Escape reach no control of the window, the arrows do not reach the
+// lighting mode list, F1 is help, and the window's hover and pressed faces
+// are taken in before the first pointer or key event can bring one up.
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class QWidget;
+
+namespace tolvaren {
+
+class MainWindowKeys final : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Hooks {
+    std::function<QWidget*()> modeList;       // the control the arrows skip
+    std::function<void()> beforeInteraction;  // the first pointer or key event of the window
+    std::function<void()> help;               // F1
+  };
+  // Installed on the application; removed when it goes.
+  MainWindowKeys(QWidget& window, Hooks hooks);
+  ~MainWindowKeys() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget& window_;
+  Hooks hooks_;
+};
+
+}  // namespace tolvaren
