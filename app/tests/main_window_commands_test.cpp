@@ -33,6 +33,7 @@
 #include "files/text_format.h"
 #include "files/text_keys.h"
 #include "keys/key_buttons.h"
+#include "profiles/factory_copy.h"
 #include "profiles/profile_file.h"
 #include "ui/control_ids.h"
 #include "ui/png_button.h"
@@ -346,6 +347,37 @@ class MainWindowCommandsTest : public QObject {
     auto loaded = std::make_unique<ConfigImage>();
     QCOMPARE(LoadProfileFile(freeTarget, *loaded), ProfileLoad::Ok);
     QVERIFY(loaded->Record(0, *KeySlotOfCode(kKeyA)).Type() == KeyActionType::Key);
+  }
+
+  // The stage file and the factory copy, which the window keeps by itself,
+  // cannot be written (a plain file where the user data folder should be):
+  // each is said once, one after the other, and not again at the next connection.
+  void keptFilesThatCannotBeWrittenAreSaidOnce() {
+    fs::create_directories(UserDataFolder().parent_path());
+    testing::WriteBytes(UserDataFolder(), "a plain file");
+    Program program(false, true);
+    QVERIFY(Connected(program));
+    const std::pair<QString, fs::path> expected[] = {{QStringLiteral("MAIN_STAGE_NOT_WRITTEN"), SlotPath(0)},
+                                                     {QStringLiteral("MAIN_FACTORY_COPY_NOT_WRITTEN"), FactoryCopyPath()}};
+    for (const auto& [key, file] : expected) {
+      QCOMPARE(program.Boxes(), QStringList{key});
+      QMessageBox* box = program.dialog->OpenMessageBoxes().constFirst();
+      QVERIFY2(box->text().contains(QString::fromStdString(file.string())), qPrintable(box->text()));
+      box->button(QMessageBox::Ok)->click();
+    }
+    QVERIFY(program.Boxes().isEmpty());
+    // What the keyboard holds is shown all the same.
+    QCOMPARE(EncodedWorkingPage(*program.dialog, 0), KeyboardPage(*program.keyboard, 0));
+
+    program.keyboard->Unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->Tray().CurrentIcon(), int(kTrayIconAbsent), kPatienceMs);
+    const std::size_t packets = program.keyboard->PacketCount();
+    program.keyboard->Plug();
+    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->Tray().CurrentIcon(), int(kTrayIconPresent), kPatienceMs);
+    QVERIFY(program.Settled());
+    QVERIFY(program.keyboard->PacketCount() > packets);  // it was read again
+    QTest::qWait(50);
+    QVERIFY(program.Boxes().isEmpty());
   }
 
   void profileButtonSwitchesTheKeyboard() {
