@@ -386,17 +386,20 @@ SessionOutcome KeyboardSession::Reload() {
   // the working configuration when it is in.
   auto read = std::make_shared<std::unique_ptr<ConfigImage>>();
   auto rates = std::make_shared<std::array<int, kOnboardProfileCount>>(reportRates_);
-  // Whether the stage file and the factory copy could be written (the
-  // factory copy: true when it was there already).
-  auto kept = std::make_shared<std::array<bool, 2>>(std::array<bool, 2>{true, true});
+  // Whether the stage file and the factory copy (there already counts) could be written.
+  struct KeptFiles {
+    bool staged = true;
+    bool factoryCopy = true;
+  };
+  auto kept = std::make_shared<KeptFiles>();
   // A reload still waiting for its turn gives way to this one.
   const SessionOutcome outcome = Run(
       SessionIntent::Reload, JobName(text::kReloadJobName), "connection reload",
       [read, rates, kept, &activeProfile = presence_.activeProfile](JobContext& job) {
-        *read = ReadCurrentProfile(KeyboardAccess{job.Commands(), activeProfile}, &(*kept)[0]);
+        *read = ReadCurrentProfile(KeyboardAccess{job.Commands(), activeProfile}, &kept->staged);
         // Safety net: what a keyboard held when first met is kept, before
         // anything is written to it.
-        if (*read) (*kept)[1] = KeepFactoryCopy(**read) != FactoryCopy::Failed;
+        if (*read) kept->factoryCopy = KeepFactoryCopy(**read) != FactoryCopy::Failed;
         // The report rate of each profile's lighting record.
         for (int p = 0; p < kOnboardProfileCount; ++p) {
           // A read fills a whole payload, whatever length it asks for.
@@ -411,8 +414,8 @@ SessionOutcome KeyboardSession::Reload() {
         // A reload cut short (the keyboard went away, the exit) changes nothing.
         if (stopped_ || job.end == JobEnd::Cancelled) return SessionOutcome::Cancelled;
         if (*read) {
-          TellFileWrite((*kept)[0], stageFailureSaid_, text::kStageFileNotWritten, SlotPath(ActivePage()));
-          TellFileWrite((*kept)[1], factoryCopyFailureSaid_, text::kFactoryCopyNotWritten, FactoryCopyPath());
+          TellFileWrite(kept->staged, stageFailureSaid_, text::kStageFileNotWritten, SlotPath(0));
+          TellFileWrite(kept->factoryCopy, factoryCopyFailureSaid_, text::kFactoryCopyNotWritten, FactoryCopyPath());
         }
         reportRates_ = *rates;
         InstallCurrentProfile(workspace_, std::move(*read), *this, false);
