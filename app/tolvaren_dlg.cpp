@@ -460,7 +460,8 @@ void CTolvarenDlg::ExitProcedure() {
   // passed; queued jobs are dropped. The wait holds this thread, which the
   // job's thread only posts to, so nothing waits back. The instance is let go
   // only afterwards, so that a new start cannot talk to the keyboard over
-  // the send.
+  // the send. The window and the tray icon leave the screen first.
+  if (session_->Jobs()->Busy()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   session_->Stop(KeyboardSession::StopMode::Drain);
   if (releaseInstance_) releaseInstance_();
   messages_.CloseBoxes();
