@@ -47,6 +47,10 @@ int runAssign(std::span<char*> args, CommonOptions& common) {
     for (const Pair& p : pairs) {
       auto choice = ParseActionWord(p.action, working->macros);
       if (const auto* reason = std::get_if<std::string>(&choice)) return fail(kExitUsage, *reason);
+      // The cycles go with the macro, as the macro page's cycle field sets them.
+      if (const auto* macro = std::get_if<assign::Macro>(&std::get<KeyChoice>(choice)))
+        for (MacroRecord& m : working->macros)
+          if (m.id == macro->id) m.cycles = static_cast<std::uint8_t>(macro->cycles);
       assignments.push_back({*KeySlotOfCode(p.key), std::get<KeyChoice>(std::move(choice))});
     }
   }

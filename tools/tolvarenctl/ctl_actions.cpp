@@ -78,8 +78,8 @@ const char* ActionWordsHelp() {
          "  media:play|stop|prev|next|mute|volume-up|volume-down|player|mail|calc|my-pc|\n"
          "        home|search|back|forward|refresh|web-stop|favorites   a media key\n"
          "  fn:N                        built-in keyboard function N, 1 to 11\n"
-         "  macro:N, macro:N*CYCLES     play macro N (as 'macros' numbers them) CYCLES\n"
-         "                              times, 1 to 255 (default 1)\n"
+         "  macro:N, macro:N*CYCLES     play macro N (as 'macros' numbers them); CYCLES,\n"
+         "                              1 to 255, sets how often the macro plays\n"
          "  disabled                    the key does nothing\n"
          "  default                     the key's own function\n";
 }
@@ -115,11 +115,13 @@ std::variant<KeyChoice, std::string> ParseActionWord(std::string_view word, cons
   } else if (kind == "macro") {
     const auto star = rest.find('*');
     const auto id = Number(rest.substr(0, star));
-    const auto cycles = star == std::string::npos ? std::optional<unsigned>(1) : Number(rest.substr(star + 1));
-    if (!id || !cycles) return bad;
+    if (!id) return bad;
+    const auto macro = std::find_if(macros.begin(), macros.end(), [&](const MacroRecord& m) { return m.id == *id; });
+    if (macro == macros.end()) return "the keyboard holds no macro " + std::to_string(*id) + " (see 'tolvarenctl macros')";
+    // Without CYCLES the macro keeps its own.
+    const auto cycles = star == std::string::npos ? std::optional<unsigned>(macro->cycles) : Number(rest.substr(star + 1));
+    if (!cycles) return bad;
     if (*cycles < 1 || *cycles > 255) return "a macro plays 1 to 255 times, not " + std::to_string(*cycles);
-    const bool present = std::any_of(macros.begin(), macros.end(), [&](const MacroRecord& m) { return m.id == *id; });
-    if (!present) return "the keyboard holds no macro " + std::to_string(*id) + " (see 'tolvarenctl macros')";
     return KeyChoice{assign::Macro{*id, static_cast<std::uint16_t>(*cycles)}};
   }
   return bad;
@@ -138,11 +140,8 @@ std::optional<std::string> ActionWordOf(const KeyAction& record) {
       if (name.empty()) return std::nullopt;
       return std::string(name);
     }
-    case KeyActionType::PlayMacro: {
-      std::string word = "macro:" + std::to_string(record.value);
-      if (record.aux != 1) word += "*" + std::to_string(record.aux);
-      return word;
-    }
+    case KeyActionType::PlayMacro:
+      return "macro:" + std::to_string(record.value);  // the cycles are the macro's
     case KeyActionType::Media:
       if (record.value < kMediaCount) {
         const std::uint16_t usage = MediaTable()[record.value].usage;

@@ -14,7 +14,9 @@
 namespace tolvaren::ctl {
 
 // The choice a word stands for, or why it stands for none. Macros are named
-// by their id, as `macros` lists them, and must be in the list.
+// by their id, as `macros` lists them, and must be in the list; CYCLES is
+// how often the macro plays, as the macro page's cycle field sets it for
+// the macro (the keyboard keeps it with the macro, not with the key).
 std::variant<KeyChoice, std::string> ParseActionWord(std::string_view word, const MacroList& macros);
 
 // The word of a record, the one ParseActionWord reads back to it; none for

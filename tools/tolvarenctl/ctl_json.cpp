@@ -48,7 +48,6 @@ Json keyAssignmentJson(KeyCode key, const KeyAction& record, const TextSlot* tex
       break;
     case KeyActionType::PlayMacro:
       out["macro"] = record.value;
-      out["cycles"] = record.aux;
       break;
     case KeyActionType::Function:
       out["function"] = record.value + 1;
