@@ -2,6 +2,8 @@
 #include <iostream>
 #include <vector>
 
+#include "config/key_map_page.h"
+#include "keys/key_buttons.h"
 #include "keys/stable_key_names.h"
 #include "tools/tolvarenctl/ctl_actions.h"
 #include "tools/tolvarenctl/ctl_edit.h"
@@ -40,6 +42,15 @@ int runAssign(std::span<char*> args, CommonOptions& common) {
   if (const auto code = openForEditing(keyboard, common)) return *code;
   KeyboardSession& session = keyboard.session();
   const int page = profile == 0 ? session.ActivePage() : profile - 1;
+  // A G key is sent only where the keyboard's matrix has it.
+  const KeyMapPage matrix = CurrentDefaultMatrix();
+  for (const Pair& p : pairs) {
+    if (!IsGKey(p.key)) continue;
+    bool present = false;
+    for (int position = 0; position < kKeyPositionCount; ++position)
+      present = present || DecodeMatrixEntry(EntryAt(matrix, position)) == p.key;
+    if (!present) return fail(kExitUsage, "this keyboard has no " + std::string(StableNameOfCode(p.key)) + " key");
+  }
 
   std::vector<KeyboardSession::KeyAssignment> assignments;
   {
