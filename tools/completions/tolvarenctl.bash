@@ -2,7 +2,7 @@
 # Subcommands, options, lighting fields and their values, profile numbers and
 # profile files. Needs nothing of the bash-completion package.
 
-_tolvarenctl_commands="info profile backup restore show keymap macros keys assign macro lighting keycolors watch doctor"
+_tolvarenctl_commands="info profile backup restore resend show keymap macros keys assign macro lighting keycolors watch doctor"
 _tolvarenctl_lighting_fields="mode brightness speed direction color multicolor four-color report-rate"
 
 # The stable key names, as 'tolvarenctl keys' prints them.
