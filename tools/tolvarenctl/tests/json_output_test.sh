@@ -43,7 +43,8 @@ json() {
   fi
 }
 
-json info 'd["active_profile"] == 2 and d["simulated"] is True and d["macro_capacity"] > 0 and d["lighting_modes"]' \
+json info 'd["active_profile"] == 2 and d["simulated"] is True and d["macro_capacity"] > 0 and d["lighting_modes"] and
+  d["unfinished_send"] is None' \
   "$ctl" info --json $sim
 json profile 'd == {"active_profile": 2}' "$ctl" profile --json $sim
 json "profile N" 'd == {"active_profile": 3}' "$ctl" profile 3 --json --simulate
