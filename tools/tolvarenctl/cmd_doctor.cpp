@@ -113,8 +113,8 @@ std::vector<Check> BusChecks() {
     host = {host.name, true, "a status notifier host runs (org.kde.StatusNotifierWatcher)", ""};
   else
     host = {host.name, false, "nothing on the session bus shows tray icons (org.kde.StatusNotifierWatcher)",
-            "use a desktop with a system tray, or add its tray (status notifier / app indicator) extension; "
-            "without one the window stays open instead of hiding to the tray"};
+            "use a desktop with a system tray, or add its status notifier (app indicator) extension, so that "
+            "the program's tray icon can be shown"};
   sd_bus_message_unref(reply);
   sd_bus_error_free(&error);
   sd_bus_flush_close_unref(connection);
