@@ -121,6 +121,14 @@ done <<'TABLE'
 2||macro frobnicate|len(macros) == 1
 TABLE
 
+# macro delete says which keys got their own function back.
+cp "$dir/state" "$dir/run"
+"$ctl" assign --simulate="$dir/run" --profile 1 G3=macro:1 >/dev/null
+out=$("$ctl" macro delete 1 --simulate="$dir/run")
+for line in "Deleted macro 1" "Profile 1: G3 does its own function again" "Profile 2: Esc does its own function again"; do
+  grep -qxF "$line" <<<"$out" || { echo "FAIL: macro delete does not say '$line'"; echo "$out"; failed=1; }
+done
+
 # A macro that does not fit: 64 units of memory are 8192 bytes; 2000 steps
 # take 8000 bytes, the second such macro does not fit.
 steps=$(python3 -c "print(' '.join('+A 10 -A 10' for _ in range(1000)))")
