@@ -3,7 +3,8 @@
 # and the exit status says whether all passed. The keyboard checks run on the
 # simulated keyboard; the tray program check sees a process named tolvaren of
 # this user; the bus checks run on a private session bus when
-# dbus-run-session is there, and without any bus.
+# dbus-run-session is there, and without any bus. It runs alone (RUN_SERIAL):
+# the window tests start tolvaren themselves.
 set -euo pipefail
 ctl=$1
 dir=$(mktemp -d)
@@ -32,6 +33,10 @@ check "udev rule" '^(ok|FAIL)  udev rule: '
 cp "$(command -v sleep)" "$dir/tolvaren"
 "$dir/tolvaren" 60 &
 pid=$!
+for ((i = 0; i < 100; i++)); do  # until the child has become tolvaren
+  [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = tolvaren ] && break
+  sleep 0.05
+done
 set +e
 out=$(env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$dir/none" "$ctl" doctor --simulate)
 set -e
