@@ -20,8 +20,11 @@ set -e
 [ $rc -eq 1 ] || { echo "FAIL: a failed check gives exit status 1, not $rc"; failed=1; }
 check "keyboard nodes" '^ok    keyboard nodes: the simulated keyboard$'
 check "keyboard access" '^ok    keyboard access: '
-check "no tray program" '^FAIL  tray program: tolvaren is not running'
-check "what to do" '^      what to do: start it '
+# Other programs of this user on the machine may run tolvaren.
+if ! pgrep -x -u "$(id -u)" tolvaren >/dev/null; then
+  check "no tray program" '^FAIL  tray program: tolvaren is not running'
+  check "what to do" '^      what to do: start it '
+fi
 check "no session bus" '^FAIL  session bus: no session bus'
 check "no tray host without a bus" '^FAIL  tray host: not tried: no session bus'
 check "udev rule" '^(ok|FAIL)  udev rule: '
@@ -40,7 +43,7 @@ done
 set +e
 out=$(env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$dir/none" "$ctl" doctor --simulate)
 set -e
-check "tray program running" "^ok    tray program: tolvaren runs \\(process $pid\\)$"
+check "tray program running" "^ok    tray program: tolvaren runs \\(process [0-9]+\\)$"
 
 if command -v dbus-run-session >/dev/null; then
   set +e
