@@ -63,9 +63,7 @@ std::optional<unsigned> Number(std::string_view text) {
   return value;
 }
 
-bool IsMouseCode(KeyCode code) {
-  return Find(kMouse, WordOf(kMouse, code)).has_value() || Find(kWheel, WordOf(kWheel, code)).has_value();
-}
+bool IsMouseCode(KeyCode code) { return !WordOf(kMouse, code).empty() || !WordOf(kWheel, code).empty(); }
 
 }  // namespace
 
