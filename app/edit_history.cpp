@@ -110,7 +110,10 @@ EditHistory::EditHistory(Workspace& workspace, std::function<void()> redraw, QOb
   connect(&stack_, &QUndoStack::canRedoChanged, this, &EditHistory::changed);
 }
 
-EditHistory::~EditHistory() = default;
+EditHistory::~EditHistory() {
+  // The stack's clearing as it goes is no change anyone is to hear of.
+  stack_.disconnect(this);
+}
 
 void EditHistory::BeginConfigurationEdit() {
   auto snapshot = std::make_unique<Snapshot>();

@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QThread>
 #include <QUrl>
+#include <utility>
 
 #include "app/lighting_panel.h"
 #include "app/main_window_keys.h"
@@ -63,6 +64,7 @@ CTolvarenDlg::CTolvarenDlg(std::shared_ptr<HidBackend> backend, QWidget* parent)
 }
 
 CTolvarenDlg::~CTolvarenDlg() {
+  history_->disconnect(this);
   // The session's threads call into this window: they end before any of it goes.
   keys_.reset();
   session_->Stop();
@@ -321,6 +323,10 @@ bool CTolvarenDlg::SwitchProfile(int slot) {
   SwitchGuards guards;
   guards.keyEditorOpen = editor_ && editor_->CompositeEditorOpen();
   guards.otherUnsentChanges = library_ && library_->ProfileLibraryDirty();
+  // A re-selection of the active profile with nothing unsent (the lighting
+  // switch's) leaves the configuration as it is, and its history with it.
+  switchReloads_ = slot != session_->ActiveProfile() || guards.otherUnsentChanges ||
+                   Configuration().ConfigurationChanged();
   guards.nothingUnsent = [this, slot] {
     if (library_ && library_->ProfileLibraryOpen()) library_->ShowSwitchedProfile(slot);
   };
@@ -435,6 +441,8 @@ void CTolvarenDlg::IntentFinished(SessionIntent intent, SessionOutcome outcome) 
     case SessionIntent::Apply: history_->SendEnded(outcome == SessionOutcome::Done); break;
     // Reloads of what the keyboard holds (a restore sends, then shows, the file).
     case SessionIntent::SwitchProfile:
+      if (std::exchange(switchReloads_, false)) history_->Clear();
+      break;
     case SessionIntent::RestoreFile: history_->Clear(); break;
     case SessionIntent::Reload:
       if (outcome != SessionOutcome::Cancelled) history_->Clear();

@@ -126,6 +126,8 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   // The lighting panel (its controls are the window's).
   LightingPanel& Lighting() { return *lighting_; }
   TrayPresence& Tray() { return tray_; }
+  // Menu 144 as its button shows it.
+  QMenu& ButtonMenu() { return commands_->ButtonMenu(); }
   // The busy indicator (control 1177) is shown.
   bool BusyIndicatorShown() const { return jobIndicator_ && jobIndicator_->Shown(); }
   // The progress beside it ("42 %"), shown for long jobs only.
@@ -194,6 +196,8 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   // The window is making an edit of its own through the session: the
   // configuration it reloads is not a reload of the keyboard's.
   bool ownEdit_ = false;
+  // The profile switch under way changes what is shown: it ends the history.
+  bool switchReloads_ = false;
   SkinPictures pictures_;
   WindowFaces faces_;  // the buttons point at its pictures
   SkinControls controls_;
