@@ -277,32 +277,40 @@ bool LightingPanel::KeyClicked(int controlId) {
 
 namespace {
 
-bool SameField(int field, const LightingState& a, const LightingState& b) {
+bool SameField(LightingStepField field, const LightingState& a, const LightingState& b) {
   switch (field) {
-    case 0: return a.mode == b.mode;
-    case 1: return a.brightness == b.brightness;
-    case 2: return a.speed == b.speed;
-    case 3: return a.direction == b.direction;
-    case 4: return a.colour == b.colour && a.multicolour == b.multicolour;
-    case 5: return a.multicolour == b.multicolour && a.secondMulticolour == b.secondMulticolour;
-    default: return a.fourColour == b.fourColour;
+    case LightingStepField::Mode: return a.mode == b.mode;
+    case LightingStepField::Brightness: return a.brightness == b.brightness;
+    case LightingStepField::Speed: return a.speed == b.speed;
+    case LightingStepField::Direction: return a.direction == b.direction;
+    case LightingStepField::Colour: return a.colour == b.colour && a.multicolour == b.multicolour;
+    case LightingStepField::Multicolour:
+      return a.multicolour == b.multicolour && a.secondMulticolour == b.secondMulticolour;
+    case LightingStepField::FourColour: return a.fourColour == b.fourColour;
   }
+  return true;
 }
 
-const TextKey& StepName(int field) {
-  const TextKey* names[] = {&text::kUndoStepLightingMode, &text::kUndoStepBrightness, &text::kUndoStepSpeed,
-                            &text::kUndoStepDirection,    &text::kUndoStepColour,     &text::kUndoStepMulticolour,
-                            &text::kUndoStepFourColour};
-  return *names[field];
+const TextKey& StepName(LightingStepField field) {
+  switch (field) {
+    case LightingStepField::Mode: return text::kUndoStepLightingMode;
+    case LightingStepField::Brightness: return text::kUndoStepBrightness;
+    case LightingStepField::Speed: return text::kUndoStepSpeed;
+    case LightingStepField::Direction: return text::kUndoStepDirection;
+    case LightingStepField::Colour: return text::kUndoStepColour;
+    case LightingStepField::Multicolour: return text::kUndoStepMulticolour;
+    case LightingStepField::FourColour: break;
+  }
+  return text::kUndoStepFourColour;
 }
 
 }  // namespace
 
 void LightingPanel::RecordStep(Field field, const LightingState& before, quint64 gesture) {
   const LightingState after = controller_.State();
-  if (!history_ || SameField(static_cast<int>(field), before, after)) return;
+  if (!history_ || SameField(field, before, after)) return;
   history_->PushImmediate(
-      StepName(static_cast<int>(field)), [this, field, before] { return WriteField(field, before); },
+      StepName(field), [this, field, before] { return WriteField(field, before); },
       [this, field, after] { return WriteField(field, after); }, static_cast<int>(field), gesture);
 }
 
@@ -339,6 +347,8 @@ void LightingPanel::RecordPaint(KeyPosition key, const KeyColourEntry& before) {
   const int userMode = controller_.State().userMode;
   const auto write = [this, profile, userMode, key](const KeyColourEntry& entry) {
     controller_.SetKeyColour(profile, userMode, key, entry);
+    // The key's tint only where the panel shows the per-key colours.
+    Refresh();
     return true;
   };
   history_->PushImmediate(text::kUndoStepKeyColour, [write, before] { return write(before); },

@@ -44,6 +44,9 @@ class SkinButtonTints final : public KeyTintPort {
   SkinControls& controls_;
 };
 
+// The values an edit of the panel changes, each its own kind of undo step.
+enum class LightingStepField { Mode, Brightness, Speed, Direction, Colour, Multicolour, FourColour };
+
 class LightingPanel final : public QObject, public LightingView {
   Q_OBJECT
 
@@ -99,8 +102,7 @@ class LightingPanel final : public QObject, public LightingView {
   void RestartPreview() override;
 
  private:
-  // The values an edit of the panel changes, each its own kind of step.
-  enum class Field { Mode, Brightness, Speed, Direction, Colour, Multicolour, FourColour };
+  using Field = LightingStepField;
 
   // After an edit: what it changed of `field` since `before`, as one step.
   void RecordStep(Field field, const LightingState& before, quint64 gesture = 0);

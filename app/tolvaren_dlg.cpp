@@ -44,8 +44,7 @@ CTolvarenDlg::CTolvarenDlg(std::shared_ptr<HidBackend> backend, QWidget* parent)
       faces_(*this) {
   // The window's own shortcuts: the key editor, a window of its own, takes
   // every key for itself.
-  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Z)})
-    connect(new QShortcut(keys, this), &QShortcut::activated, this, &CTolvarenDlg::Undo);
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this), &QShortcut::activated, this, &CTolvarenDlg::Undo);
   for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
     connect(new QShortcut(keys, this), &QShortcut::activated, this, &CTolvarenDlg::Redo);
   connect(history_.get(), &EditHistory::changed, this, &CTolvarenDlg::ShowUndoItems);
@@ -443,7 +442,8 @@ void CTolvarenDlg::IntentFinished(SessionIntent intent, SessionOutcome outcome) 
     case SessionIntent::SwitchProfile:
       if (std::exchange(switchReloads_, false)) history_->Clear();
       break;
-    case SessionIntent::RestoreFile: history_->Clear(); break;
+    case SessionIntent::RestoreFile:
+    case SessionIntent::ResendPending: history_->Clear(); break;
     case SessionIntent::Reload:
       if (outcome != SessionOutcome::Cancelled) history_->Clear();
       break;
