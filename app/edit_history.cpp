@@ -137,7 +137,8 @@ void EditHistory::EndConfigurationEdit(const TextKey* name) {
   const bool keysChanged = before->keys != after->keys || before->texts != after->texts;
   if (!after->macros) before->macros.reset();
   if (!keysChanged && !after->macros) return;
-  if (!name) name = keysChanged ? &text::kUndoStepKeyAssignment : &text::kUndoStepMacros;
+  // A macro deleted takes its keys' assignments with it: the step is the macros'.
+  if (!name) name = after->macros ? &text::kUndoStepMacros : &text::kUndoStepKeyAssignment;
   const std::uint64_t beforeState = state_;
   state_ = ++nextState_;
   stack_.push(new ConfigurationStep(*this, *name, std::move(before), std::move(after), beforeState, state_));

@@ -40,7 +40,7 @@ class EditHistory : public QObject {
   // --- configuration steps ---
   // Around an edit of the working configuration: Begin notes it as it is,
   // End makes the difference one step (none when nothing changed), named
-  // `name`, or, without one, after what changed (keys or macros).
+  // `name`, or, without one, after what changed (the macros, else the keys).
   void BeginConfigurationEdit();
   void EndConfigurationEdit(const TextKey* name = nullptr);
 

@@ -200,7 +200,7 @@ class UndoWindowTest : public QObject {
       QTest::mouseClick(editor.Controls().Find(kIdOk), Qt::LeftButton);
     });
     QTest::mouseClick(dialog().Control(kIdMacroButton), Qt::LeftButton);
-    QCOMPARE(MenuItem(kCmdUndo).text(), QStringLiteral("Undo key assignment"));
+    QCOMPARE(MenuItem(kCmdUndo).text(), QStringLiteral("Undo macro changes"));
     QVERIFY(ApplyAndWait());
     QVERIFY(testing::KeyboardPage(keyboard(), 0) != withMacro);
     QVERIFY(keyboard().Area(sim::MemoryArea::Macro) != macroArea);
