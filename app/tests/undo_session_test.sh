@@ -1,7 +1,8 @@
 #!/bin/bash
 # Undo on a real X display with real X input (xdotool): Q is given W in the
 # key editor and applied; Ctrl+Z in the main window puts the old caption back
-# on the key picture (the key's pixels are those from before the edit), and
+# on the key picture (the key's pixels are those from before the edit),
+# Ctrl+Y and Ctrl+Shift+Z bring the assignment back, and after a last Ctrl+Z
 # the next Apply leaves Q unassigned on the simulated keyboard.
 #
 #   undo_session_test.sh TOLVAREN_BINARY TOLVARENCTL_BINARY SKIN_FOLDER [PICTURE_FOLDER]
@@ -73,6 +74,20 @@ q_key before && q_key assigned && q_key undone
 changed=$(differing before assigned) undone=$(differing before undone)
 [ "${changed:-0}" -gt 0 ] && pass "the assignment shows on Q ($changed pixels)" || fail "Q looks the same after the assignment"
 [ "$undone" = 0 ] && pass "Ctrl+Z shows Q as before" || fail "Q after Ctrl+Z differs from before in $undone pixels"
+
+# Both redo keys bring the assignment back; Ctrl+Z takes it away again.
+for redo in ctrl+y ctrl+shift+z; do
+  xdotool key "$redo"
+  sleep 1
+  shot "redone-$redo" && q_key "redone-$redo"
+  left=$(differing assigned "redone-$redo")
+  [ "$left" = 0 ] && pass "$redo shows Q assigned again" || fail "Q after $redo differs from assigned in $left pixels"
+  xdotool key ctrl+z
+  sleep 1
+done
+shot undone-again && q_key undone-again
+left=$(differing before undone-again)
+[ "$left" = 0 ] && pass "Ctrl+Z after the redos shows Q as before" || fail "Q differs from before in $left pixels"
 
 click_at "$main" "$skins/Main.ini" CONTROL2_APPLY
 sleep 2
