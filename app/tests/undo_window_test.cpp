@@ -152,6 +152,24 @@ class UndoWindowTest : public QObject {
     QVERIFY(!ApplyEnabled());
   }
 
+  void undoneDefaultIsSentByTheNextApply() {
+    Assign(kQ, kEvdevW, Qt::Key_W);
+    QVERIFY(ApplyAndWait());
+    const PageEntry assigned = KeyboardEntry(keyboard(), kQ);
+    // Default sends at once (Yes to its question).
+    WhenModalOpens<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
+    QTest::mouseClick(dialog().Control(kIdDefault), Qt::LeftButton);
+    QVERIFY(program_->Settled());
+    QVERIFY(KeyboardEntry(keyboard(), kQ) != assigned);
+    QCOMPARE(MenuItem(kCmdUndo).text(), QStringLiteral("Undo default keys"));
+    QVERIFY(!ApplyEnabled());
+
+    dialog().Undo();
+    QVERIFY(ApplyAndWait());
+    QCOMPARE(KeyboardEntry(keyboard(), kQ), assigned);
+    QCOMPARE(MenuItem(kCmdUndo).text(), QStringLiteral("Undo key assignment"));
+  }
+
   void brightnessDragIsOneStepUndoneOnTheKeyboardWithoutApply() {
     SwitchLightingOn();
     auto* slider = qobject_cast<CBitmapSlider*>(dialog().Control(kIdBrightnessSlider));
