@@ -324,12 +324,15 @@ bool CTolvarenDlg::SwitchProfile(int slot) {
   guards.otherUnsentChanges = library_ && library_->ProfileLibraryDirty();
   // A re-selection of the active profile with nothing unsent (the lighting
   // switch's) leaves the configuration as it is, and its history with it.
-  switchReloads_ = slot != session_->ActiveProfile() || guards.otherUnsentChanges ||
-                   Configuration().ConfigurationChanged();
+  const bool reloads = slot != session_->ActiveProfile() || guards.otherUnsentChanges ||
+                       Configuration().ConfigurationChanged();
   guards.nothingUnsent = [this, slot] {
     if (library_ && library_->ProfileLibraryOpen()) library_->ShowSwitchedProfile(slot);
   };
-  return session_->SwitchProfile(slot, guards) != SessionOutcome::Refused;
+  if (session_->SwitchProfile(slot, guards) == SessionOutcome::Refused) return false;
+  // Its end comes later, queued.
+  switchReloads_ = switchReloads_ || reloads;
+  return true;
 }
 
 void CTolvarenDlg::SetReportRate(int rate) {
