@@ -475,6 +475,7 @@ KeyChoice Tolvaren_DlgComposite::PendingChoice() const {
 }
 
 void Tolvaren_DlgComposite::Apply() {
+  emit applying();
   macroPage_->StopRecording();
   macroPage_->Store();
 
@@ -483,6 +484,7 @@ void Tolvaren_DlgComposite::Apply() {
   workspace_.MarkChanged();
   if (captions_) captions_->RedrawKeyPicture();
   SetDirty(false);
+  emit applied();
 }
 
 void Tolvaren_DlgComposite::done(int result) {
