@@ -8,6 +8,7 @@
 #include <QtMath>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "ui/skin_catalog.h"
 
@@ -519,7 +520,29 @@ void DrawSurface(QPainter& p, const WindowLayout& w) {
 
 void PaintWindow(QPainter& p, const WindowLayout& w, const Scene& scene) {
   DrawSurface(p, w);
-  for (const Element& e : w.elements) DrawElement(p, w, e, scene);
+  for (const Element& e : w.elements) {
+    if (e.face.isEmpty()) DrawElement(p, w, e, scene);
+  }
+}
+
+// The faces kept away from their place, each on the ground its place has
+// (taken row by row from the place's left edge) with its cap two pixels
+// inside, as a keycap sits in its key unit.
+void DrawAwayFaces(QImage& image, const WindowLayout& w, const Scene& scene) {
+  for (const Element& e : w.elements) {
+    if (e.face.isEmpty()) continue;
+    std::vector<QColor> ground;
+    for (int y = 0; y < e.rect.height(); ++y) ground.push_back(image.pixelColor(e.rect.left() - 1, e.rect.top() + y - 1));
+    QPainter p(&image);
+    p.translate(-1, -1);
+    for (int y = 0; y < e.face.height(); ++y) {
+      p.fillRect(QRect(e.face.left(), e.face.top() + y, e.face.width(), 1),
+                 ground[static_cast<std::size_t>(std::min(y, e.rect.height() - 1))]);
+    }
+    Element cap = e;
+    cap.rect = e.face.adjusted(2, 2, -2, -2);
+    DrawElement(p, w, cap, scene);
+  }
 }
 
 void DrawArrowSprite(QPainter& p, const Sprite& s) {
@@ -714,6 +737,8 @@ QImage PaintStatePicture(const WindowLayout& window, const Scene& scene) {
   p.translate(-1, -1);
   PaintWindow(p, window, scene);
   for (const Sprite& sprite : window.sprites) DrawArrowSprite(p, sprite);
+  p.end();
+  DrawAwayFaces(image, window, scene);
   return image;
 }
 
