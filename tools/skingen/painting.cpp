@@ -525,20 +525,20 @@ void PaintWindow(QPainter& p, const WindowLayout& w, const Scene& scene) {
   }
 }
 
-// The faces kept away from their place, each on the ground its place has
-// (taken row by row from the place's left edge) with its cap two pixels
-// inside, as a keycap sits in its key unit.
+// The faces kept away from their place, each on the window's surface as it
+// is under its place, with its cap two pixels inside, as a keycap sits in
+// its key unit.
 void DrawAwayFaces(QImage& image, const WindowLayout& w, const Scene& scene) {
+  QImage surface(w.size, QImage::Format_RGB32);
+  {
+    QPainter p(&surface);
+    DrawSurface(p, w);
+  }
+  QPainter p(&image);
+  p.translate(-1, -1);
   for (const Element& e : w.elements) {
     if (e.face.isEmpty()) continue;
-    std::vector<QColor> ground;
-    for (int y = 0; y < e.rect.height(); ++y) ground.push_back(image.pixelColor(e.rect.left() - 1, e.rect.top() + y - 1));
-    QPainter p(&image);
-    p.translate(-1, -1);
-    for (int y = 0; y < e.face.height(); ++y) {
-      p.fillRect(QRect(e.face.left(), e.face.top() + y, e.face.width(), 1),
-                 ground[static_cast<std::size_t>(std::min(y, e.rect.height() - 1))]);
-    }
+    p.drawImage(e.face.topLeft(), surface, e.rect);
     Element cap = e;
     cap.rect = e.face.adjusted(2, 2, -2, -2);
     DrawElement(p, w, cap, scene);
