@@ -14,8 +14,9 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 set(TOLVAREN_TEST_LOCALE "LC_ALL=set:C.UTF-8")  # an ENVIRONMENT_MODIFICATION
-# and the US keyboard layout, which the windows' key names follow, whatever
-# the desktop of the one who runs them; the layout tests choose their own.
+# The window tests also see the US keyboard layout, which the windows' key
+# names follow, whatever the desktop of the one who runs them (no X display:
+# the offscreen platform needs none); the layout tests choose their own.
 set(TOLVAREN_TEST_LAYOUT "DISPLAY=unset:;XKB_DEFAULT_LAYOUT=set:us")
 
 function(tolvaren_tests_in_us_english)
