@@ -5,12 +5,14 @@
 //
 // TOLVAREN_TEST_SCREENSHOTS=DIR keeps pictures of the windows in DIR.
 #include <QAbstractButton>
+#include <QFile>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "app/composite_editor.h"
@@ -18,6 +20,7 @@
 #include "app/tolvaren_dlg.h"
 #include "config/key_map_page.h"
 #include "editor/composite_dialog.h"
+#include "files/paths.h"
 #include "files/settings.h"
 #include "keys/key_buttons.h"
 #include "ui/control_ids.h"
@@ -190,6 +193,35 @@ class KeyLayoutWindowTest : public QObject {
     apply->click();
     QVERIFY(program.Settled());
     QCOMPARE(KeyboardEntry(*program.keyboard, PositionOfKeyButton(ButtonOf(kQ.code))), EntryOfKey(kW.code));
+  }
+
+  void aSkinWhosePicturesCarryLegendsKeepsThem() {
+    // The program's data with a main window skin that says so.
+    AppPaths paths = GetAppPaths();
+    const std::filesystem::path program = folders_->Folder() / "program";
+    std::filesystem::create_directories(program);
+    for (const char* name : {"Skins", "Help", "Icons", "Lang0409.ini"})
+      std::filesystem::copy(paths.programDir / name, program / name, std::filesystem::copy_options::recursive);
+    const std::filesystem::path ini = program / "Skins" / "Main.ini";
+    QFile file(QString::fromStdString(ini.string()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    QVERIFY(text.contains("[SCREEN]\n"));
+    text.replace("[SCREEN]\n", "[SCREEN]\nKeyLegendsInPictures=1\n");
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size());
+    file.close();
+    paths.programDir = program;
+    SetAppPaths(paths);
+
+    SetShownKeyboardLayout(KeyboardLayout::Named("fr"));
+    Program withLegends(false, true);
+    QVERIFY(withLegends.StartConnected(std::chrono::milliseconds(0)));
+    CPngButton* q = KeyButtonIn(withLegends, kQ.code);
+    QVERIFY(q);
+    QVERIFY(q->Legend().isEmpty());
+    QCOMPARE(q->text(), QStringLiteral("A"));  // the names still follow the layout
+    QVERIFY(KeyButtonIn(withLegends, kA.code)->Legend().isEmpty());
   }
 
   void flippedTheExtraKeysStandWhereF1ToF4Do() {
