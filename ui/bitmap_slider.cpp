@@ -71,6 +71,7 @@ void CBitmapSlider::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
   focusFrame_ = true;
   dragging_ = true;
+  ++gesture_;
   MoveToPointer(event->position().toPoint());
   update();
 }
@@ -107,6 +108,7 @@ void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Up: target = position_ - 1; break;
     default: QWidget::keyPressEvent(event); return;
   }
+  ++gesture_;
   SetPos(target);
   PostPos();
 }
@@ -121,6 +123,7 @@ void CBitmapSlider::wheelEvent(QWheelEvent* event) {
   wheelRemainder_ += event->angleDelta().y();
   int steps = wheelRemainder_ / kWheelStep;
   wheelRemainder_ -= steps * kWheelStep;
+  ++gesture_;
   SetPos(position_ - steps);
   PostPos();
 }
