@@ -219,24 +219,27 @@ SessionOutcome KeyboardSession::SendWorkingConfiguration(bool allProfiles, const
   const bool readBack = ReadReadBackSetting();
   auto outcome = std::make_shared<CheckedSend>();
   auto ran = std::make_shared<std::atomic<bool>>(false);
+  // A send that puts nothing on the keyboard leaves it as it was: whole,
+  // unless an earlier send was cut short, whose pending send must then stay.
+  const bool keyboardMayBePartial = FindPendingSend().has_value();
   const std::uint64_t pending = SavePending(allProfiles ? PendingScope::AllProfiles : PendingScope::ActiveProfile);
   return Run(
       intent.value_or(allProfiles ? SessionIntent::RestoreFile : SessionIntent::Apply), JobName(jobName), {},
-      [this, outcome, ran, pending, capacity, allProfiles, readBack](JobContext& job) {
+      [this, outcome, ran, pending, keyboardMayBePartial, capacity, allProfiles, readBack](JobContext& job) {
         *ran = true;
         if (job.Cancelled()) {
-          ForgetPending(pending);  // nothing went out
+          if (!keyboardMayBePartial) ForgetPending(pending);  // nothing went out
           return result::Cancelled;
         }
         *outcome = SendAndCheck(workspace_, job.Commands(), capacity, job.Messages(), allProfiles, readBack);
         // Removed here, on the job's thread, so that a send drained at the
         // exit (whose end is never handled) removes it too.
-        if (outcome->Succeeded() || NothingSent(outcome->sent)) ForgetPending(pending);
+        if (outcome->Succeeded() || (NothingSent(outcome->sent) && !keyboardMayBePartial)) ForgetPending(pending);
         return outcome->Succeeded() ? result::Success : result::NoReply;
       },
-      [this, outcome, ran, pending, after = std::move(after)](const JobOutcome& job) {
+      [this, outcome, ran, pending, keyboardMayBePartial, after = std::move(after)](const JobOutcome& job) {
         // Dropped before it began: the keyboard was not touched.
-        if (!*ran) ForgetPending(pending);
+        if (!*ran && !keyboardMayBePartial) ForgetPending(pending);
         if (stopped_) return SessionOutcome::Cancelled;
         if (job.end == JobEnd::Cancelled) *outcome = CheckedSend{};
         if (outcome->Succeeded()) workspace_.ClearChangedSince(outcome->editSerial);

@@ -581,6 +581,27 @@ TEST_F(PendingSendTest, ASendLeavesItsPendingSendUntilItHasEnded) {
   }
 }
 
+// A resend that puts nothing on the keyboard keeps the pending send of the
+// earlier send that was cut off: the keyboard may still hold a mixture.
+TEST_F(PendingSendTest, AResendThatSendsNothingKeepsThePendingSend) {
+  {
+    RecordingPort port;
+    auto session = Waiting(port);
+    session->Link().SetTimeouts(200, 50);
+    keyboard->GoSilentAtRequest(12);
+    ASSERT_EQ(session->RestoreFile(file), SessionOutcome::Failed);
+    ASSERT_TRUE(session->PendingSendLeft());
+  }
+  keyboard->Unplug();
+  keyboard->Plug();
+  keyboard->SetMacroCapacityUnits(1);  // read at the next connection
+  RecordingPort port;
+  auto session = Waiting(port);
+  EXPECT_EQ(session->ResendPending(), SessionOutcome::Failed);
+  EXPECT_TRUE(session->PendingSendLeft());
+  EXPECT_FALSE(HoldsTheWholeFile());
+}
+
 TEST_F(PendingSendTest, AnApplyCutOffIsMarkedAsTheActiveProfiles) {
   RecordingPort port;
   auto session = Waiting(port);
