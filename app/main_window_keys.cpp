@@ -31,7 +31,10 @@ bool MainWindowKeys::eventFilter(QObject* watched, QEvent* event) {
     case Qt::Key_Up:
     case Qt::Key_Down: {
       QWidget* focus = window_.focusWidget();
-      return focus && hooks_.modeList && focus == hooks_.modeList();
+      if (!focus) return false;
+      if (hooks_.modeList && focus == hooks_.modeList()) return true;
+      if (!hooks_.arrow) return false;
+      return type == QEvent::KeyPress && hooks_.arrow(focus, static_cast<QKeyEvent*>(event)->key());
     }
     case Qt::Key_F1:
       if (type == QEvent::KeyPress && hooks_.help) hooks_.help();

@@ -1,6 +1,6 @@
 // The main window's filter of the program's pointer and key events: Enter
 // and Escape reach no control of the window, the arrows do not reach the
-// lighting mode list, F1 is help, and the window's hover and pressed faces
+// lighting mode list and move focus within the key picture, F1 is help, and the window's hover and pressed faces
 // are taken in before the first pointer or key event can bring one up.
 #pragma once
 
@@ -19,6 +19,9 @@ class MainWindowKeys final : public QObject {
     std::function<QWidget*()> modeList;       // the control the arrows skip
     std::function<void()> beforeInteraction;  // the first pointer or key event of the window
     std::function<void()> help;               // F1
+    // An arrow key on the focused control; true when it moved focus (the
+    // key picture).
+    std::function<bool(QWidget* focus, int arrowKey)> arrow;
   };
   // Installed on the application; removed when it goes.
   MainWindowKeys(QWidget& window, Hooks hooks);

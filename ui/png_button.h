@@ -109,6 +109,12 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   // the part of the button it is drawn in, so that it is cut.
   bool CaptionFits() const;
   bool TooltipActive() const { return tooltipActive_; }
+  // Whether the focus mark is drawn: the button has focus that the keyboard
+  // brought (Tab, Shift+Tab, the arrows of the key picture), not a click.
+  bool FocusMarkShown() const { return hasFocus() && keyboardFocus_; }
+
+  // The colour of the focus mark: the skin's accent.
+  static QColor FocusMarkColour() { return QColor(0x00, 0xC2, 0xFF); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -117,6 +123,8 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   void leaveEvent(QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   bool event(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   struct Faces {
@@ -179,6 +187,7 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   bool tooltipActive_ = false;
   QTimer* tooltipTimer_ = nullptr;
   PaintCallback paintCallback_;
+  bool keyboardFocus_ = false;
 };
 
 // The caption looks of the skinned windows: the main window's own, and the
