@@ -2,7 +2,8 @@
 #
 #   tolvaren_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
 #     a GoogleTest executable whose cases are registered with ctest one by one,
-#     each labelled with the executable's name (ctest -L NAME runs them).
+#     each labelled with the executable's name (ctest -L NAME runs them) and
+#     ended after 300 s, so that a case that hangs fails instead of blocking the run.
 #   tolvaren_qtest(NAME SOURCES a.cpp LIBS lib1)
 #     a Qt Test executable run on the offscreen platform.
 #   tolvaren_tests_in_us_english()
@@ -30,7 +31,7 @@ function(tolvaren_gtest name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES ENVIRONMENT "TOLVAREN_PROGRAM_DIR=${TOLVAREN_DATA_OUTPUT_DIR}"
-               ENVIRONMENT_MODIFICATION "${TOLVAREN_TEST_LOCALE}" LABELS ${name}
+               ENVIRONMENT_MODIFICATION "${TOLVAREN_TEST_LOCALE}" LABELS ${name} TIMEOUT 300
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

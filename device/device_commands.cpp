@@ -18,12 +18,21 @@ std::size_t MacroCapacityBytes(const DeviceInfoBlock& info) {
 }
 
 DeviceResult DeviceCommands::Exchange(const CommandPacket& packet, Report& reply) {
+  const auto command = static_cast<DeviceCommand>(packet.bytes[packet::Command]);
+  const bool closing = command == DeviceCommand::EndTransfer && inTransfer_;
+  int attempts = DeviceLink::kMaxAttempts;
   if (observer_ && !observer_->BeforeExchange()) {
-    reply.fill(0);
-    return result::Cancelled;
+    if (!closing) {
+      reply.fill(0);
+      return result::Cancelled;
+    }
+    // Cut short: the keyboard is told the transfer is over, but not waited for long.
+    attempts = 1;
   }
-  const DeviceResult r = link_.Command(packet, reply);
-  if (observer_) observer_->AfterExchange();
+  if (command == DeviceCommand::BeginTransfer) inTransfer_ = true;
+  if (command == DeviceCommand::EndTransfer) inTransfer_ = false;
+  const DeviceResult r = link_.Command(packet, reply, attempts);
+  if (observer_) observer_->AfterExchange(r);
   return r;
 }
 
@@ -153,7 +162,7 @@ DeviceResult DeviceCommands::EnterBootMode() {
   const CommandPacket p = BootModePacket();
   if (observer_ && !observer_->BeforeExchange()) return result::Cancelled;
   const DeviceResult r = link_.SendWithoutReply(p.bytes.data(), p.bytes.size());
-  if (observer_) observer_->AfterExchange();
+  if (observer_) observer_->AfterExchange(r);
   return r;
 }
 

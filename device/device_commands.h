@@ -47,10 +47,12 @@ class ExchangeObserver {
  public:
   virtual ~ExchangeObserver() = default;
   // Before each exchange; false stops it: nothing is sent and the command
-  // returns Cancelled.
+  // returns Cancelled. The EndTransfer that closes a transfer begun on these
+  // commands is the one exception: it still goes, once, without retries, so
+  // that a conversation cut short leaves the keyboard out of its transfer.
   virtual bool BeforeExchange() = 0;
-  // After each exchange, whatever its result.
-  virtual void AfterExchange() = 0;
+  // After each exchange, with its result.
+  virtual void AfterExchange(DeviceResult result) = 0;
   // A conversation announces that about this many exchanges follow from now.
   virtual void Planned(std::size_t exchanges) = 0;
 };
@@ -71,6 +73,8 @@ class DeviceCommands {
 
   DeviceResult BeginTransfer();
   DeviceResult EndTransfer();
+  // A BeginTransfer went out on these commands and its EndTransfer not yet.
+  bool InTransfer() const { return inTransfer_; }
   DeviceResult Test();
   DeviceResult Command11();
   DeviceResult Command12();
@@ -121,6 +125,7 @@ class DeviceCommands {
 
   DeviceLink& link_;
   ExchangeObserver* observer_ = nullptr;
+  bool inTransfer_ = false;
 };
 
 }  // namespace tolvaren

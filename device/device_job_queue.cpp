@@ -53,9 +53,15 @@ class DeviceJobQueue::Running final : public JobContext, public ExchangeObserver
   void Post(std::function<void()> task) override { queue_.ui_.Post(std::move(task)); }
 
   void CancelJob() { cancelled_ = true; }
+  // While draining, a keyboard that stopped answering ends the job.
+  void SetCutShortOnFailure() { cutShortOnFailure_ = true; }
 
   bool BeforeExchange() override { return !cancelled_.load(); }
-  void AfterExchange() override {
+  void AfterExchange(DeviceResult result) override {
+    if (cutShortOnFailure_.load() && (result == result::NoReply || result == result::WriteFailed)) {
+      queue_.drainCutShort_ = true;
+      CancelJob();
+    }
     ++activity_.done;
     if (activity_.Percent() != reportedPercent_) ReportProgress();
   }
@@ -73,6 +79,7 @@ class DeviceJobQueue::Running final : public JobContext, public ExchangeObserver
   DeviceCommands commands_;
   PostedMessages messages_;
   std::atomic<bool> cancelled_{false};
+  std::atomic<bool> cutShortOnFailure_{false};
   JobActivity activity_;
   int reportedPercent_ = -1;
 };
@@ -85,7 +92,7 @@ DeviceJobQueue::~DeviceJobQueue() { Stop(); }
 JobId DeviceJobQueue::Submit(DeviceJob job) {
   std::unique_lock lock(mutex_);
   const JobId id = nextId_++;
-  if (stopping_) {
+  if (stopping_ || draining_) {
     lock.unlock();
     Finish(job, {JobEnd::Cancelled, result::Cancelled});
     return id;
@@ -166,6 +173,27 @@ void DeviceJobQueue::Stop() {
   if (worker_.joinable()) worker_.join();
 }
 
+bool DeviceJobQueue::Drain(std::chrono::milliseconds deadline) {
+  std::deque<Entry> dropped;
+  {
+    std::unique_lock lock(mutex_);
+    draining_ = true;
+    dropped.swap(queue_);
+    if (running_) running_->SetCutShortOnFailure();
+    else if (runningId_ != 0) cancelTaken_ = true;  // taken but not begun: it need not begin
+    if (!jobEnded_.wait_for(lock, deadline, [&] { return runningId_ == 0; })) {
+      drainCutShort_ = true;
+      if (running_) running_->CancelJob();
+      // The EndTransfer of a cut-short job is sent without retries: a short wait.
+      jobEnded_.wait_for(lock, std::chrono::milliseconds(DeviceLink::kWriteTimeoutMs + DeviceLink::kReadTimeoutMs),
+                         [&] { return runningId_ == 0; });
+    }
+  }
+  for (Entry& e : dropped) Finish(e.job, {JobEnd::Cancelled, result::Cancelled});
+  Stop();
+  return !drainCutShort_.load();
+}
+
 bool DeviceJobQueue::Busy() const {
   std::lock_guard lock(mutex_);
   return runningId_ != 0 || !queue_.empty();
@@ -190,10 +218,13 @@ void DeviceJobQueue::Run() {
 
 void DeviceJobQueue::RunOne(Entry& entry) {
   Running running(*this, entry.job.name);
+  // The whole job is the link's only conversation.
+  std::unique_lock conversation(link_.Conversation());
   {
     std::lock_guard lock(mutex_);
     running_ = &running;
     if (stopping_ || cancelTaken_) running.CancelJob();
+    if (draining_) running.SetCutShortOnFailure();
     cancelTaken_ = false;
   }
   running.ReportProgress();
@@ -205,10 +236,12 @@ void DeviceJobQueue::RunOne(Entry& entry) {
     outcome.result = result::NoReply;
   }
   outcome.end = running.Cancelled() ? JobEnd::Cancelled : JobEnd::Finished;
+  conversation.unlock();
   Finish(entry.job, outcome);
   std::lock_guard lock(mutex_);
   runningId_ = 0;
   running_ = nullptr;
+  jobEnded_.notify_all();
   // Posted under the lock, so that it cannot overtake the start of a job
   // submitted meanwhile.
   if (queue_.empty()) Report(JobActivity{});

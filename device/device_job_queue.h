@@ -15,10 +15,18 @@
 //               [this](const JobOutcome& outcome) { ... on the UI thread ... });
 //
 // A job may be cancelled between two exchanges: its later exchanges return
-// result::Cancelled at once, without anything sent. Stop() (the program's
-// exit) also cuts short an exchange the keyboard keeps waiting.
+// result::Cancelled at once, without anything sent, except the EndTransfer
+// that closes a transfer the job began (sent once, without retries). Stop()
+// (the program's exit) also cuts short an exchange the keyboard keeps
+// waiting; Drain() (an exit that lets a send end) lets the running job run on
+// while the keyboard answers.
+//
+// Each job holds the link's ConversationLock from its start to its end, so
+// that no other conversation on the link (the presence monitor's connection
+// reads) lands inside it.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -125,6 +133,13 @@ class DeviceJobQueue {
   // closing the link's device (the link is unusable afterwards), and waits
   // for the worker to end. Harmless twice.
   void Stop();
+  // An exit that lets the running job end: queued jobs are dropped (told
+  // Cancelled), later ones refused, and the running one, if any, runs on
+  // while the keyboard answers. It is cut short (between two exchanges, its
+  // transfer still closed) once an exchange fails or the deadline has
+  // passed. Then Stop(). True when the running job (if any) ended on its
+  // own, not cut short. Call it from the thread that calls Stop(), not from a job.
+  bool Drain(std::chrono::milliseconds deadline);
 
   // A job is running or queued.
   bool Busy() const;
@@ -155,6 +170,10 @@ class DeviceJobQueue {
   // A cancel of the job taken off the queue before its context existed.
   bool cancelTaken_ = false;
   bool stopping_ = false;
+  // Drain(): queued jobs dropped, the running one cut short when an exchange fails.
+  bool draining_ = false;
+  std::atomic<bool> drainCutShort_{false};  // a job was cut short while draining
+  std::condition_variable jobEnded_;
   std::thread worker_;  // last: starts once the members above exist
 };
 

@@ -5,7 +5,42 @@
 
 namespace tolvaren {
 
-DeviceLink::DeviceLink(std::shared_ptr<HidBackend> backend) : device_(std::move(backend)) {}
+DeviceLink::DeviceLink(std::shared_ptr<HidBackend> backend) : device_(std::move(backend)) {
+  device_.SetReplaceLock(&linkLock_);
+}
+
+void ConversationLock::lock() {
+  std::unique_lock lock(mutex_);
+  free_.wait(lock, [&] { return !held_; });
+  held_ = true;
+}
+
+bool ConversationLock::try_lock() {
+  std::lock_guard lock(mutex_);
+  if (held_) return false;
+  held_ = true;
+  return true;
+}
+
+void ConversationLock::unlock() {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+  }
+  free_.notify_all();
+}
+
+bool ConversationLock::LockUnlessStopped(const std::stop_token& stop) {
+  std::unique_lock lock(mutex_);
+  if (!free_.wait(lock, stop, [&] { return !held_; })) return false;
+  held_ = true;
+  return true;
+}
+
+std::unique_lock<ConversationLock> DeviceLink::AwaitConversation(const std::stop_token& stop) {
+  if (!conversationLock_.LockUnlessStopped(stop)) return std::unique_lock<ConversationLock>(conversationLock_, std::defer_lock);
+  return std::unique_lock<ConversationLock>(conversationLock_, std::adopt_lock);
+}
 
 Report DeviceLink::ToReport(const std::uint8_t* request, std::size_t length) {
   Report report{};
@@ -58,14 +93,15 @@ bool DeviceLink::ReadReply(const Header& sent, std::uint8_t* reply, std::size_t 
 }
 
 DeviceResult DeviceLink::Exchange(const std::uint8_t* request, std::size_t requestLength,
-                                  std::uint8_t* reply, std::size_t replyLength, std::size_t* bytesRead) {
+                                  std::uint8_t* reply, std::size_t replyLength, std::size_t* bytesRead,
+                                  int attempts) {
   if (bytesRead) *bytesRead = 0;
   if (!Connected()) return result::NoReply;
   const Report report = ToReport(request, requestLength);
   const Header sent = HeaderOf(report.data());
 
   std::lock_guard lock(linkLock_);
-  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+  for (int attempt = 0; attempt < std::clamp(attempts, 1, kMaxAttempts); ++attempt) {
     DropStaleReports();
     if (!WriteWhole(report)) return result::WriteFailed;
     std::size_t got = 0;
@@ -86,9 +122,10 @@ DeviceResult DeviceLink::SendWithoutReply(const std::uint8_t* request, std::size
   return WriteWhole(report) ? result::Success : result::NoReply;
 }
 
-DeviceResult DeviceLink::Command(const CommandPacket& packet, Report& reply) {
+DeviceResult DeviceLink::Command(const CommandPacket& packet, Report& reply, int attempts) {
   reply.fill(0);
-  const DeviceResult r = Exchange(packet.bytes.data(), packet.bytes.size(), reply.data(), reply.size());
+  const DeviceResult r =
+      Exchange(packet.bytes.data(), packet.bytes.size(), reply.data(), reply.size(), nullptr, attempts);
   return CommandResult(r, reply);
 }
 

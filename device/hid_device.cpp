@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <utility>
 
 #include "device/hid_trace.h"
 
@@ -57,34 +58,49 @@ void HidDevice::FreePaths() {
 }
 
 HidOpenError HidDevice::Open(const std::string& path, bool wantRead, bool wantWrite) {
-  Close();
-  path_ = path;
-  if (path.size() > kMaxPathLength) return HidOpenError::NotFound;
+  // The old connection is replaced (or, on failure, dropped) under the
+  // replace lock; the opening itself, which may be slow, is not.
+  std::unique_lock<std::mutex> replacing;
+  const auto takeReplaceLock = [&] {
+    if (replaceLock_) replacing = std::unique_lock(*replaceLock_);
+  };
+  const auto failed = [&](HidOpenError error) {
+    takeReplaceLock();
+    Close();
+    path_ = path;
+    return error;
+  };
+  if (path.size() > kMaxPathLength) return failed(HidOpenError::NotFound);
   HidOpenResult opened = Backend()->Open(path, wantRead, wantWrite);
-  if (opened.error != HidOpenError::None || !opened.connection) return opened.error;
+  if (opened.error != HidOpenError::None || !opened.connection) return failed(opened.error);
 
   const auto parsed = ParseReportDescriptor(opened.connection->ReportDescriptorBytes());
   const std::size_t index = opened.connection->CollectionIndex();
   if (!parsed || index >= parsed->collections.size()) {
     opened.connection->Cancel();
-    return HidOpenError::Other;  // an interface that cannot describe itself is of no use
+    return failed(HidOpenError::Other);  // an interface that cannot describe itself is of no use
   }
+  std::vector<std::uint8_t> ids;
+  if (parsed->usesReportIds)
+    for (const ReportField& f : parsed->collections[index].fields)
+      if (f.kind == ReportKind::Input && std::find(ids.begin(), ids.end(), f.reportId) == ids.end())
+        ids.push_back(f.reportId);
+
+  takeReplaceLock();
+  std::shared_ptr<HidConnection> old;
+  path_ = path;
   collection_ = parsed->collections[index];
   vendorId_ = opened.connection->VendorId();
   productId_ = opened.connection->ProductId();
   version_ = opened.connection->VersionNumber();
   inputBuffer_.assign(collection_.inputReportLength, 0);
   inputData_ = MakeInputDataList(collection_);
-
-  std::vector<std::uint8_t> ids;
-  if (parsed->usesReportIds)
-    for (const ReportField& f : collection_.fields)
-      if (f.kind == ReportKind::Input && std::find(ids.begin(), ids.end(), f.reportId) == ids.end())
-        ids.push_back(f.reportId);
-
-  std::lock_guard lock(connectionMutex_);
-  connection_ = std::move(opened.connection);
-  inputReportIds_ = std::move(ids);
+  {
+    std::lock_guard lock(connectionMutex_);
+    old = std::exchange(connection_, std::move(opened.connection));
+    inputReportIds_ = std::move(ids);
+  }
+  if (old) old->Cancel();
   return HidOpenError::None;
 }
 

@@ -35,8 +35,14 @@ class HidDevice {
   void FreePaths();
   std::size_t PathCount() const { return paths_.size(); }
 
-  // Closes what is open, then opens the path. None on success.
+  // Opens the path in place of what is open (closed also when the path
+  // cannot be opened). None on success. With a replace lock the connection
+  // changes only while holding it, so that an exchange made under that lock
+  // writes and reads on one and the same connection.
   HidOpenError Open(const std::string& path, bool wantRead, bool wantWrite);
+  // The lock Open() holds while it replaces the connection (the link's
+  // LinkLock); null: none. Set before the device is used.
+  void SetReplaceLock(std::mutex* lock) { replaceLock_ = lock; }
   // Cuts short a read or write in progress on another thread, then releases
   // the interface. Safe to call from any thread.
   void Close();
@@ -76,6 +82,7 @@ class HidDevice {
   std::shared_ptr<HidConnection> Connection() const;
 
   std::shared_ptr<HidBackend> backend_;
+  std::mutex* replaceLock_ = nullptr;
   std::vector<HidInterfaceInfo> paths_;
   std::size_t cursor_ = 0;
 

@@ -9,16 +9,35 @@ namespace tolvaren {
 PresenceMonitor::PresenceMonitor(DeviceLink& link, PresenceState& state, PresenceHooks hooks)
     : link_(link), commands_(link), state_(state), hooks_(hooks), tray_(state, hooks) {}
 
+PresenceMonitor::Turn::Turn(PresenceMonitor& monitor, const std::stop_token& stop)
+    : monitor_(monitor), lock_(monitor.link_.AwaitConversation(stop)) {
+  if (!lock_.owns_lock()) return;
+  // Marked before the stop is looked at, and the stop's callback looks at the
+  // mark after it was requested: one of the two sees the other.
+  monitor_.inConversation_ = true;
+  if (stop.stop_requested()) {
+    monitor_.inConversation_ = false;
+    lock_.unlock();
+  }
+}
+
+PresenceMonitor::Turn::~Turn() {
+  if (lock_.owns_lock()) monitor_.inConversation_ = false;
+}
+
 void PresenceMonitor::Run(std::stop_token stop) {
-  // Closing the device cuts short an exchange of the connection notice; the
-  // waits and sent calls watch the token themselves.
-  std::stop_callback cutShort(stop, [this] { link_.Device().Close(); });
+  // Closing the device cuts short an exchange of the monitor's own; the
+  // waits and sent calls watch the token themselves. A job's exchange is its
+  // queue's to cut short.
+  std::stop_callback cutShort(stop, [this] {
+    if (inConversation_) link_.Device().Close();
+  });
 
   HidDevice& device = link_.Device();
   InterfaceChanges changes(device);
   bool firstReportPending = true;
   if (state_.autoOpenDone) worker_.Pause(kStartDelayMs, stop);
-  bool listed = stop.stop_requested() || Probe();
+  bool listed = stop.stop_requested() || Probe(stop);
 
   while (listed && !stop.stop_requested()) {
     // Gone, or gone and back between two looks: either way this connection ended.
@@ -39,12 +58,17 @@ void PresenceMonitor::Run(std::stop_token stop) {
     changes.Wait(worker_, link_.Connected() ? kWatchIntervalMs : kSearchIntervalMs, stop);
   }
 
+  // A job still holding the link (a send let run to its end) keeps it open.
+  std::unique_lock conversation(link_.Conversation(), std::try_to_lock);
+  if (!conversation.owns_lock()) return;
   link_.SetConnected(false);
   link_.Device().Close();
 }
 
-bool PresenceMonitor::Probe() {
+bool PresenceMonitor::Probe(const std::stop_token& stop) {
   HidDevice& device = link_.Device();
+  const Turn turn(*this, stop);
+  if (!turn) return true;
   const FindResult found = OpenKeyboardInterface(device, kCommandInterface);
   if (found == FindResult::EnumerationFailed) return false;
   if (found == FindResult::Opened) {
@@ -58,7 +82,15 @@ bool PresenceMonitor::Probe() {
 }
 
 bool PresenceMonitor::Search(const std::stop_token& stop) {
-  switch (OpenKeyboardInterface(link_.Device(), kCommandInterface)) {
+  FindResult found = FindResult::NotFound;
+  {
+    // Opened while no job runs: a job that began on the last connection does
+    // not go on on this one.
+    const Turn turn(*this, stop);
+    if (!turn) return true;
+    found = OpenKeyboardInterface(link_.Device(), kCommandInterface);
+  }
+  switch (found) {
     case FindResult::EnumerationFailed:
       return false;
     case FindResult::Opened:
@@ -87,7 +119,12 @@ void PresenceMonitor::ConnectionNotice(bool connected, const std::stop_token& st
   if (connected == state_.lastNotifiedConnected.load()) return;
   PresencePort& port = hooks_.port;
   if (connected) {
-    const ConnectionReads reads = ReadOnConnection(commands_);
+    ConnectionReads reads;
+    {
+      const Turn turn(*this, stop);
+      if (!turn) return;
+      reads = ReadOnConnection(commands_);
+    }
     // Reads cut short by a stop tell nothing about the keyboard.
     if (stop.stop_requested()) return;
     if (reads.matrixResult == result::Success) {

@@ -1,16 +1,15 @@
 #include "files/ini_file.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <random>
-#include <sstream>
 #include <system_error>
 #include <unordered_set>
 
 #include "files/replace_file.h"
+#include "files/safe_read.h"
 #include "files/utf.h"
 
 namespace tolvaren {
@@ -76,12 +75,9 @@ std::optional<KeyLine> ParseKeyLine(std::string_view line) {
 }
 
 std::optional<std::string> ReadFileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(bytes).str();
+  FileBytes read = ReadRegularFile(path, kTextFileSizeLimit);
+  if (!read.Ok()) return std::nullopt;
+  return std::move(read.bytes);
 }
 
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {

@@ -27,7 +27,8 @@ class IniDocument {
  public:
   enum class Encoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
 
-  // Reads the file; a missing or unreadable file gives false and an empty document.
+  // Reads the file; a missing or unreadable file, one that is not a regular
+  // file or one over 4 MiB gives false and an empty document.
   bool Load(const std::filesystem::path& path);
   // Parses file contents (bytes as stored, BOM included).
   void Parse(std::string_view bytes);

@@ -8,6 +8,9 @@
 #include <string>
 #include <system_error>
 
+#include "files/replace_file.h"
+#include "files/safe_read.h"
+
 namespace tolvaren {
 namespace fs = std::filesystem;
 
@@ -134,10 +137,9 @@ bool EnsureUserDataFolder() {
   std::error_code error;
   if (fs::is_directory(folder, error)) return true;
   if (!fs::create_directories(folder, error) && !fs::is_directory(folder, error)) return false;
-  const fs::path source = UserLightingTemplatePath();
-  for (int profile = 0; profile < 3; ++profile) {
-    fs::copy_file(source, UserLightingFilePath(profile), fs::copy_options::overwrite_existing, error);
-  }
+  const FileBytes source = ReadRegularFile(UserLightingTemplatePath(), kTextFileSizeLimit);
+  if (!source.Ok()) return true;
+  for (int profile = 0; profile < 3; ++profile) ReplaceFileContents(UserLightingFilePath(profile), source.bytes);
   return true;
 }
 

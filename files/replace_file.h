@@ -1,6 +1,7 @@
 // Replacing a file's contents as a whole: the new bytes go to a temporary
-// file beside it, which is then renamed over it, so that a failed write
-// never leaves half a file.
+// file beside it, flushed to disk, which is then renamed over it, so that
+// neither a failed write nor a power cut leaves half a file. A save also
+// removes the temporaries that saves killed earlier left in that folder.
 #pragma once
 
 #include <filesystem>
@@ -12,8 +13,13 @@ namespace tolvaren {
 enum class ReplaceOutcome {
   Written,
   NotAPlainFile,  // a FIFO, device, socket or folder: refused, nothing touched
-  Failed,         // the temporary file could not be written or renamed
+  NotWritable,    // the file is there but this user may not write it: left as it is
+  Failed,         // the temporary file could not be written, flushed or renamed
 };
+
+// Whether a file name is that of a replacement's temporary file
+// (".<name>.tolvaren-tmp-<16 hex digits>").
+bool IsReplacementTemporaryName(std::string_view fileName);
 
 // The file a replacement writes: the path itself, or for a symbolic link the
 // file it leads to (so the link keeps working). Nothing when that exists and

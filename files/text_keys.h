@@ -102,6 +102,7 @@ struct TextKey {
   X(kProfileFileNotLoaded, Text, "MAIN_PROMPT_INPORT", "") \
   X(kRestoreFileConfirm, Text, "MAIN_PROMPT_RESTORE_FILE", "s") \
   X(kConfigurationNotKept, Text, "MAIN_READ_BACK_MISMATCH", "") \
+  X(kResendPendingConfirm, Text, "MAIN_PENDING_SEND_PROMPT", "") \
   X(kLightingPanelSwitch, Text, "MAIN_SWITCH_COLOR_TEXT", "") \
   X(kKeyFunctionsPanelSwitch, Text, "MAIN_SWITCH_FUNCTION_TEXT", "") \
   X(kMediaPageHint, Text, "MEDIA_EDIT_TISHI", "") \

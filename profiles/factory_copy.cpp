@@ -30,7 +30,8 @@ fs::path RestoreStartFolder() { return UserDataFolder(); }
 FactoryCopy KeepFactoryCopy(const ConfigImage& image) {
   const fs::path target = FactoryCopyPath();
   std::error_code error;
-  if (fs::exists(target, error)) return FactoryCopy::AlreadyKept;
+  // Something under the name, even a link that leads nowhere or in a loop, is kept as it is.
+  if (fs::exists(fs::symlink_status(target, error))) return FactoryCopy::AlreadyKept;
   if (!EnsureUserDataFolder()) return FactoryCopy::Failed;
   const fs::path scratch = ScratchPath();
   try {
@@ -45,7 +46,7 @@ FactoryCopy KeepFactoryCopy(const ConfigImage& image) {
   FactoryCopy result = FactoryCopy::Written;
   if (error) {
     std::error_code ignored;
-    if (fs::exists(target, ignored)) {
+    if (error == std::errc::file_exists || fs::exists(fs::symlink_status(target, ignored))) {
       result = FactoryCopy::AlreadyKept;
     } else {
       // A file system without hard links: a rename, which could only replace

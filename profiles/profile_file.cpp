@@ -1,11 +1,11 @@
 #include "profiles/profile_file.h"
 
 #include "files/replace_file.h"
+#include "files/safe_read.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <random>
@@ -17,8 +17,6 @@ namespace tolvaren {
 static_assert(std::endian::native == std::endian::little);
 
 namespace {
-
-constexpr std::uintmax_t kFourGiB = std::uintmax_t{1} << 32;
 
 void Put16(std::span<std::uint8_t> out, std::size_t at, std::uint32_t value) {
   out[at] = static_cast<std::uint8_t>(value & 0xFF);
@@ -166,39 +164,46 @@ ProfileLoad ParseProfile(std::span<const std::uint8_t> bytes, ConfigImage& image
 }
 
 ProfileLoad LoadProfileFile(const std::filesystem::path& path, ConfigImage& image) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return ProfileLoad::CannotRead;
-  ProfileHeaderBytes headerBytes{};
-  if (!in.read(reinterpret_cast<char*>(headerBytes.data()), headerBytes.size())) return ProfileLoad::TooShort;
-  const ProfileHeader header = DecodeProfileHeader(headerBytes);
-  if (header.macroCount > kMaxMacros) return ProfileLoad::TooManyMacros;
-  // Nothing past the string area the header states is read.
-  const std::uintmax_t stated = TotalSize(header.macroCount, header.textBytes);
-  in.close();
-  std::optional<std::vector<std::uint8_t>> bytes;
+  RegularFileReader reader(path, kProfileFileSizeLimit);
+  if (reader.Fault() != FileReadFault::None) return ProfileLoad::CannotRead;
+  std::string headerBytes;
+  if (!reader.ReadUpTo(sizeof(ProfileHeaderBytes), headerBytes)) return ProfileLoad::CannotRead;
+  if (headerBytes.size() < sizeof(ProfileHeaderBytes)) return ProfileLoad::TooShort;
+  ProfileHeaderBytes header{};
+  std::memcpy(header.data(), headerBytes.data(), header.size());
+  const ProfileHeader decoded = DecodeProfileHeader(header);
+  if (decoded.macroCount > kMaxMacros) return ProfileLoad::TooManyMacros;
+  // Nothing past the string area the header states is read, and never more
+  // than the file holds, whatever the header claims.
+  const std::uintmax_t stated = TotalSize(decoded.macroCount, decoded.textBytes);
+  std::string bytes = std::move(headerBytes);
   try {
-    bytes = ReadFileBytes(path, stated);
+    if (!reader.ReadUpTo(stated > bytes.size() ? stated - bytes.size() : 0, bytes)) return ProfileLoad::CannotRead;
   } catch (const std::bad_alloc&) {
     return ProfileLoad::OutOfMemory;
   }
-  if (!bytes) return ProfileLoad::CannotRead;
-  return ParseProfile(*bytes, image);
+  return ParseProfile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), image);
 }
 
 ProfileCheck ValidateProfileFile(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return ProfileCheck::NotFound;
-  std::ifstream in(path, std::ios::binary);
-  if (!in || std::filesystem::is_directory(path, error)) return ProfileCheck::CannotOpen;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return ProfileCheck::CannotOpen;
-  if (size < kMainBlockSize) return ProfileCheck::TooSmall;
-  if (size >= kFourGiB) return ProfileCheck::TooLarge;
-  ProfileHeaderBytes headerBytes{};
-  if (!in.read(reinterpret_cast<char*>(headerBytes.data()), headerBytes.size())) return ProfileCheck::CannotRead;
-  const ProfileHeader header = DecodeProfileHeader(headerBytes);
-  if (const ProfileCheck fault = ProfileHeaderFault(header); fault != ProfileCheck::Valid) return fault;
-  if (header.checksum != ProfileHeaderChecksum(headerBytes)) return ProfileCheck::BadChecksum;
+  RegularFileReader reader(path, kProfileFileSizeLimit);
+  switch (reader.Fault()) {
+    case FileReadFault::None: break;
+    case FileReadFault::NotFound: return ProfileCheck::NotFound;
+    case FileReadFault::NotARegularFile:
+    case FileReadFault::PermissionDenied: return ProfileCheck::CannotOpen;
+    case FileReadFault::TooLarge: return ProfileCheck::TooLarge;
+    case FileReadFault::ReadError: return ProfileCheck::CannotRead;
+  }
+  if (reader.Size() < kMainBlockSize) return ProfileCheck::TooSmall;
+  std::string headerBytes;
+  if (!reader.ReadUpTo(sizeof(ProfileHeaderBytes), headerBytes) || headerBytes.size() < sizeof(ProfileHeaderBytes))
+    return ProfileCheck::CannotRead;
+  ProfileHeaderBytes header{};
+  std::memcpy(header.data(), headerBytes.data(), header.size());
+  const ProfileHeader decoded = DecodeProfileHeader(header);
+  if (const ProfileCheck fault = ProfileHeaderFault(decoded); fault != ProfileCheck::Valid) return fault;
+  if (decoded.checksum != ProfileHeaderChecksum(header)) return ProfileCheck::BadChecksum;
   return ProfileCheck::Valid;
 }
 
@@ -209,16 +214,10 @@ bool WriteFileReplacing(const std::filesystem::path& path, std::span<const std::
 
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path,
                                                        std::uintmax_t maxBytes) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(size, maxBytes)));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  // A file that shrank meanwhile yields what could be read.
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
+  RegularFileReader reader(path, kProfileFileSizeLimit);
+  std::string bytes;
+  if (!reader.ReadUpTo(maxBytes, bytes)) return std::nullopt;
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 }  // namespace tolvaren

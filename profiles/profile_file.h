@@ -64,10 +64,10 @@ const std::array<std::uint8_t, kDeviceRecordSize>& DeviceRecordBytes();
 enum class ProfileCheck {
   Valid,
   NotFound,
-  CannotOpen,           // a folder, or no permission to read it
+  CannotOpen,           // a folder, FIFO or anything else but a regular file, or no permission to read it
   CannotRead,           // opened, but its header could not be read
   TooSmall,             // under 32832 bytes
-  TooLarge,             // 4 GiB and over
+  TooLarge,             // over 16 MiB (a full configuration is under 100 KB)
   NoProfileMark,        // it does not start with the magic
   UnknownHeaderKind,    // header size or fields 4 and 6 are not ours
   TotalBelowMainBlock,  // the stated total is under 32832 bytes
@@ -97,7 +97,7 @@ std::vector<std::uint8_t> EmptyProfileBytes();
 
 enum class ProfileLoad {
   Ok,
-  CannotRead,     // missing, or cannot be opened or read
+  CannotRead,     // missing, not a regular file, over 16 MiB, or cannot be opened or read
   TooShort,       // not even the main block, or fewer macro records than the header names
   TooManyMacros,  // more than 100 macros
   OutOfMemory,
@@ -123,7 +123,8 @@ ProfileCheck ValidateProfileFile(const std::filesystem::path& path);
 // file (see ReplaceFileContents).
 bool WriteFileReplacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
-// The whole file, at most maxBytes of it; nothing when it cannot be read.
+// The whole file, at most maxBytes of it; nothing when it cannot be read,
+// is not a regular file or is over 16 MiB.
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path,
                                                        std::uintmax_t maxBytes);
 

@@ -17,16 +17,24 @@ namespace {
 // A waiting caller's job: the conversation runs here, on the calling thread.
 class HereJob final : public JobContext {
  public:
-  HereJob(DeviceCommands& commands, MessagePort& messages) : commands_(commands), messages_(messages) {}
+  HereJob(DeviceCommands& commands, MessagePort& messages, const std::atomic<bool>& interrupted)
+      : commands_(commands), messages_(messages), interrupted_(interrupted) {}
   DeviceCommands& Commands() override { return commands_; }
-  bool Cancelled() const override { return false; }
+  bool Cancelled() const override { return interrupted_.load(); }
   MessagePort& Messages() override { return messages_; }
   void Post(std::function<void()> task) override { task(); }
 
  private:
   DeviceCommands& commands_;
   MessagePort& messages_;
+  const std::atomic<bool>& interrupted_;
 };
+
+// A send that put nothing on the keyboard: what it held before is whole.
+bool NothingSent(SendResult sent) {
+  return sent == SendResult::MacrosDoNotFit || sent == SendResult::MacroAreaNotBuilt ||
+         sent == SendResult::NoActiveProfile;
+}
 
 SessionOutcome OutcomeOf(const JobOutcome& job) {
   if (job.end == JobEnd::Cancelled) return SessionOutcome::Cancelled;
@@ -49,7 +57,10 @@ KeyboardSession::KeyboardSession(Caller caller, std::shared_ptr<HidBackend> back
       backend_(backend ? std::move(backend) : DefaultHidBackend()),
       link_(std::make_unique<DeviceLink>(backend_)),
       commands_(*link_) {
-  if (caller_ == Caller::Waiting) return;
+  if (caller_ == Caller::Waiting) {
+    commands_.SetObserver(&interruptGate_);
+    return;
+  }
   JobActivityPort* activity = this;
   MessagePort* messages = this;
   PresencePort& presence = *this;
@@ -58,9 +69,10 @@ KeyboardSession::KeyboardSession(Caller caller, std::shared_ptr<HidBackend> back
 }
 
 KeyboardSession::~KeyboardSession() {
-  // The threads call into this session: they end before any of it goes.
-  if (jobs_) jobs_->Stop();
+  // The threads call into this session: they end before any of it goes,
+  // the presence threads first, so that nothing reopens the link.
   if (threads_) threads_->Stop();
+  if (jobs_) jobs_->Stop();
 }
 
 void KeyboardSession::StartPresence() {
@@ -93,19 +105,65 @@ bool KeyboardSession::ReadDefaultMatrix() {
   return true;
 }
 
-void KeyboardSession::Stop() {
-  if (stopped_) return;
+bool KeyboardSession::Stop(StopMode mode, std::chrono::milliseconds deadline) {
+  if (stopped_) return true;
   stopped_ = true;
   workspace_.SetConfigurationChanged(false);
-  // The job under way is cut short, whatever the keyboard does; then the
-  // device threads end. Requests queued before they stopped find the session
-  // stopped and do nothing.
+  // The device threads end first, so that nothing opens the link again
+  // behind the job queue; a job still running keeps the link open. Then the
+  // job under way is cut short, or let run to its end (Drain). Requests
+  // queued before they stopped find the session stopped and do nothing.
+  if (threads_) threads_->Stop();
+  bool whole = true;
   if (jobs_) {
-    jobs_->Stop();
+    if (mode == StopMode::Drain) whole = jobs_->Drain(deadline);
+    else jobs_->Stop();
     port_.JobActivityChanged(JobActivity{});
   }
-  if (threads_) threads_->Stop();
+  link_->SetConnected(false);
+  link_->Device().Close();
   FreeConfigurations();
+  return whole;
+}
+
+void KeyboardSession::Interrupt() {
+  interrupted_ = true;
+  if (jobs_) jobs_->CancelAll();
+}
+
+std::uint64_t KeyboardSession::SavePending(PendingScope scope) {
+  std::lock_guard lock(pendingMutex_);
+  // A send goes ahead even when its pending send could not be saved: the
+  // user asked for it, and the keyboard is no worse off than without one.
+  SavePendingSend(workspace_, scope);
+  return ++pendingSerial_;
+}
+
+void KeyboardSession::ForgetPending(std::uint64_t serial) {
+  std::lock_guard lock(pendingMutex_);
+  if (serial == pendingSerial_) RemovePendingSend();
+}
+
+void KeyboardSession::ReportPendingSend() {
+  if (pendingOffered_ || stopped_) return;
+  if (const std::optional<PendingSend> pending = FindPendingSend()) {
+    pendingOffered_ = true;
+    port_.PendingSendFound(*pending);
+  }
+}
+
+SessionOutcome KeyboardSession::ResendPending() {
+  if (stopped_) return SessionOutcome::Refused;
+  const std::optional<PendingSend> pending = FindPendingSend();
+  pendingOffered_ = false;
+  if (!pending) return SessionOutcome::Refused;
+  return RestoreFile(pending->file, SessionIntent::ResendPending);
+}
+
+void KeyboardSession::DiscardPendingSend() {
+  pendingOffered_ = false;
+  std::lock_guard lock(pendingMutex_);
+  RemovePendingSend();
 }
 
 void KeyboardSession::FreeConfigurations() {
@@ -130,8 +188,9 @@ int KeyboardSession::ActivePage() const {
 SessionOutcome KeyboardSession::Run(SessionIntent intent, std::string jobName, std::string mergeKey, JobWork work,
                                     std::function<SessionOutcome(const JobOutcome&)> done) {
   if (caller_ == Caller::Waiting) {
-    HereJob job(commands_, port_);
-    const JobOutcome outcome{JobEnd::Finished, work(job)};
+    HereJob job(commands_, port_, interrupted_);
+    const DeviceResult worked = work(job);
+    const JobOutcome outcome{job.Cancelled() ? JobEnd::Cancelled : JobEnd::Finished, worked};
     return done ? done(outcome) : OutcomeOf(outcome);
   }
   JobDone finished = [this, intent, done = std::move(done)](const JobOutcome& outcome) {
@@ -144,17 +203,30 @@ SessionOutcome KeyboardSession::Run(SessionIntent intent, std::string jobName, s
 }
 
 SessionOutcome KeyboardSession::SendWorkingConfiguration(bool allProfiles, const TextKey& jobName,
-                                                         std::function<void(const CheckedSend&)> after) {
+                                                         std::function<void(const CheckedSend&)> after,
+                                                         std::optional<SessionIntent> intent) {
   const std::size_t capacity = presence_.macroCapacity.load();
   const bool readBack = ReadReadBackSetting();
   auto outcome = std::make_shared<CheckedSend>();
+  auto ran = std::make_shared<std::atomic<bool>>(false);
+  const std::uint64_t pending = SavePending(allProfiles ? PendingScope::AllProfiles : PendingScope::ActiveProfile);
   return Run(
-      allProfiles ? SessionIntent::RestoreFile : SessionIntent::Apply, JobName(jobName), {},
-      [this, outcome, capacity, allProfiles, readBack](JobContext& job) {
+      intent.value_or(allProfiles ? SessionIntent::RestoreFile : SessionIntent::Apply), JobName(jobName), {},
+      [this, outcome, ran, pending, capacity, allProfiles, readBack](JobContext& job) {
+        *ran = true;
+        if (job.Cancelled()) {
+          ForgetPending(pending);  // nothing went out
+          return result::Cancelled;
+        }
         *outcome = SendAndCheck(workspace_, job.Commands(), capacity, job.Messages(), allProfiles, readBack);
+        // Removed here, on the job's thread, so that a send drained at the
+        // exit (whose end is never handled) removes it too.
+        if (outcome->Succeeded() || NothingSent(outcome->sent)) ForgetPending(pending);
         return outcome->Succeeded() ? result::Success : result::NoReply;
       },
-      [this, outcome, after = std::move(after)](const JobOutcome& job) {
+      [this, outcome, ran, pending, after = std::move(after)](const JobOutcome& job) {
+        // Dropped before it began: the keyboard was not touched.
+        if (!*ran) ForgetPending(pending);
         if (stopped_) return SessionOutcome::Cancelled;
         if (job.end == JobEnd::Cancelled) *outcome = CheckedSend{};
         if (outcome->Succeeded()) workspace_.ClearChangedSince(outcome->editSerial);
@@ -181,6 +253,10 @@ SessionOutcome KeyboardSession::Apply() {
 }
 
 SessionOutcome KeyboardSession::RestoreFile(const std::filesystem::path& path) {
+  return RestoreFile(path, SessionIntent::RestoreFile);
+}
+
+SessionOutcome KeyboardSession::RestoreFile(const std::filesystem::path& path, SessionIntent intent) {
   if (stopped_) return SessionOutcome::Refused;
   auto loaded = std::make_unique<ConfigImage>();
   const ProfileCheck check = ValidateProfileFile(path);
@@ -195,13 +271,16 @@ SessionOutcome KeyboardSession::RestoreFile(const std::filesystem::path& path) {
     SaveStage(workspace_);
     port_.ConfigurationLoaded();
   }
-  return SendWorkingConfiguration(true, text::kRestoreJobName, [this](const CheckedSend& sent) {
-    // Unless the keyboard took it, what is shown is not what the keyboard
-    // holds: it stays changed, so that Apply can send it again.
-    if (sent.Succeeded()) return;
-    workspace_.SetConfigurationChanged(true);
-    if (sent.sent != SendResult::Sent) ShowOutcomeText(text::kNoKeyboardConnected.key);
-  });
+  return SendWorkingConfiguration(
+      true, text::kRestoreJobName,
+      [this](const CheckedSend& sent) {
+        // Unless the keyboard took it, what is shown is not what the keyboard
+        // holds: it stays changed, so that Apply can send it again.
+        if (sent.Succeeded()) return;
+        workspace_.SetConfigurationChanged(true);
+        if (sent.sent != SendResult::Sent) ShowOutcomeText(text::kNoKeyboardConnected.key);
+      },
+      intent);
 }
 
 SessionOutcome KeyboardSession::BackupFile(const std::filesystem::path& path) {
@@ -339,6 +418,7 @@ void KeyboardSession::ReloadAfterConnection() {
   if (stopped_) return;
   port_.ConnectionChanged(true);
   Reload();
+  ReportPendingSend();
 }
 
 void KeyboardSession::CloseDialogsAndHide() {

@@ -39,11 +39,38 @@
 // the Apply it makes, and a profile switch after Yes is an Apply, then the
 // switch.
 //
+// Sends of the configuration (Apply, RestoreFile, RestoreDefaults,
+// ResendPending: every SendWorkingConfiguration) are as all-or-nothing as
+// the keyboard allows:
+//   * Before the send, what it is about to send is saved as the pending send
+//     (profiles/pending_send.h). A send that ends removes it: one that went
+//     through and was kept, or one that put nothing on the keyboard (the
+//     macros did not fit, the active profile could not be read, cancelled
+//     before it began). A send that failed or was cut short once its
+//     BeginTransfer went out leaves it, EndTransfer sent or not: the keyboard
+//     may hold a mixture of old and new either way.
+//   * A pending send found at a connection (asynchronous: each connection,
+//     until the caller answers with ResendPending or DiscardPendingSend) is
+//     reported through SessionPort::PendingSendFound; a waiting caller asks
+//     PendingSendLeft() itself. ResendPending() sends it to all three
+//     profiles, as a restore does.
+//   * Interrupt() (a waiting caller's SIGINT/SIGTERM, from any thread) lets
+//     the exchange under way finish, refuses every later one except the
+//     EndTransfer of a transfer under way (sent once, without retries): the
+//     intent returns Cancelled and the pending send stays.
+//   * Stop(StopMode::Drain, deadline) is the window's exit with a send
+//     under way: the presence threads end first (nothing reopens the link),
+//     the running send runs on while the keyboard answers and is cut short
+//     (its transfer closed) when an exchange fails or the deadline passes.
+//     The caller keeps its single-instance lock until Stop returns.
+//
 // The main window's lighting panel builds its controller on LightingWrites()
 // and makes its reads on Jobs(); LightingReloadWanted and
 // KeyboardLightingChanged tell it when to reload.
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -64,6 +91,7 @@
 #include "device/presence_state.h"
 #include "device/presence_threads.h"
 #include "profiles/config_staging.h"
+#include "profiles/pending_send.h"
 #include "files/text_keys.h"
 #include "session/session_port.h"
 
@@ -108,10 +136,21 @@ class KeyboardSession final : private PresencePort,
   bool ReadConnectionState();
   // Waiting: the default matrix alone, for intents that need no macro capacity.
   bool ReadDefaultMatrix();
-  // The exit: later intents are refused, the job under way is cut short, the
-  // presence threads end, the configurations are freed. Harmless twice.
-  void Stop();
+  // The exit: later intents are refused, the presence threads end (so that
+  // nothing reopens the link), the job under way is cut short (CutShort) or
+  // let run to its end while the keyboard answers, up to the deadline
+  // (Drain), the link is closed and the configurations are freed. Harmless
+  // twice. True when no job was cut short.
+  enum class StopMode { CutShort, Drain };
+  static constexpr std::chrono::milliseconds kDrainDeadline{10000};
+  bool Stop(StopMode mode = StopMode::CutShort, std::chrono::milliseconds deadline = kDrainDeadline);
   bool Stopped() const { return stopped_; }
+  // From any thread (a signal's watcher): the conversation under way stops
+  // after its exchange in flight, its transfer closed. Waiting caller: every
+  // later exchange of the session is refused (not undone); asynchronous:
+  // the running and queued jobs are cancelled.
+  void Interrupt();
+  bool Interrupted() const { return interrupted_.load(); }
 
   // --- intents ---
   // Apply: when the configuration changed, saves the stage file and sends the
@@ -121,14 +160,25 @@ class KeyboardSession final : private PresencePort,
   // The active profile's key map (allProfiles false) or all three, with the
   // macros; jobName is what the tray says is being sent. `after` (may be
   // empty) gets what the send ended with. Apply and the restores build on it.
+  // `intent` names it in IntentFinished (default: RestoreFile with
+  // allProfiles, else Apply).
   SessionOutcome SendWorkingConfiguration(bool allProfiles, const TextKey& jobName,
-                                          std::function<void(const CheckedSend&)> after = {});
+                                          std::function<void(const CheckedSend&)> after = {},
+                                          std::optional<SessionIntent> intent = std::nullopt);
   // Restore of a profile file: checked (refused: "MAIN_PROMPT_INPORT"),
   // made the working configuration, saved to the stage file, sent to all
   // three profiles and read back.
   SessionOutcome RestoreFile(const std::filesystem::path& path);
   // Backup: the working configuration written to path (no keyboard).
   SessionOutcome BackupFile(const std::filesystem::path& path);
+  // The pending send left by a send that did not end (this process's or an
+  // earlier one's), if any.
+  std::optional<PendingSend> PendingSendLeft() const { return FindPendingSend(); }
+  // Sends the pending send to all three profiles (as RestoreFile does; it is
+  // removed once the keyboard took it). Refused when there is none.
+  SessionOutcome ResendPending();
+  // The user declined to send it again: it is removed and not reported again.
+  void DiscardPendingSend();
   // Clears the 113 key and the G-key records of the active profile's page, then applies.
   SessionOutcome RestoreDefaults();
   // Makes onboard profile slot the active one after settling unsent changes:
@@ -192,6 +242,23 @@ class KeyboardSession final : private PresencePort,
   // follow on the UI thread) or here (waiting; `done`'s outcome returned).
   SessionOutcome Run(SessionIntent intent, std::string jobName, std::string mergeKey, JobWork work,
                      std::function<SessionOutcome(const JobOutcome&)> done);
+  SessionOutcome RestoreFile(const std::filesystem::path& path, SessionIntent intent);
+  // The pending send's save before a send, and its removal by the send that
+  // saved it last (an earlier send ending must not remove a later one's).
+  std::uint64_t SavePending(PendingScope scope);
+  void ForgetPending(std::uint64_t serial);
+  void ReportPendingSend();
+  // The waiting caller's gate on its commands: shut by Interrupt().
+  class InterruptGate final : public ExchangeObserver {
+   public:
+    explicit InterruptGate(const std::atomic<bool>& interrupted) : interrupted_(interrupted) {}
+    bool BeforeExchange() override { return !interrupted_.load(); }
+    void AfterExchange(DeviceResult) override {}
+    void Planned(std::size_t) override {}
+
+   private:
+    const std::atomic<bool>& interrupted_;
+  };
   // A text that words an intent's outcome: the asynchronous caller's only.
   void ShowOutcomeText(std::string_view textKey);
   void FreeConfigurations();
@@ -230,6 +297,11 @@ class KeyboardSession final : private PresencePort,
   int lightingProfile_ = 0;
   int languageIndex_ = 0;
   bool stopped_ = false;
+  std::atomic<bool> interrupted_{false};
+  InterruptGate interruptGate_{interrupted_};
+  std::mutex pendingMutex_;
+  std::uint64_t pendingSerial_ = 0;  // under pendingMutex_
+  bool pendingOffered_ = false;      // reported, not yet answered
   // One switch question at a time.
   std::atomic<bool> switchQuestionOpen_{false};
   QueuedLightingWrites lightingWrites_{*this};

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "device/device_job_queue.h"
+#include "profiles/pending_send.h"
 #include "session/session_messages.h"
 
 namespace tolvaren {
@@ -18,6 +19,7 @@ enum class SessionIntent {
   ReportRate,
   Lighting,
   Reload,
+  ResendPending,
 };
 
 // How an intent ended (a waiting caller gets it back from the call itself; an
@@ -51,6 +53,12 @@ class SessionPort : public MessagePort {
   // The lighting shown must be read again from the keyboard (after a reload,
   // a profile switch); afterKeyboardChange as LightingController takes it.
   virtual void LightingReloadWanted(bool afterKeyboardChange) { static_cast<void>(afterKeyboardChange); }
+
+  // A send that did not end left its pending send (found at a connection):
+  // the keyboard may hold part of it. Ask the user (text::kResendPendingConfirm)
+  // and answer with ResendPending() or DiscardPendingSend(); not reported
+  // again until answered.
+  virtual void PendingSendFound(const PendingSend& pending) { static_cast<void>(pending); }
 
   // --- configuration ---
   // The working configuration was replaced or changed as a whole: redraw

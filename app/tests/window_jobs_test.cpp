@@ -25,6 +25,7 @@
 #include "profiles/config_staging.h"
 #include "files/language.h"
 #include "files/paths.h"
+#include "files/replace_file.h"
 #include "files/text_keys.h"
 #include "profiles/profile_file.h"
 #include "files/settings.h"
@@ -191,7 +192,8 @@ class WindowJobsTest : public QObject {
     QCOMPARE(loaded, ProfileLoad::Ok);
     QCOMPARE(ReadFileBytes(SlotPath(0), 1u << 24), ReadFileBytes(file, 1u << 24));
     for (const auto& entry : fs::directory_iterator(SlotPath(0).parent_path()))
-      QVERIFY2(entry.path().extension() != ".tmp", entry.path().c_str());
+      QVERIFY2(entry.path().extension() != ".tmp" && !IsReplacementTemporaryName(entry.path().filename().string()),
+               entry.path().c_str());
   }
 
   void anEditDuringASendStaysChangedForTheNextApply() {

@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "device/sim/default_matrix.h"
+#include "files/replace_file.h"
+#include "files/safe_read.h"
 
 namespace tolvaren::sim {
 
@@ -583,15 +584,12 @@ void SimulatedKeyboard::LoadStateImage(std::span<const std::uint8_t> image) {
 }
 
 bool SimulatedKeyboard::UseStateFile(const std::string& path) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (std::filesystem::exists(status)) {
-    if (!std::filesystem::is_regular_file(status)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return false;
-    LoadStateImage(image);
+  // The keyboard's memory is well under the profile file limit.
+  const FileBytes read = ReadRegularFile(path, kProfileFileSizeLimit);
+  if (read.fault != FileReadFault::NotFound) {
+    if (!read.Ok()) return false;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(read.bytes.data());
+    LoadStateImage(std::span<const std::uint8_t>(bytes, read.bytes.size()));
   }
   std::lock_guard lock(mutex_);
   stateFile_ = path;
@@ -618,22 +616,14 @@ bool SimulatedKeyboard::SaveLocked() const {
 }
 
 bool SimulatedKeyboard::WriteStateLocked() const {
-  // Written beside and renamed over, so a crash never leaves half a keyboard.
-  const std::string temp = stateFile_ + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    for (MemoryArea a : kStateOrder) {
-      const auto& bytes = AreaRef(a);
-      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    if (!out.flush()) {
-      std::remove(temp.c_str());
-      return false;
-    }
+  // Replaced whole through a temporary of its own, so that neither a crash
+  // nor another process saving at the same moment leaves half a keyboard.
+  std::string image;
+  for (MemoryArea a : kStateOrder) {
+    const auto& bytes = AreaRef(a);
+    image.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
-  if (std::rename(temp.c_str(), stateFile_.c_str()) == 0) return true;
-  std::remove(temp.c_str());
-  return false;
+  return ReplaceFileContents(stateFile_, image) == ReplaceOutcome::Written;
 }
 
 }  // namespace tolvaren::sim

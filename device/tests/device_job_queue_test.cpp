@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "device/device_conversations.h"
+#include "device/presence_monitor.h"
 #include "device/tests/fake_main_window.h"
 #include "device/tests/sim_fixture.h"
 
@@ -322,6 +325,153 @@ TEST_F(DeviceJobQueueTest, StopEndsAtOnceWhateverTheKeyboardDoes) {
     std::lock_guard lock(told.mutex_);
     for (const auto& [name, outcome] : told.finished) EXPECT_EQ(outcome.end, JobEnd::Cancelled) << c.what << name;
     EXPECT_LE(slow->PacketCount(), 1u) << c.what;  // nothing more went out after the stop
+  }
+}
+
+
+// ------------------------------------------- one conversation at a time
+
+// A send long enough to be met in the middle: 70 pieces of macro area and the
+// three key maps, each reply taking 2 ms.
+class TransferTest : public DeviceJobQueueTest {
+ protected:
+  TransferTest() {
+    keyboard->SetReplyLatency(2ms);
+    for (std::size_t i = 0; i < area.size(); ++i) area[i] = static_cast<std::uint8_t>(i * 7);
+    for (unsigned p = 0; p < kProfileCount; ++p) {
+      pages[p].fill(static_cast<std::uint8_t>(0x20 + p));
+      writes.push_back({p, &pages[p]});
+    }
+  }
+  // Submits the send; returns once its BeginTransfer went out.
+  void SubmitSend() {
+    queue.Submit("send", [this](JobContext& job) { return SendConfiguration(job.Commands(), area, writes); },
+                 recorder.Done("send"));
+    ASSERT_TRUE(ui.WaitFor([&] { return Count(DeviceCommand::BeginTransfer) == 1; }));
+  }
+  std::vector<std::uint8_t> Codes() const {
+    std::vector<std::uint8_t> codes;
+    for (const Report& p : Packets()) codes.push_back(p[packet::Command]);
+    return codes;
+  }
+  int Count(DeviceCommand command) const {
+    const auto codes = Codes();
+    return static_cast<int>(std::count(codes.begin(), codes.end(), static_cast<std::uint8_t>(command)));
+  }
+  // The commands the keyboard received between the first BeginTransfer and
+  // the EndTransfer after it (that EndTransfer included); empty without one.
+  std::vector<std::uint8_t> InsideTheTransfer() const {
+    const auto codes = Codes();
+    const auto begin = std::find(codes.begin(), codes.end(), static_cast<std::uint8_t>(DeviceCommand::BeginTransfer));
+    if (begin == codes.end()) return {};
+    const auto end = std::find(begin, codes.end(), static_cast<std::uint8_t>(DeviceCommand::EndTransfer));
+    if (end == codes.end()) return {};
+    return {begin + 1, end + 1};
+  }
+  static bool OnlyTheSend(const std::vector<std::uint8_t>& inside) {
+    if (inside.empty() || inside.back() != static_cast<std::uint8_t>(DeviceCommand::EndTransfer)) return false;
+    return std::all_of(inside.begin(), inside.end() - 1, [](std::uint8_t c) {
+      return c == static_cast<std::uint8_t>(DeviceCommand::WriteMacroArea) ||
+             c == static_cast<std::uint8_t>(DeviceCommand::WriteKeyMap);
+    });
+  }
+  JobOutcome SendOutcome() {
+    EXPECT_TRUE(recorder.WaitFinished(1));
+    std::lock_guard lock(recorder.mutex_);
+    return recorder.finished.front().second;
+  }
+
+  std::vector<std::uint8_t> area = std::vector<std::uint8_t>(70 * kPayloadSize);
+  std::array<KeyMapPage, kProfileCount> pages{};
+  std::vector<PageToWrite> writes;
+};
+
+TEST_F(TransferTest, TheMonitorsConnectionReadsWaitUntilTheEndTransfer) {
+  PresenceState state;
+  PresenceMonitor monitor(link, state, {ui, ui, ui});
+  SubmitSend();
+  monitor.Start();  // its probe and connection reads are asked for now
+  ASSERT_TRUE(ui.WaitForCount(UiCall::ReloadAfterConnection, 1));
+  EXPECT_TRUE(SendOutcome().Succeeded());
+  const auto inside = InsideTheTransfer();
+  EXPECT_TRUE(OnlyTheSend(inside)) << inside.size() << " commands inside the transfer";
+  EXPECT_EQ(inside.size(), 70u + 3 * 7 + 1);
+  // The monitor's reads came, after it.
+  EXPECT_GE(Count(DeviceCommand::ReadDeviceInfo), 2);
+  EXPECT_EQ(keyboard->Area(sim::MemoryArea::KeyMaps)[2 * kKeyMapPageSize], 0x22);
+  monitor.Stop();
+}
+
+TEST_F(TransferTest, AMonitorStoppedWhileItWaitsLeavesTheSendItsLink) {
+  PresenceState state;
+  PresenceMonitor monitor(link, state, {ui, ui, ui});
+  SubmitSend();
+  monitor.Start();
+  std::this_thread::sleep_for(20ms);
+  const auto begin = std::chrono::steady_clock::now();
+  monitor.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 500ms);
+  EXPECT_TRUE(SendOutcome().Succeeded());
+  EXPECT_TRUE(OnlyTheSend(InsideTheTransfer()));
+  EXPECT_EQ(Count(DeviceCommand::ReadDeviceInfo), 0);
+  EXPECT_EQ(ui.Count(UiCall::ReloadAfterConnection), 0);
+}
+
+// A send cut short between two exchanges still closes its transfer, once.
+TEST_F(TransferTest, ACancelledSendClosesItsTransfer) {
+  SubmitSend();
+  std::this_thread::sleep_for(30ms);
+  queue.CancelAll();
+  const JobOutcome outcome = SendOutcome();
+  EXPECT_EQ(outcome.end, JobEnd::Cancelled);
+  const auto inside = InsideTheTransfer();
+  ASSERT_FALSE(inside.empty()) << "no EndTransfer";
+  EXPECT_LT(inside.size(), 70u + 3 * 7 + 1);  // cut short
+  EXPECT_EQ(Count(DeviceCommand::EndTransfer), 1);
+  EXPECT_EQ(Codes().back(), static_cast<std::uint8_t>(DeviceCommand::EndTransfer));
+}
+
+// The window's exit with a send under way: to a keyboard that answers the
+// send runs to its end; one that stops answering, or keeps it beyond the
+// deadline, cuts it short, with its transfer closed, within two seconds.
+TEST_F(TransferTest, DrainLetsASendEndWhileTheKeyboardAnswers) {
+  const struct {
+    const char* what;
+    std::function<void(sim::SimulatedKeyboard&)> fault;
+    std::chrono::milliseconds deadline;
+    bool whole;
+  } cases[] = {
+      {"answering", [](sim::SimulatedKeyboard&) {}, 10s, true},
+      {"goes silent", [](sim::SimulatedKeyboard& k) { k.GoSilentAtRequest(5); }, 10s, false},
+      {"past the deadline", [](sim::SimulatedKeyboard&) {}, 50ms, false},
+  };
+  for (const auto& c : cases) {
+    keyboard->Plug();  // clears the silence of the round before
+    keyboard->ClearLog();
+    FakeMainWindow drainUi;
+    UiRecorder told{drainUi};
+    DeviceJobQueue drained{link, drainUi, &told, &told};
+    drained.Submit("send", [this](JobContext& job) { return SendConfiguration(job.Commands(), area, writes); },
+                   told.Done("send"));
+    drained.Submit("queued", Tests(1), told.Done("queued"));
+    ASSERT_TRUE(drainUi.WaitFor([&] { return Count(DeviceCommand::BeginTransfer) == 1; })) << c.what;
+    c.fault(*keyboard);
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(drained.Drain(c.deadline), c.whole) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, c.whole ? 10s : 2s) << c.what;
+    ASSERT_TRUE(told.WaitFinished(2)) << c.what;
+    told.Drain();
+    std::lock_guard lock(told.mutex_);
+    for (const auto& [name, outcome] : told.finished) {
+      if (name == "queued") EXPECT_EQ(outcome.end, JobEnd::Cancelled) << c.what;
+      else EXPECT_EQ(outcome.Succeeded(), c.whole) << c.what;
+    }
+    const auto inside = InsideTheTransfer();
+    EXPECT_FALSE(inside.empty()) << c.what << ": no EndTransfer";
+    EXPECT_EQ(inside.size() == 70u + 3 * 7 + 1, c.whole) << c.what;
+    EXPECT_EQ(Count(DeviceCommand::Test), 0) << c.what;
+    // The link's connection is gone with the queue: open it again for the next round.
+    ASSERT_EQ(OpenKeyboardInterface(link.Device(), kCommandInterface), FindResult::Opened);
   }
 }
 

@@ -5,7 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "files/ini_file.h"
+#include "files/tests/hostile_files.h"
 #include "files/tests/temp_dir.h"
 
 namespace tolvaren {
@@ -75,6 +81,67 @@ TEST_F(ReplaceFileTest, WhatIsNotAPlainFileIsLeftAlone) {
   ASSERT_TRUE(document.Set("S", "K", "v"));
   EXPECT_FALSE(document.Save(fifo));
   EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ReplaceFileTest, TemporariesOfKilledSavesAreRemovedAtTheNextSaveOnceTheyAreAMinuteOld) {
+  const std::string stale = ".settings.ini.tolvaren-tmp-0123456789abcdef";
+  const std::string young = ".settings.ini.tolvaren-tmp-fedcba9876543210";
+  const std::string staleOfAnother = ".library.fwc.tolvaren-tmp-00000000ffffffff";
+  // Old, but not of the temporary pattern: the user's own files.
+  const std::string usersOwn[] = {".settings.ini.tolvaren-tmp-0123", "settings.ini.tolvaren-tmp-0123456789abcdef",
+                                  ".settings.ini.tmp-0123456789abcdef"};
+  const auto twoMinutesAgo = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+  for (const std::string& name : {stale, staleOfAnother}) {
+    WriteBytes(dir_ / name, "half");
+    fs::last_write_time(dir_ / name, twoMinutesAgo);
+  }
+  for (const std::string& name : usersOwn) {
+    WriteBytes(dir_ / name, "mine");
+    fs::last_write_time(dir_ / name, twoMinutesAgo);
+  }
+  WriteBytes(dir_ / young, "under way");  // another process's save, still going on
+
+  EXPECT_EQ(ReplaceFileContents(dir_ / "settings.ini", "new"), ReplaceOutcome::Written);
+  std::vector<std::string> expected{usersOwn[0], usersOwn[1], usersOwn[2], young, "settings.ini"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(NamesIn(dir_.Path()), expected);
+  EXPECT_TRUE(IsReplacementTemporaryName(stale));
+  EXPECT_FALSE(IsReplacementTemporaryName(usersOwn[0]));
+}
+
+TEST(ReplaceFileUnprivileged, AFileTheUserMayNotWriteIsRefusedAndKept) {
+  TOLVAREN_CONTINUE_UNPRIVILEGED();
+  TempDir dir;
+  const fs::path file = dir / "backup.fwc";
+  WriteBytes(file, "old");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+  // The folder is writable, so a rename over the file would go through: the refusal is the helper's.
+  EXPECT_EQ(ReplaceFileContents(file, "new"), ReplaceOutcome::NotWritable);
+  EXPECT_EQ(ReadBytes(file), "old");
+  IniDocument document;
+  ASSERT_TRUE(document.Set("S", "K", "v"));
+  EXPECT_FALSE(document.Save(file));
+  EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"backup.fwc"});
+}
+
+TEST(ReplaceFileUnprivileged, AFolderTheUserMayNotWriteFailsAndLeavesTheOldFile) {
+  TOLVAREN_CONTINUE_UNPRIVILEGED();
+  TempDir dir;
+  const fs::path file = dir / "backup.fwc";
+  WriteBytes(file, "old");
+  fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(ReplaceFileContents(file, "new"), ReplaceOutcome::Failed);
+  EXPECT_EQ(ReplaceFileContents(dir / "fresh.fwc", "new"), ReplaceOutcome::Failed);
+  fs::permissions(dir.Path(), fs::perms::owner_all);
+  EXPECT_EQ(ReadBytes(file), "old");
+  EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"backup.fwc"});
 }
 
 }  // namespace

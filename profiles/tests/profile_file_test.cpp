@@ -203,11 +203,11 @@ TEST_F(ProfileFileTest, ValidationGivesTheReasonAFileIsRefused) {
   }
   EXPECT_EQ(ValidateProfileFile(File("absent.fwc")), ProfileCheck::NotFound);
   EXPECT_EQ(ValidateProfileFile(root_.Path()), ProfileCheck::CannotOpen);
-  // 4 GiB (a sparse file): refused by its size before anything is read.
+  // Over 16 MiB (a sparse file): refused by its size before anything is read.
   WriteAll(File("huge.fwc"), EmptyProfileBytes());
-  fs::resize_file(File("huge.fwc"), std::uintmax_t{1} << 32);
+  fs::resize_file(File("huge.fwc"), (std::uintmax_t{16} << 20) + 1);
   EXPECT_EQ(ValidateProfileFile(File("huge.fwc")), ProfileCheck::TooLarge);
-  fs::resize_file(File("huge.fwc"), (std::uintmax_t{1} << 32) - 1);
+  fs::resize_file(File("huge.fwc"), std::uintmax_t{16} << 20);
   EXPECT_EQ(ValidateProfileFile(File("huge.fwc")), ProfileCheck::Valid);
   fs::remove(File("huge.fwc"));
 

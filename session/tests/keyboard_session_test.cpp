@@ -9,6 +9,8 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "config/key_map_page.h"
@@ -19,6 +21,7 @@
 #include "files/tests/app_fixture.h"
 #include "files/text_keys.h"
 #include "profiles/factory_copy.h"
+#include "profiles/pending_send.h"
 
 namespace tolvaren {
 namespace {
@@ -50,6 +53,15 @@ class PumpedUi final : public UiQueue {
     }
     return true;
   }
+  // Runs what is queued now (what a session that is about to go posted).
+  void Flush() {
+    std::deque<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(mutex_);
+      tasks.swap(tasks_);
+    }
+    for (auto& task : tasks) task();
+  }
 
  private:
   std::mutex mutex_;
@@ -72,6 +84,7 @@ class RecordingPort final : public SessionPort {
   void ConnectionChanged(bool connected) override { connections.push_back(connected); }
   void IntentFinished(SessionIntent intent, SessionOutcome outcome) override { finished.push_back({intent, outcome}); }
   void ConfigurationLoaded() override { ++loads; }
+  void PendingSendFound(const PendingSend& found) override { pending.push_back(found.scope); }
 
   int Count(SessionIntent intent) const {
     int n = 0;
@@ -89,6 +102,7 @@ class RecordingPort final : public SessionPort {
   std::vector<std::string> questions;
   std::vector<bool> connections;
   std::vector<Finished> finished;
+  std::vector<PendingScope> pending;
   int loads = 0;
 };
 
@@ -294,9 +308,11 @@ TEST_F(SessionTest, LightingWritesReachTheProfilesRecord) {
   EXPECT_EQ(keyboard->Area(sim::MemoryArea::ProfileParams)[RecordAddress(1, lighting_record::Brightness)], 2);
 }
 
-// Another program changes the keyboard while it is unplugged from this one;
-// the reload of the next connection brings the change in, and the factory
-// copy stays what the keyboard held when first met.
+// Another program changes the keyboard behind this one's back; the reload
+// of the next connection brings the change in, and the factory copy stays
+// what the keyboard held when first met. (The other program writes while
+// this session is idle: two conversations at once on one keyboard would
+// take each other's replies.)
 TEST_F(SessionTest, ConnectionReloadReadsWhatChangedOnTheKeyboard) {
   RecordingPort port;
   auto session = Asynchronous(port);
@@ -304,10 +320,6 @@ TEST_F(SessionTest, ConnectionReloadReadsWhatChangedOnTheKeyboard) {
   const std::string factory = testing::ReadBytes(FactoryCopyPath());
   const int slot = SomeKeySlot();
 
-  keyboard->Unplug();
-  ASSERT_TRUE(ui.RunUntil([&] { return port.connections.size() == 2; }));
-  EXPECT_FALSE(port.connections.back());
-  keyboard->Plug();
   {
     RecordingPort otherPort;
     auto other = Waiting(otherPort);
@@ -317,6 +329,14 @@ TEST_F(SessionTest, ConnectionReloadReadsWhatChangedOnTheKeyboard) {
     params[RecordAddress(2, lighting_record::ReportRate)] = 3;
     keyboard->SetArea(sim::MemoryArea::ProfileParams, params);
   }
+  {
+    const LockedImage working = session->Configuration().Working();
+    ASSERT_NE(working->Record(0, slot).Type(), KeyActionType::Disabled);
+  }
+  keyboard->Unplug();
+  ASSERT_TRUE(ui.RunUntil([&] { return port.connections.size() == 2; }));
+  EXPECT_FALSE(port.connections.back());
+  keyboard->Plug();
   ASSERT_TRUE(ui.RunUntil([&] { return port.Count(SessionIntent::Reload) == 2; }));
   EXPECT_EQ(port.Last(SessionIntent::Reload), SessionOutcome::Done);
   EXPECT_EQ(port.connections.back(), true);
@@ -351,7 +371,10 @@ TEST_F(SessionTest, KeyboardVanishingMidSendLeavesTheConfigurationUnsent) {
   EXPECT_TRUE(ended == SessionOutcome::Failed || ended == SessionOutcome::Cancelled) << int(ended);
   EXPECT_TRUE(session->Configuration().ConfigurationChanged());
   EXPECT_EQ(std::count(port.texts.begin(), port.texts.end(), text::kNoKeyboardConnected.key), 1);
-  // A waiting caller hears it from the call, and words it itself.
+  // A waiting caller hears it from the call, and words it itself. (The
+  // first session ends first: its reload of the new connection would talk
+  // to the keyboard at the same time.)
+  session->Stop();
   keyboard->Plug();
   RecordingPort waitingPort;
   auto waiting = Waiting(waitingPort);
@@ -373,6 +396,205 @@ TEST_F(SessionTest, StoppedSessionRefusesIntents) {
   EXPECT_EQ(session->SetReportRate(1), SessionOutcome::Refused);
   EXPECT_EQ(session->Reload(), SessionOutcome::Refused);
   EXPECT_TRUE(keyboard->ReceivedPackets().empty());
+}
+
+
+// ------------------------------------------------ sends cut off, and sent again
+
+class PendingSendTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    file = UserDataFolder() / "long.fwc";
+    // A long send: one macro of 1800 steps (most of the macro memory) and a
+    // changed key on each profile.
+    Workspace other;
+    {
+      const LockedImage working = other.Working();
+      MacroRecord macro = NewMacroRecord(u"Long", 1);
+      macro.isNew = 0;
+      macro.count = 1800;
+      for (std::size_t i = 0; i < macro.count; ++i)
+        macro.actions[i] = {120, 0x1e, static_cast<std::uint16_t>(i % 2)};
+      working->macros.push_back(macro);
+      for (int page = 0; page < kOnboardProfileCount; ++page) working->Record(page, SomeKeySlot()) = Disabled();
+    }
+    ASSERT_TRUE(SaveImage(other, file));
+    // What a restore of it that runs to its end leaves on a fresh keyboard.
+    RecordingPort port;
+    auto session = Waiting(port);
+    ASSERT_EQ(session->RestoreFile(file), SessionOutcome::Done);
+    whole = {keyboard->Area(sim::MemoryArea::KeyMaps), keyboard->Area(sim::MemoryArea::Macro)};
+    ASSERT_FALSE(FindPendingSend());
+    Fresh();
+  }
+  void Fresh() {
+    keyboard = std::make_shared<sim::SimulatedKeyboard>();
+    backend = sim::MakeSimulatedBackend(keyboard);
+  }
+  bool HoldsTheWholeFile() const {
+    return keyboard->Area(sim::MemoryArea::KeyMaps) == whole.first &&
+           keyboard->Area(sim::MemoryArea::Macro) == whole.second;
+  }
+  std::vector<std::uint8_t> Codes() const {
+    std::vector<std::uint8_t> codes;
+    for (const sim::LoggedPacket& p : keyboard->ReceivedPackets()) codes.push_back(p.bytes[packet::Command]);
+    return codes;
+  }
+  // The transfer was closed: an EndTransfer came after the last BeginTransfer.
+  bool TransferClosed() const {
+    const auto codes = Codes();
+    const auto begin = std::find(codes.rbegin(), codes.rend(), std::uint8_t(DeviceCommand::BeginTransfer));
+    return begin != codes.rend() && std::find(codes.rbegin(), begin, std::uint8_t(DeviceCommand::EndTransfer)) != begin;
+  }
+  // Waits (without the user interface) until the keyboard has received n packets.
+  bool ReceivedAtLeast(std::size_t n) const {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (keyboard->PacketCount() < n)
+      if (std::chrono::steady_clock::now() > deadline) return false;
+    return true;
+  }
+
+  std::filesystem::path file;  // in the test's user data folder
+  std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> whole;
+};
+
+// Each send saves a pending send first; only one that ended with the keyboard
+// holding what was sent, or one that sent nothing, removes it. What was left
+// is sent again, whole.
+TEST_F(PendingSendTest, ASendLeavesItsPendingSendUntilItHasEnded) {
+  const struct {
+    const char* what;
+    std::function<void(sim::SimulatedKeyboard&)> fault;  // from the send's first request on
+    SessionOutcome outcome;
+    bool left;
+  } cases[] = {
+      {"to its end", [](sim::SimulatedKeyboard&) {}, SessionOutcome::Done, false},
+      {"the keyboard goes silent", [](sim::SimulatedKeyboard& k) { k.GoSilentAtRequest(12); }, SessionOutcome::Failed, true},
+      {"the keyboard is pulled", [](sim::SimulatedKeyboard& k) { k.UnplugAtRequest(12); }, SessionOutcome::Failed, true},
+      {"a piece is refused", [](sim::SimulatedKeyboard& k) { k.AnswerWithStatus(12, 0xFF); }, SessionOutcome::Failed, true},
+      {"a piece is spoilt", [](sim::SimulatedKeyboard& k) { k.SpoilWrite(DeviceCommand::WriteKeyMap, 2, sim::WriteFault::Corrupt); },
+       SessionOutcome::NotKept, true},
+      {"the macros do not fit", [](sim::SimulatedKeyboard& k) { k.SetMacroCapacityUnits(1); }, SessionOutcome::Failed, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    {
+      RecordingPort port;
+      auto session = Waiting(port);
+      session->Link().SetTimeouts(200, 50);  // a silent keyboard fails soon
+      c.fault(*keyboard);
+      // The macro capacity is the one read at connection.
+      if (std::string_view(c.what) == "the macros do not fit") {
+        ASSERT_TRUE(session->ReadConnectionState());
+      }
+      keyboard->ClearLog();
+      EXPECT_EQ(session->RestoreFile(file), c.outcome);
+      const std::optional<PendingSend> pending = session->PendingSendLeft();
+      ASSERT_EQ(pending.has_value(), c.left);
+      if (!c.left) continue;
+      EXPECT_EQ(pending->scope, PendingScope::AllProfiles);
+      EXPECT_FALSE(HoldsTheWholeFile());
+    }
+    keyboard->Unplug();  // pulled and plugged in again: it answers again
+    keyboard->Plug();
+    RecordingPort port;
+    auto session = Waiting(port);
+    EXPECT_EQ(session->ResendPending(), SessionOutcome::Done);
+    EXPECT_TRUE(HoldsTheWholeFile());
+    EXPECT_FALSE(session->PendingSendLeft());
+    EXPECT_EQ(session->ResendPending(), SessionOutcome::Refused);  // nothing left to send
+  }
+}
+
+TEST_F(PendingSendTest, AnApplyCutOffIsMarkedAsTheActiveProfiles) {
+  RecordingPort port;
+  auto session = Waiting(port);
+  EditWorking(*session, 0, SomeKeySlot());
+  session->Link().SetTimeouts(200, 50);
+  keyboard->GoSilentAtRequest(3);  // the active profile's read, BeginTransfer, then silence
+  EXPECT_EQ(session->Apply(), SessionOutcome::Failed);
+  const std::optional<PendingSend> pending = session->PendingSendLeft();
+  ASSERT_TRUE(pending);
+  EXPECT_EQ(pending->scope, PendingScope::ActiveProfile);
+}
+
+// Interrupt() (a signal) lets the exchange under way finish, sends nothing
+// more of the send but its EndTransfer, and leaves the pending send.
+TEST_F(PendingSendTest, AnInterruptedSendClosesItsTransferAndStaysPending) {
+  keyboard->SetReplyLatency(2ms);
+  RecordingPort port;
+  auto session = Waiting(port);
+  keyboard->ClearLog();
+  std::thread signal([&] {
+    if (ReceivedAtLeast(20)) session->Interrupt();
+  });
+  EXPECT_EQ(session->RestoreFile(file), SessionOutcome::Cancelled);
+  signal.join();
+  const auto codes = Codes();
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.front(), std::uint8_t(DeviceCommand::BeginTransfer));
+  EXPECT_EQ(codes.back(), std::uint8_t(DeviceCommand::EndTransfer));
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), std::uint8_t(DeviceCommand::EndTransfer)), 1);
+  EXPECT_LT(codes.size(), 40u);  // stopped soon after the interrupt, not at the end
+  EXPECT_TRUE(session->PendingSendLeft());
+  // Nothing more goes out of this session.
+  const std::size_t sent = keyboard->PacketCount();
+  EXPECT_FALSE(session->ReadDefaultMatrix());
+  EXPECT_EQ(keyboard->PacketCount(), sent);
+}
+
+// An asynchronous caller hears of a pending send at a connection, once until
+// it answers; ResendPending sends it.
+TEST_F(PendingSendTest, APendingSendIsOfferedAtConnectionUntilAnswered) {
+  {
+    RecordingPort port;
+    auto session = Waiting(port);
+    keyboard->UnplugAtRequest(30);
+    ASSERT_EQ(session->RestoreFile(file), SessionOutcome::Failed);
+  }
+  keyboard->Plug();
+  RecordingPort port;
+  auto session = Asynchronous(port);
+  ASSERT_TRUE(ui.RunUntil([&] { return port.pending.size() == 1; }));
+  EXPECT_EQ(port.pending.front(), PendingScope::AllProfiles);
+  keyboard->Unplug();
+  keyboard->Plug();
+  ASSERT_TRUE(ui.RunUntil([&] { return port.Count(SessionIntent::Reload) == 2; }));
+  EXPECT_EQ(port.pending.size(), 1u);  // not asked again while the question is open
+  EXPECT_EQ(session->ResendPending(), SessionOutcome::Queued);
+  ASSERT_TRUE(ui.RunUntil([&] { return port.Count(SessionIntent::ResendPending) == 1; }));
+  EXPECT_EQ(port.Last(SessionIntent::ResendPending), SessionOutcome::Done);
+  EXPECT_TRUE(HoldsTheWholeFile());
+  EXPECT_FALSE(session->PendingSendLeft());
+}
+
+// The window's exit during a restore: to a keyboard that answers, the send
+// runs to its end; one that stops answering is cut short within two seconds,
+// its transfer closed and the pending send left for the next start.
+TEST_F(PendingSendTest, AnExitThatDrainsLetsARunningSendEnd) {
+  for (const bool answering : {true, false}) {
+    SCOPED_TRACE(answering ? "answering" : "goes silent");
+    Fresh();
+    keyboard->SetReplyLatency(2ms);
+    RecordingPort port;
+    auto session = Asynchronous(port);
+    const std::size_t before = keyboard->PacketCount();
+    ASSERT_EQ(session->RestoreFile(file), SessionOutcome::Queued);
+    ASSERT_TRUE(ReceivedAtLeast(before + 10));
+    if (!answering) keyboard->GoSilentAtRequest(1);
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(session->Stop(KeyboardSession::StopMode::Drain), answering);
+    if (!answering) {
+      EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+    }
+    EXPECT_FALSE(session->DeviceThreadsRunning());
+    EXPECT_TRUE(TransferClosed());
+    EXPECT_EQ(HoldsTheWholeFile(), answering);
+    EXPECT_EQ(FindPendingSend().has_value(), !answering);
+    ui.Flush();  // the next round's session must not run this one's reports
+  }
 }
 
 }  // namespace

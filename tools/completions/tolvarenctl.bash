@@ -2,7 +2,7 @@
 # Subcommands, options, lighting fields and their values, profile numbers and
 # profile files. Needs nothing of the bash-completion package.
 
-_tolvarenctl_commands="info profile backup restore show keymap macros lighting keycolors watch"
+_tolvarenctl_commands="info profile backup restore resend show keymap macros lighting keycolors watch"
 _tolvarenctl_lighting_fields="mode brightness speed direction color multicolor four-color report-rate"
 
 # The values of a lighting field, when there is a fixed set.

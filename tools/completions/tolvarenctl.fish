@@ -1,7 +1,7 @@
 # fish completion for tolvarenctl: subcommands, options, lighting fields and
 # their values, profile numbers and profile files.
 
-set -l commands info profile backup restore show keymap macros lighting keycolors watch
+set -l commands info profile backup restore resend show keymap macros lighting keycolors watch
 
 complete -c tolvarenctl -f
 complete -c tolvarenctl -l simulate -d 'Use the simulated keyboard (=STATEFILE keeps its memory)'
@@ -13,6 +13,7 @@ complete -c tolvarenctl -n "not __fish_seen_subcommand_from $commands" -a info -
 complete -c tolvarenctl -n "not __fish_seen_subcommand_from $commands" -a profile -d 'Print the active onboard profile, or set it'
 complete -c tolvarenctl -n "not __fish_seen_subcommand_from $commands" -a backup -d "Save the keyboard's key maps and macros to a profile file"
 complete -c tolvarenctl -n "not __fish_seen_subcommand_from $commands" -a restore -d "Send a profile file to the keyboard's three profiles"
+complete -c tolvarenctl -n "not __fish_seen_subcommand_from $commands" -a resend -d 'Send again a configuration whose send did not finish'
 complete -c tolvarenctl -n "not __fish_seen_subcommand_from $commands" -a show -d "Print a profile file's key maps and macros"
 complete -c tolvarenctl -n "not __fish_seen_subcommand_from $commands" -a keymap -d 'Print the key map of an onboard profile'
 complete -c tolvarenctl -n "not __fish_seen_subcommand_from $commands" -a macros -d 'Print the macros the keyboard holds'

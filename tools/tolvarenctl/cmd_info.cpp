@@ -10,7 +10,8 @@ int runInfo(std::span<char*> args, CommonOptions& common) {
   const ParsedArgs parsed = parseArgs(args, common,
                                       "Usage: tolvarenctl info [OPTION]...\n"
                                       "Print the keyboard's active onboard profile, its macro capacity\n"
-                                      "and the lighting modes it offers.");
+                                      "and the lighting modes it offers, and a line about a send to it\n"
+                                      "that did not finish (repaired by 'tolvarenctl resend').");
   if (parsed.exitNow) return *parsed.exitNow;
   if (!parsed.positional.empty()) return fail(kExitUsage, "info takes no arguments (see --help)");
 
@@ -28,6 +29,9 @@ int runInfo(std::span<char*> args, CommonOptions& common) {
             << "Lighting modes:";
   for (std::uint8_t mode : OfferedLightingModes(info)) std::cout << ' ' << int{mode};
   std::cout << '\n';
+  if (const std::optional<PendingSend> pending = keyboard.session().PendingSendLeft())
+    std::cout << "Unfinished send: the keyboard may hold a partial configuration (" << PendingScopeWords(pending->scope)
+              << " were being sent); repair with 'tolvarenctl resend'\n";
   return kExitOk;
 }
 

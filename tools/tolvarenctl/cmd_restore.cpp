@@ -12,7 +12,10 @@ constexpr char kUsage[] =
     "three onboard profiles, with its macros. An invalid file leaves the\n"
     "keyboard untouched. The keyboard is then read back; when it did not keep\n"
     "what was sent, the exit status is 1 (the setting ReadBackCheck=0 in the\n"
-    "[PROFILES] section of the settings turns the check off).";
+    "[PROFILES] section of the settings turns the check off).\n"
+    "Until the send has ended, the file is kept as an unfinished send: when it\n"
+    "is cut off (SIGINT, SIGTERM, the process killed, the keyboard pulled),\n"
+    "'tolvarenctl info' reports it and 'tolvarenctl resend' sends it again.";
 
 int runRestore(std::span<char*> args, CommonOptions& common) {
   std::string file;
@@ -32,6 +35,8 @@ int runRestore(std::span<char*> args, CommonOptions& common) {
       return fail(kExitKeyboard, "the keyboard did not keep the configuration: what it holds now differs from the file");
     case SessionOutcome::Done:
       break;
+    case SessionOutcome::Cancelled:
+      return kExitKeyboard;  // interrupted: the caller says what is left
     default:
       return fail(kExitKeyboard, "the keyboard did not take the configuration");
   }

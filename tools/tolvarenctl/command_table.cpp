@@ -8,6 +8,7 @@ int runInfo(std::span<char*> args, CommonOptions& common);
 int runProfile(std::span<char*> args, CommonOptions& common);
 int runBackup(std::span<char*> args, CommonOptions& common);
 int runRestore(std::span<char*> args, CommonOptions& common);
+int runResend(std::span<char*> args, CommonOptions& common);
 int runShow(std::span<char*> args, CommonOptions& common);
 int runWatch(std::span<char*> args, CommonOptions& common);
 int runKeymap(std::span<char*> args, CommonOptions& common);
@@ -21,6 +22,7 @@ constexpr Command kCommands[] = {
     {"profile", "print the active onboard profile, or set it", runProfile},
     {"backup", "save the keyboard's key maps and macros to a profile file", runBackup},
     {"restore", "send a profile file to the keyboard's three profiles", runRestore},
+    {"resend", "send again a configuration whose send did not finish", runResend},
     {"show", "print a profile file's key maps and macros", runShow},
     {"keymap", "print the key map of an onboard profile", runKeymap},
     {"macros", "print the macros the keyboard holds with their steps", runMacros},

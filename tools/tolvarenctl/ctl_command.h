@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "device/device_commands.h"
@@ -22,6 +23,7 @@ enum ExitCode : int {
   kExitOk = 0,
   kExitKeyboard = 1,  // the keyboard failed or is absent
   kExitUsage = 2,     // bad usage or a bad file
+  kExitSignalBase = 128,  // ended by a signal: 128 + its number (130 SIGINT, 143 SIGTERM)
 };
 
 // Options every subcommand takes, before or after its name.
@@ -79,6 +81,27 @@ class PrintedMessages : public SessionPort {
   bool AskYesNo(std::string_view) override { return false; }
 };
 
+// SIGINT and SIGTERM while a keyboard is open: the first stops the
+// session's conversation after its exchange in flight (a transfer under way
+// is closed with EndTransfer) and the command ends with 128 + the signal; a
+// second ends the process at once. A handler that only writes to a pipe, and
+// a thread that reads it and interrupts the session.
+class SignalInterruption {
+ public:
+  explicit SignalInterruption(KeyboardSession& session);
+  ~SignalInterruption();
+  SignalInterruption(const SignalInterruption&) = delete;
+  SignalInterruption& operator=(const SignalInterruption&) = delete;
+
+ private:
+  std::thread watcher_;
+};
+// The signal that interrupted the command, 0 when none came.
+int interruptSignal();
+// Says on standard error what an interruption left (a partial configuration
+// on the keyboard, and how to send it again) and returns 128 + the signal.
+int interruptedExit();
+
 // The keyboard the options name, as a waiting caller's keyboard session:
 // every subcommand reads and writes through the session, so that it sends
 // what the desktop program sends.
@@ -105,6 +128,7 @@ class CtlKeyboard {
   PrintedMessages port_;
   std::shared_ptr<sim::SimulatedKeyboard> keyboard_;
   std::unique_ptr<KeyboardSession> session_;
+  std::unique_ptr<SignalInterruption> interruption_;  // set by open()
 };
 
 // The advice printed when a keyboard node may not be opened.

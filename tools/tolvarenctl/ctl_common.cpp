@@ -1,3 +1,10 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
@@ -11,7 +18,61 @@ namespace {
 constexpr int kOptHelp = 'h';
 constexpr int kOptSimulate = 900;
 constexpr int kOptTrace = 901;
+
+std::atomic<int> gSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+int gSignalPipe[2] = {-1, -1};
+constexpr char kSignalCame = 's';
+constexpr char kWatcherEnds = 'q';
+
+extern "C" void onInterruptSignal(int number) {
+  // A second signal: the user does not want to wait for the transfer to close.
+  if (gSignal.exchange(number) != 0) ::_exit(kExitSignalBase + number);
+  const int saved = errno;
+  [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &kSignalCame, 1);  // async-signal-safe
+  errno = saved;
+}
+
 }  // namespace
+
+SignalInterruption::SignalInterruption(KeyboardSession& session) {
+  if (gSignalPipe[0] < 0 && ::pipe2(gSignalPipe, O_CLOEXEC) != 0) return;
+  watcher_ = std::thread([&session] {
+    for (;;) {
+      char byte = 0;
+      const ssize_t n = ::read(gSignalPipe[0], &byte, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n != 1 || byte == kWatcherEnds) return;
+      session.Interrupt();
+    }
+  });
+  struct sigaction action {};
+  action.sa_handler = onInterruptSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+SignalInterruption::~SignalInterruption() {
+  if (!watcher_.joinable()) return;
+  // Signals from here on are the shell's again; the one that came is kept.
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &kWatcherEnds, 1);
+  watcher_.join();
+}
+
+int interruptSignal() { return gSignal.load(); }
+
+int interruptedExit() {
+  const int number = interruptSignal();
+  if (FindPendingSend())
+    std::cerr << "tolvarenctl: interrupted: the keyboard holds a partial configuration; "
+                 "run 'tolvarenctl resend' to send the whole of it again\n";
+  else
+    std::cerr << "tolvarenctl: interrupted\n";
+  return kExitSignalBase + number;
+}
 
 const char* commonOptionsHelp() {
   return "      --simulate[=STATEFILE]  use the simulated keyboard; with STATEFILE its memory\n"
@@ -89,6 +150,7 @@ std::string permissionAdvice() {
 }
 
 CtlKeyboard::~CtlKeyboard() {
+  interruption_.reset();  // its watcher reaches into the session
   session_.reset();
   if (keyboard_ && keyboard_->StateSaveFailed())
     std::cerr << "tolvarenctl: the simulated keyboard's state file could not be written; the change was not kept\n";
@@ -112,6 +174,7 @@ std::optional<int> CtlKeyboard::prepare(const CommonOptions& common) {
 
 std::optional<int> CtlKeyboard::open(const CommonOptions& common) {
   if (const auto code = prepare(common)) return code;
+  interruption_ = std::make_unique<SignalInterruption>(*session_);
   switch (session_->Connect()) {
     case FindResult::Opened:
       return std::nullopt;

@@ -52,7 +52,8 @@ void PrintedMessages::ShowFormattedText(std::string_view textKey, std::string_vi
 
 std::optional<std::size_t> readConnectionState(CtlKeyboard& keyboard) {
   if (!keyboard.session().ReadConnectionState()) {
-    fail(kExitKeyboard, "the keyboard did not answer");
+    // An interrupted read is said as an interruption.
+    if (!keyboard.session().Interrupted()) fail(kExitKeyboard, "the keyboard did not answer");
     return std::nullopt;
   }
   return keyboard.session().MacroCapacity();
@@ -60,7 +61,7 @@ std::optional<std::size_t> readConnectionState(CtlKeyboard& keyboard) {
 
 bool readDefaultMatrixState(CtlKeyboard& keyboard) {
   if (!keyboard.session().ReadDefaultMatrix()) {
-    fail(kExitKeyboard, "the keyboard did not answer");
+    if (!keyboard.session().Interrupted()) fail(kExitKeyboard, "the keyboard did not answer");
     return false;
   }
   return true;

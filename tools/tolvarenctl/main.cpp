@@ -13,7 +13,9 @@ std::string usageText() {
   std::string text =
       "Usage: tolvarenctl [OPTION]... COMMAND [ARG]...\n"
       "Configure the Halvoren Q318-RGB Keyboard from the command line.\n"
-      "Exit status: 0 success, 1 the keyboard failed or is absent, 2 bad usage or a bad file.\n"
+      "Exit status: 0 success, 1 the keyboard failed or is absent, 2 bad usage or a bad file,\n"
+      "130 or 143 ended by SIGINT or SIGTERM (a send under way is closed first; a second\n"
+      "signal ends at once).\n"
       "Run 'tolvarenctl COMMAND --help' for the options of a command.\n\nCommands:\n";
   for (const Command& c : commands()) {
     std::string name = c.name;
@@ -43,7 +45,10 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   const std::string& name = parsed.positional.front();
-  for (const Command& c : commands())
-    if (name == c.name) return c.run(args.subspan(parsed.firstPositional), common);
+  for (const Command& c : commands()) {
+    if (name != c.name) continue;
+    const int code = c.run(args.subspan(parsed.firstPositional), common);
+    return interruptSignal() != 0 ? interruptedExit() : code;
+  }
   return fail(kExitUsage, "unknown command '" + name + "' (see --help)");
 }
