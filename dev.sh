@@ -24,7 +24,8 @@ PACKAGES=(build-essential cmake pkg-config git python3
           xvfb xauth trayer x11-utils xdotool desktop-file-utils
           fonts-wqy-microhei
           scdoc man-db appstream shared-mime-info libglib2.0-bin file
-          dpkg-dev lintian weston fish)
+          dpkg-dev lintian weston fish
+          dbus-daemon at-spi2-core python3-pyatspi)
 
 install_missing() {
   local missing=() p

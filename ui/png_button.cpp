@@ -83,8 +83,13 @@ void CPngButton::SetFaceImages(int x, int y, const StateImages& images, bool rep
 
 void CPngButton::SetSkinGeometry(const SkinRect& rect) {
   setGeometry(rect.x, rect.y, rect.w, rect.h);
-  // The skin parks the buttons it does not show at one pixel: no Tab stop.
-  if (rect.w <= 1 || rect.h <= 1) setFocusPolicy(Qt::NoFocus);
+  // The skin parks the buttons it does not show at one pixel: neither a Tab
+  // stop nor a control a screen reader offers.
+  parked_ = rect.w <= 1 || rect.h <= 1;
+  if (parked_) {
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+  }
 }
 
 void CPngButton::MoveSkinControl(int x, int y) {
@@ -164,6 +169,10 @@ void CPngButton::SetTooltip(const QString& text, bool activate) {
   if (text.isEmpty()) return;
   tooltipText_ = text;
   tooltipActive_ = activate;
+  // A picture button without a caption is named by its tooltip for
+  // assistive technology; one with a caption is named by that.
+  setAccessibleDescription(text);
+  if (this->text().isEmpty()) setAccessibleName(text);
   if (!activate) QToolTip::hideText();
 }
 
@@ -324,6 +333,8 @@ bool CPngButton::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) return true;
   return QAbstractButton::event(event);
 }
+
+void CPngButton::setVisible(bool visible) { QAbstractButton::setVisible(visible && !parked_); }
 
 void CPngButton::focusInEvent(QFocusEvent* event) {
   const Qt::FocusReason reason = event->reason();

@@ -80,7 +80,8 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   void SetTextAngle(int tenthsOfDegree, bool heavy);
   void SetTextMargins(int left, int right, int top, int bottom);
   // Shows `text` 300 ms after the pointer comes to rest on the button. An
-  // empty text changes nothing.
+  // empty text changes nothing. The text is also the button's accessible
+  // description, and its accessible name while it has no caption.
   void SetTooltip(const QString& text, bool activate);
   void SetPaintCallback(PaintCallback callback);
   // A colour laid over the face at `strengthPercent` (the lighting preview
@@ -93,6 +94,8 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   void MoveSkinControl(int x, int y) override;
   void SetFaceOffset(int x, int y) override;
   void DisableSkinButton() override { setEnabled(false); }
+  // A button the skin parks at one pixel stays hidden.
+  void setVisible(bool visible) override;
 
   QPoint FaceOffset() const { return faceOffset_; }
   // The picture the face comes from as the button is now (none in frame
@@ -188,6 +191,7 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   QTimer* tooltipTimer_ = nullptr;
   PaintCallback paintCallback_;
   bool keyboardFocus_ = false;
+  bool parked_ = false;
 };
 
 // The caption looks of the skinned windows: the main window's own, and the
