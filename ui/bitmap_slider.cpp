@@ -1,5 +1,6 @@
 #include "ui/bitmap_slider.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -111,6 +112,20 @@ void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
   PostPos();
 }
 
+void CBitmapSlider::focusInEvent(QFocusEvent* event) {
+  // Focus Tab brings shows the frame too; the wheel still waits for the pointer.
+  if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) keyboardFocus_ = true;
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void CBitmapSlider::focusOutEvent(QFocusEvent* event) {
+  if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+    keyboardFocus_ = false;
+  update();
+  QWidget::focusOutEvent(event);
+}
+
 void CBitmapSlider::wheelEvent(QWheelEvent* event) {
   if (!focusFrame_) {
     event->ignore();
@@ -127,7 +142,7 @@ void CBitmapSlider::wheelEvent(QWheelEvent* event) {
 
 void CBitmapSlider::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (focusFrame_) {
+  if (focusFrame_ || (keyboardFocus_ && hasFocus())) {
     QStyleOptionFocusRect option;
     option.initFrom(this);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);

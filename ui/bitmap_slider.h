@@ -48,6 +48,8 @@ class CBitmapSlider : public QWidget {
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void MoveToPointer(QPoint point);
@@ -64,6 +66,7 @@ class CBitmapSlider : public QWidget {
   bool focusFrame_ = false;
   int wheelRemainder_ = 0;
   QImage picture_;
+  bool keyboardFocus_ = false;  // focus came by Tab
 };
 
 }  // namespace tolvaren
