@@ -65,6 +65,7 @@ QTreeWidget* CTolvaren_DlgProfile::List() const { return controls_.Get<QTreeWidg
 
 bool CTolvaren_DlgProfile::Initialize() {
   if (!ApplySkin()) return false;
+  messages_.SetLanguageIndex(GetLanguageIndex());
   if (!built_) {
     // The faces are cut from the state pictures, which stay for later openings.
     faces_ = LoadStateImages(*this, ProfileStateFiles());
@@ -153,7 +154,9 @@ void CTolvaren_DlgProfile::OnSelectionChanged() {
 
 void CTolvaren_DlgProfile::AddProfile() {
   const auto path = files_->ChooseNewProfileFile(NewProfileSuggestion(GetLanguageIndex()));
-  if (path && library_.Add(*path)) ShowRows();
+  if (!path) return;
+  if (library_.Add(*path)) ShowRows();
+  else messages_.ShowFormattedText(text::kProfileFileNotCreated.key, path->string());
 }
 
 void CTolvaren_DlgProfile::LoadProfile() {
@@ -170,6 +173,8 @@ void CTolvaren_DlgProfile::DeleteRow() {
 void CTolvaren_DlgProfile::ApplyChanges() {
   const ProfileLibraryApply outcome = library_.Apply();
   ShowPending();
+  if (!outcome.settingsWritten)
+    messages_.ShowFormattedText(text::kProfileListNotWritten.key, AppProfileSettingsPath().string());
   if (hooks_.applied) hooks_.applied(outcome);
 }
 

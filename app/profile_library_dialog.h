@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include "app/profile_library_port.h"
+#include "app/window_messages.h"
 #include "profiles/profile_library.h"
 #include "ui/base_dialog.h"
 #include "ui/skin_window.h"
@@ -101,6 +102,7 @@ class CTolvaren_DlgProfile : public CBaseDialog {
   SkinPictures pictures_;
   StateImages faces_;
   SkinControls controls_;
+  WindowMessages messages_{*this};  // a file it could not write
   bool built_ = false;
   bool showing_ = false;  // rows being put in: their changes are not the user's
 };

@@ -84,6 +84,10 @@ bool CTolvarenDlg::Initialize() {
   session_->SetLanguageIndex(languageIndex_);
   setWindowTitle(Text(text::kMainWindowTitle, languageIndex_));
   tray_.Create(this, languageIndex_);
+  // A language file that cannot give the texts is said once, in words of
+  // the program's own: every label would otherwise just read "#Error".
+  if (const std::string problem = LanguageFileProblem(CheckLanguageFile(languageIndex_)); !problem.empty())
+    messages_.ShowUntranslated(kLanguageFileProblemKey, QString::fromStdString(problem));
 
   // INIT is queued: it runs once the event loop starts. The first
   // connection's OPEN always comes after it, since the monitor posts OPEN only
@@ -381,6 +385,10 @@ void CTolvarenDlg::IntentFinished(SessionIntent intent, SessionOutcome outcome) 
 
 void CTolvarenDlg::ShowText(std::string_view textKey) {
   if (!exited_) messages_.ShowText(textKey);
+}
+
+void CTolvarenDlg::ShowFormattedText(std::string_view textKey, std::string_view argument) {
+  if (!exited_) messages_.ShowFormattedText(textKey, argument);
 }
 
 // --- window events ---

@@ -89,7 +89,7 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   // "MAIN_PROMPT_RESTORE_FILE" naming the file (No the default); Yes restores
   // it. False when nothing was restored.
   bool OfferRestore(const std::filesystem::path& path);
-  // False when it was not written.
+  // False when it was not written (the session says so).
   bool BackupFile(const std::filesystem::path& path);
   // OK: Apply, then hide.
   void OkCommand();
@@ -165,6 +165,7 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   void IntentFinished(SessionIntent intent, SessionOutcome outcome) override;
   bool AskYesNo(std::string_view questionKey) override { return messages_.AskYesNo(questionKey); }
   void ShowText(std::string_view textKey) override;
+  void ShowFormattedText(std::string_view textKey, std::string_view argument) override;
 
   void OnInit();
   void BuildControls();

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "files/language.h"
+#include "files/text_format.h"
 
 namespace tolvaren {
 namespace {
@@ -17,13 +18,36 @@ QString KeyString(std::string_view key) { return QString::fromUtf8(key.data(), q
 }  // namespace
 
 void WindowMessages::ShowText(std::string_view textKey) {
+  ShowNote({KeyString(textKey), QString::fromStdString(GetLangText(textKey, languageIndex_))});
+}
+
+void WindowMessages::ShowFormattedText(std::string_view textKey, std::string_view argument) {
+  ShowNote({KeyString(textKey), QString::fromStdString(FormatText(GetLangText(textKey, languageIndex_), {argument}))});
+}
+
+void WindowMessages::ShowUntranslated(std::string_view key, const QString& message) {
+  ShowNote({KeyString(key), message});
+}
+
+void WindowMessages::ShowNote(Note note) {
+  if (noteBox_) waitingNotes_.append(std::move(note));
+  else OpenNote(note);
+}
+
+void WindowMessages::OpenNote(const Note& note) {
   // Shown without waiting for the user: the device threads and a second start
   // wait for the handlers that show these.
-  auto* box = new QMessageBox(QMessageBox::NoIcon, QString(),
-                              QString::fromStdString(GetLangText(textKey, languageIndex_)), QMessageBox::Ok, &window_);
-  box->setProperty(kTextKeyProperty, KeyString(textKey));
+  auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), note.text, QMessageBox::Ok, &window_);
+  box->setProperty(kTextKeyProperty, note.key);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowFlag(Qt::WindowStaysOnTopHint);
+  // The next waiting text once the user has closed this one.
+  QObject::connect(box, &QDialog::finished, &window_, [this, box] {
+    if (noteBox_ != box) return;
+    noteBox_ = nullptr;
+    if (!waitingNotes_.isEmpty()) OpenNote(waitingNotes_.takeFirst());
+  });
+  noteBox_ = box;
   box->show();
 }
 
@@ -86,6 +110,7 @@ void WindowMessages::CloseDialogs() {
 }
 
 void WindowMessages::CloseBoxes() {
+  waitingNotes_.clear();
   for (QMessageBox* box : window_.findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly)) box->close();
 }
 

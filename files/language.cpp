@@ -10,6 +10,7 @@
 #include "files/ini_file.h"
 #include "files/paths.h"
 #include "files/settings.h"
+#include "files/text_keys.h"
 
 namespace tolvaren {
 namespace {
@@ -114,5 +115,33 @@ std::string GetLangText(std::string_view key, int index) { return TextOf("TEXT",
 std::string GetLightText(std::string_view key, int index) { return TextOf("LIGHT", key, index); }
 std::string GetModeText(std::string_view key, int index) { return TextOf("MODE", key, index); }
 std::string GetModeText(int mode, int index) { return GetModeText(std::to_string(mode), index); }
+
+LanguageFileCheck CheckLanguageFile(int index) {
+  const std::size_t slot =
+      (index < 0 || static_cast<std::size_t>(index) >= kSupportedLanguages.size()) ? 0 : static_cast<std::size_t>(index);
+  LanguageFileCheck check;
+  check.file = LanguageFilePath(kSupportedLanguages[slot]);
+  IniDocument document;
+  check.readable = document.Load(check.file);
+  for (const TextKey& key : LookedUpTexts()) {
+    const std::string_view section = key.section == TextSection::Text    ? "TEXT"
+                                     : key.section == TextSection::Light ? "LIGHT"
+                                                                         : "MODE";
+    if (check.readable && document.Find(section, key.key)) continue;
+    if (check.missingTexts++ == 0) check.firstMissingKey = std::string(key.key);
+  }
+  return check;
+}
+
+std::string LanguageFileProblem(const LanguageFileCheck& check) {
+  if (check.Complete()) return {};
+  const std::string file = check.file.string();
+  if (!check.readable)
+    return "The language file " + file + " is missing or cannot be read, so texts show as \"" +
+           std::string(kMissingText) + "\". Installing the program again puts it back.";
+  return "The language file " + file + " lacks " + std::to_string(check.missingTexts) +
+         " of the program's texts (the first is " + check.firstMissingKey + "), so those show as \"" +
+         std::string(kMissingText) + "\". Installing the program again puts it back.";
+}
 
 }  // namespace tolvaren

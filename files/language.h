@@ -7,6 +7,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -49,5 +51,19 @@ std::string GetLightText(std::string_view key, int index);
 std::string GetModeText(std::string_view key, int index);
 // The display name of lighting mode number mode.
 std::string GetModeText(int mode, int index);
+
+// Whether the language file of a language index can give every text the
+// program looks up (text_keys.h). A file that cannot is said once at start.
+struct LanguageFileCheck {
+  std::filesystem::path file;
+  bool readable = true;          // false: missing or unreadable
+  std::size_t missingTexts = 0;  // texts it lacks (all of them when unreadable)
+  std::string firstMissingKey;
+  bool Complete() const { return readable && missingTexts == 0; }
+};
+LanguageFileCheck CheckLanguageFile(int index);
+// What is wrong with the file, in English (the file cannot word it itself);
+// empty when it is complete.
+std::string LanguageFileProblem(const LanguageFileCheck& check);
 
 }  // namespace tolvaren

@@ -122,6 +122,9 @@ struct TextKey {
   X(kKeyboardAccessDenied, Text, "MAIN_PERMISSION_PROMPT", "") \
   X(kRestoreDefaultsConfirm, Text, "MAIN_PROMPT_DEFAULT", "") \
   X(kProfileFileNotLoaded, Text, "MAIN_PROMPT_INPORT", "") \
+  X(kBackupNotWritten, Text, "MAIN_BACKUP_NOT_WRITTEN", "s") \
+  X(kStageFileNotWritten, Text, "MAIN_STAGE_NOT_WRITTEN", "s") \
+  X(kFactoryCopyNotWritten, Text, "MAIN_FACTORY_COPY_NOT_WRITTEN", "s") \
   X(kRestoreFileConfirm, Text, "MAIN_PROMPT_RESTORE_FILE", "s") \
   X(kConfigurationNotKept, Text, "MAIN_READ_BACK_MISMATCH", "") \
   X(kResendPendingConfirm, Text, "MAIN_PENDING_SEND_PROMPT", "") \
@@ -146,6 +149,8 @@ struct TextKey {
   X(kProfileColumnFolder, Text, "PROFILE_COLUMN_FOLDER", "") \
   X(kDefaultButton, Text, "PROFILE_DEFAULT", "") \
   X(kInvalidProfileFile, Text, "PROFILE_FORMAT_ERROR", "s") \
+  X(kProfileFileNotCreated, Text, "PROFILE_ADD_NOT_WRITTEN", "s") \
+  X(kProfileListNotWritten, Text, "PROFILE_LIST_NOT_WRITTEN", "s") \
   X(kRecordingStoppedForLoad, Text, "PROFILE_LOAD_PROMPT", "") \
   X(kMacrosButton, Text, "PROFILE_MACRO", "") \
   X(kNewProfileFileName, Text, "PROFILE_NEW", "") \

@@ -99,7 +99,7 @@ bool LoadCurrentProfile(Workspace& workspace, const KeyboardAccess& keyboard, co
   return read;
 }
 
-std::unique_ptr<ConfigImage> ReadCurrentProfile(const KeyboardAccess& keyboard) {
+std::unique_ptr<ConfigImage> ReadCurrentProfile(const KeyboardAccess& keyboard, bool* staged) {
   EnsureUserDataFolder();
   // The image read is installed as it is: a stage file that cannot be written
   // must not cost the user the keyboard's configuration.
@@ -107,7 +107,8 @@ std::unique_ptr<ConfigImage> ReadCurrentProfile(const KeyboardAccess& keyboard) 
     auto image = NewImage();
     const int active = GetActiveProfile(keyboard);
     if (active < 0 || !ReadKeyboardImage(keyboard, *image, active)) return nullptr;
-    WriteFileReplacing(SlotPath(keyboard.activeProfile.Get()), SerializeProfile(*image));
+    const bool written = WriteFileReplacing(SlotPath(keyboard.activeProfile.Get()), SerializeProfile(*image));
+    if (staged) *staged = written;
     return image;
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -125,11 +126,12 @@ void InstallCurrentProfile(Workspace& workspace, std::unique_ptr<ConfigImage> im
   if (!quiet) workspace.SetConfigurationChanged(false);
 }
 
-bool SaveStage(Workspace& workspace) {
+StageSave SaveStage(Workspace& workspace) {
   // The three slots share one file, so the keyboard need not be asked.
   const std::filesystem::path path = SlotPath(0);
   std::error_code error;
-  return std::filesystem::exists(path, error) && SaveImage(workspace, path);
+  if (!std::filesystem::exists(path, error)) return StageSave::NoStageFile;
+  return SaveImage(workspace, path) ? StageSave::Saved : StageSave::NotWritten;
 }
 
 int GetActiveProfile(const KeyboardAccess& keyboard) {

@@ -116,8 +116,9 @@ struct LoadCurrentPorts {
 bool LoadCurrentProfile(Workspace& workspace, const KeyboardAccess& keyboard, const LoadCurrentPorts& ports,
                         bool quiet);
 // The keyboard half: the active profile and the keyboard's configuration,
-// also written to the stage file. Nothing when the keyboard could not be read.
-std::unique_ptr<ConfigImage> ReadCurrentProfile(const KeyboardAccess& keyboard);
+// also written to the stage file (`staged`, when given, tells whether it
+// was). Nothing when the keyboard could not be read.
+std::unique_ptr<ConfigImage> ReadCurrentProfile(const KeyboardAccess& keyboard, bool* staged = nullptr);
 // The installing half: the image read (the empty configuration when none)
 // becomes the working one, the key picture is redrawn, and unless quiet the
 // configuration counts as unchanged.
@@ -125,8 +126,9 @@ void InstallCurrentProfile(Workspace& workspace, std::unique_ptr<ConfigImage> im
                            bool quiet);
 
 // Saves the working configuration to the stage file, only when that file
-// exists. True only when it was written.
-bool SaveStage(Workspace& workspace);
+// exists.
+enum class StageSave { Saved, NoStageFile, NotWritten };
+StageSave SaveStage(Workspace& workspace);
 
 // The keyboard's active onboard profile: the cached value, else read from
 // the keyboard (and cached); -1 when it cannot be read.

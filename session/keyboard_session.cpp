@@ -180,6 +180,16 @@ void KeyboardSession::ShowOutcomeText(std::string_view textKey) {
   if (caller_ == Caller::Asynchronous && !stopped_) port_.ShowText(textKey);
 }
 
+void KeyboardSession::ShowOutcomeText(std::string_view textKey, const std::filesystem::path& file) {
+  if (caller_ == Caller::Asynchronous && !stopped_) port_.ShowFormattedText(textKey, file.string());
+}
+
+void KeyboardSession::TellFileWrite(bool written, std::atomic<bool>& said, const TextKey& text,
+                                    const std::filesystem::path& file) {
+  if (written) said = false;
+  else if (!said.exchange(true)) ShowOutcomeText(text.key, file);
+}
+
 int KeyboardSession::ActivePage() const {
   const int active = presence_.activeProfile.Get();
   return active >= 0 && active < kOnboardProfileCount ? active : 0;
@@ -244,7 +254,9 @@ SessionOutcome KeyboardSession::Apply() {
   bool staged = false;
   {
     const LockedImage working = workspace_.Working();
-    staged = SaveStage(workspace_);
+    const StageSave saved = SaveStage(workspace_);
+    staged = saved == StageSave::Saved;
+    if (saved != StageSave::NoStageFile) TellFileWrite(staged, stageFailureSaid_, text::kStageFileNotWritten, SlotPath(0));
   }
   // The configuration counts as sent only when the stage file was saved too.
   return SendWorkingConfiguration(false, text::kSendJobName, [this, staged](const CheckedSend&) {
@@ -268,7 +280,8 @@ SessionOutcome KeyboardSession::RestoreFile(const std::filesystem::path& path, S
   {
     const LockedImage working = workspace_.Working();
     *working = std::move(*loaded);
-    SaveStage(workspace_);
+    if (const StageSave saved = SaveStage(workspace_); saved != StageSave::NoStageFile)
+      TellFileWrite(saved == StageSave::Saved, stageFailureSaid_, text::kStageFileNotWritten, SlotPath(0));
     port_.ConfigurationLoaded();
   }
   return SendWorkingConfiguration(
@@ -285,8 +298,14 @@ SessionOutcome KeyboardSession::RestoreFile(const std::filesystem::path& path, S
 
 SessionOutcome KeyboardSession::BackupFile(const std::filesystem::path& path) {
   // A file write, no keyboard: it runs here.
-  const LockedImage working = workspace_.Working();
-  return SaveImage(workspace_, path) ? SessionOutcome::Done : SessionOutcome::Failed;
+  bool written = false;
+  {
+    const LockedImage working = workspace_.Working();
+    written = SaveImage(workspace_, path);
+  }
+  // Never passed over: a backup that is not there must not look made.
+  if (!written) ShowOutcomeText(text::kBackupNotWritten.key, path);
+  return written ? SessionOutcome::Done : SessionOutcome::Failed;
 }
 
 SessionOutcome KeyboardSession::RestoreDefaults() {
@@ -367,14 +386,20 @@ SessionOutcome KeyboardSession::Reload() {
   // the working configuration when it is in.
   auto read = std::make_shared<std::unique_ptr<ConfigImage>>();
   auto rates = std::make_shared<std::array<int, kOnboardProfileCount>>(reportRates_);
+  // Whether the stage file and the factory copy (there already counts) could be written.
+  struct KeptFiles {
+    bool staged = true;
+    bool factoryCopy = true;
+  };
+  auto kept = std::make_shared<KeptFiles>();
   // A reload still waiting for its turn gives way to this one.
   const SessionOutcome outcome = Run(
       SessionIntent::Reload, JobName(text::kReloadJobName), "connection reload",
-      [read, rates, &activeProfile = presence_.activeProfile](JobContext& job) {
-        *read = ReadCurrentProfile(KeyboardAccess{job.Commands(), activeProfile});
+      [read, rates, kept, &activeProfile = presence_.activeProfile](JobContext& job) {
+        *read = ReadCurrentProfile(KeyboardAccess{job.Commands(), activeProfile}, &kept->staged);
         // Safety net: what a keyboard held when first met is kept, before
         // anything is written to it.
-        if (*read) KeepFactoryCopy(**read);
+        if (*read) kept->factoryCopy = KeepFactoryCopy(**read) != FactoryCopy::Failed;
         // The report rate of each profile's lighting record.
         for (int p = 0; p < kOnboardProfileCount; ++p) {
           // A read fills a whole payload, whatever length it asks for.
@@ -385,9 +410,13 @@ SessionOutcome KeyboardSession::Reload() {
         }
         return *read ? result::Success : result::NoReply;
       },
-      [this, read, rates](const JobOutcome& job) {
+      [this, read, rates, kept](const JobOutcome& job) {
         // A reload cut short (the keyboard went away, the exit) changes nothing.
         if (stopped_ || job.end == JobEnd::Cancelled) return SessionOutcome::Cancelled;
+        if (*read) {
+          TellFileWrite(kept->staged, stageFailureSaid_, text::kStageFileNotWritten, SlotPath(0));
+          TellFileWrite(kept->factoryCopy, factoryCopyFailureSaid_, text::kFactoryCopyNotWritten, FactoryCopyPath());
+        }
         reportRates_ = *rates;
         InstallCurrentProfile(workspace_, std::move(*read), *this, false);
         SetLightingProfile(presence_.activeProfile.Get());

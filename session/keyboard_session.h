@@ -169,7 +169,8 @@ class KeyboardSession final : private PresencePort,
   // made the working configuration, saved to the stage file, sent to all
   // three profiles and read back.
   SessionOutcome RestoreFile(const std::filesystem::path& path);
-  // Backup: the working configuration written to path (no keyboard).
+  // Backup: the working configuration written to path (no keyboard). A
+  // backup that could not be written is said (asynchronous caller).
   SessionOutcome BackupFile(const std::filesystem::path& path);
   // The pending send left by a send that did not end (this process's or an
   // earlier one's), if any.
@@ -261,6 +262,11 @@ class KeyboardSession final : private PresencePort,
   };
   // A text that words an intent's outcome: the asynchronous caller's only.
   void ShowOutcomeText(std::string_view textKey);
+  void ShowOutcomeText(std::string_view textKey, const std::filesystem::path& file);
+  // A file the session keeps by itself (the stage file, the factory copy)
+  // could not be written: said to the asynchronous caller, once until a
+  // write of it succeeds again, since it fails again at every load.
+  void TellFileWrite(bool written, std::atomic<bool>& said, const TextKey& text, const std::filesystem::path& file);
   void FreeConfigurations();
   std::string JobName(const TextKey& key) const;
 
@@ -304,6 +310,9 @@ class KeyboardSession final : private PresencePort,
   bool pendingOffered_ = false;      // reported, not yet answered
   // One switch question at a time.
   std::atomic<bool> switchQuestionOpen_{false};
+  // A failed write of the stage file or of the factory copy was said.
+  std::atomic<bool> stageFailureSaid_{false};
+  std::atomic<bool> factoryCopyFailureSaid_{false};
   QueuedLightingWrites lightingWrites_{*this};
   std::unique_ptr<LightingController> lighting_;
   // Last: they call into the members above and stop before those go.

@@ -5,15 +5,22 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QUrl>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include "app/tests/program_fixture.h"
 #include "app/tolvaren_dlg.h"
@@ -23,9 +30,12 @@
 #include "files/language.h"
 #include "files/paths.h"
 #include "files/settings.h"
+#include "files/text_format.h"
 #include "files/text_keys.h"
 #include "keys/key_buttons.h"
+#include "profiles/factory_copy.h"
 #include "profiles/profile_file.h"
+#include "ui/control_ids.h"
 #include "ui/png_button.h"
 
 using namespace tolvaren;
@@ -91,6 +101,60 @@ void AnswerNextQuestion(QMessageBox::StandardButton answer, QString* asked = nul
   });
   timer->start();
 }
+
+// Answers the next file dialog the window opens: the path typed into its
+// name field, then Save. `beforeSave` runs first.
+void AnswerNextFileDialog(const fs::path& path, std::function<void()> beforeSave = {}) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, path, beforeSave] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!name) return;
+    timer->stop();
+    timer->deleteLater();
+    // The overwrite question is the file dialog's own, not the window's.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    name->setText(QString::fromStdString(path.string()));
+    if (beforeSave) beforeSave();
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  timer->start();
+}
+
+// Root may write into any folder: a test process running as root takes the
+// ids of "nobody" while Drop() is in force, for a read-only folder to be
+// read-only. Nothing to do for any other user.
+class UnprivilegedWhileDropped {
+ public:
+  UnprivilegedWhileDropped() {
+    if (geteuid() != 0) return;
+    if (const passwd* nobody = getpwnam("nobody")) {
+      uid_ = nobody->pw_uid;
+      gid_ = nobody->pw_gid;
+    }
+  }
+  ~UnprivilegedWhileDropped() { Restore(); }
+  UnprivilegedWhileDropped(const UnprivilegedWhileDropped&) = delete;
+  UnprivilegedWhileDropped& operator=(const UnprivilegedWhileDropped&) = delete;
+
+  // False when running as root and the ids could not be taken.
+  bool Possible() const { return geteuid() != 0 || uid_ != 0; }
+  void Drop() {
+    if (geteuid() != 0 || uid_ == 0) return;
+    dropped_ = setegid(gid_) == 0 && seteuid(uid_) == 0;
+  }
+  void Restore() {
+    if (!dropped_) return;
+    dropped_ = !(seteuid(0) == 0 && setegid(0) == 0);
+  }
+  bool Dropped() const { return dropped_; }
+
+ private:
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  bool dropped_ = false;
+};
 
 // Takes the addresses QDesktopServices would hand to the desktop.
 class UrlCatcher : public QObject {
@@ -202,8 +266,15 @@ class MainWindowCommandsTest : public QObject {
     const auto before = program.keyboard->Area(sim::MemoryArea::KeyMaps);
     const std::size_t packets = program.keyboard->PacketCount();
     QVERIFY(!program.dialog->RestoreFile(junk));
-    QVERIFY(program.Boxes().contains(QStringLiteral("PROFILE_FORMAT_ERROR")));
-    QVERIFY(program.Boxes().contains(QStringLiteral("MAIN_PROMPT_INPORT")));
+    // One box at a time, the file named in the first; the second once the
+    // first is closed.
+    QCOMPARE(program.Boxes(), QStringList{QStringLiteral("PROFILE_FORMAT_ERROR")});
+    QMessageBox* invalid = program.dialog->OpenMessageBoxes().constFirst();
+    QCOMPARE(invalid->text(),
+             QString::fromStdString(FormatText(GetText(text::kInvalidProfileFile, 0), {junk.string()})));
+    QVERIFY(invalid->text().contains(QString::fromStdString(junk.string())));
+    invalid->button(QMessageBox::Ok)->click();
+    QCOMPARE(program.Boxes(), QStringList{QStringLiteral("MAIN_PROMPT_INPORT")});
     QTest::qWait(100);
     QCOMPARE(program.keyboard->PacketCount(), packets);
     QCOMPARE(program.keyboard->Area(sim::MemoryArea::KeyMaps), before);
@@ -214,6 +285,99 @@ class MainWindowCommandsTest : public QObject {
     for (int p = 0; p < kOnboardProfileCount; ++p)
       QCOMPARE(KeyboardPage(*program.keyboard, p),
                EncodeKeyMapPage(loaded->keys, loaded->macros, p, CurrentDefaultMatrix()));
+  }
+
+  void backupThatCannotBeWrittenIsSaid_data() {
+    QTest::addColumn<bool>("overOldBackup");
+    QTest::newRow("read-only folder holding an older backup") << true;
+    QTest::newRow("a file where the folder should be") << false;
+  }
+
+  // A backup from the menu that could not be written says so, naming the
+  // file, and leaves what was there as it was.
+  void backupThatCannotBeWrittenIsSaid() {
+    QFETCH(bool, overOldBackup);
+    UnprivilegedWhileDropped unprivileged;
+    if (overOldBackup && !unprivileged.Possible()) QSKIP("no unprivileged user to write as");
+    Program program(false, true);
+    QVERIFY(Connected(program));
+    Assign(*program.dialog, 0, kKeyA, kKeyB);
+
+    const fs::path folder = folders_->Folder() / (overOldBackup ? "read-only" : "not a folder");
+    const fs::path target = folder / "backup.fwc";
+    const std::string oldBackup = "an older backup";
+    if (overOldBackup) {
+      QVERIFY(fs::create_directory(folder));
+      testing::WriteBytes(target, oldBackup);
+      // Reachable by the unprivileged user, writable by no one.
+      fs::permissions(folders_->Folder(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                              fs::perms::others_read | fs::perms::others_exec);
+      fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    } else {
+      testing::WriteBytes(folder, "a plain file");
+    }
+    const auto writable = qScopeGuard([&] {
+      std::error_code ignored;
+      fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+    });
+
+    AnswerNextFileDialog(target, [&] { unprivileged.Drop(); });
+    program.dialog->OnCommand(kCmdBackup);
+    const bool wasDropped = unprivileged.Dropped();
+    unprivileged.Restore();
+    QVERIFY(!unprivileged.Dropped());
+    if (overOldBackup) QCOMPARE(wasDropped, geteuid() == 0);
+
+    QCOMPARE(program.Boxes(), QStringList{QStringLiteral("MAIN_BACKUP_NOT_WRITTEN")});
+    QVERIFY(program.dialog->OpenMessageBoxes().constFirst()->text().contains(QString::fromStdString(target.string())));
+    if (overOldBackup) {
+      QCOMPARE(testing::ReadBytes(target), oldBackup);
+      // Nothing else was left in the folder either.
+      QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    } else {
+      QCOMPARE(testing::ReadBytes(folder), std::string("a plain file"));
+    }
+    // The same file written once it can be: no message then.
+    program.dialog->OpenMessageBoxes().constFirst()->button(QMessageBox::Ok)->click();
+    const fs::path freeTarget = folders_->Folder() / "backup.fwc";
+    AnswerNextFileDialog(freeTarget);
+    program.dialog->OnCommand(kCmdBackup);
+    QVERIFY(program.Boxes().isEmpty());
+    auto loaded = std::make_unique<ConfigImage>();
+    QCOMPARE(LoadProfileFile(freeTarget, *loaded), ProfileLoad::Ok);
+    QVERIFY(loaded->Record(0, *KeySlotOfCode(kKeyA)).Type() == KeyActionType::Key);
+  }
+
+  // The stage file and the factory copy, which the window keeps by itself,
+  // cannot be written (a plain file where the user data folder should be):
+  // each is said once, one after the other, and not again at the next connection.
+  void keptFilesThatCannotBeWrittenAreSaidOnce() {
+    fs::create_directories(UserDataFolder().parent_path());
+    testing::WriteBytes(UserDataFolder(), "a plain file");
+    Program program(false, true);
+    QVERIFY(Connected(program));
+    const std::pair<QString, fs::path> expected[] = {{QStringLiteral("MAIN_STAGE_NOT_WRITTEN"), SlotPath(0)},
+                                                     {QStringLiteral("MAIN_FACTORY_COPY_NOT_WRITTEN"), FactoryCopyPath()}};
+    for (const auto& [key, file] : expected) {
+      QCOMPARE(program.Boxes(), QStringList{key});
+      QMessageBox* box = program.dialog->OpenMessageBoxes().constFirst();
+      QVERIFY2(box->text().contains(QString::fromStdString(file.string())), qPrintable(box->text()));
+      box->button(QMessageBox::Ok)->click();
+    }
+    QVERIFY(program.Boxes().isEmpty());
+    // What the keyboard holds is shown all the same.
+    QCOMPARE(EncodedWorkingPage(*program.dialog, 0), KeyboardPage(*program.keyboard, 0));
+
+    program.keyboard->Unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->Tray().CurrentIcon(), int(kTrayIconAbsent), kPatienceMs);
+    const std::size_t packets = program.keyboard->PacketCount();
+    program.keyboard->Plug();
+    QTRY_COMPARE_WITH_TIMEOUT(program.dialog->Tray().CurrentIcon(), int(kTrayIconPresent), kPatienceMs);
+    QVERIFY(program.Settled());
+    QVERIFY(program.keyboard->PacketCount() > packets);  // it was read again
+    QTest::qWait(50);
+    QVERIFY(program.Boxes().isEmpty());
   }
 
   void profileButtonSwitchesTheKeyboard() {

@@ -379,6 +379,50 @@ class MainWindowTest : public QObject {
     QCOMPARE(FindMenuItem(popup, kCmdExit)->text(), QStringLiteral("E&xit"));
   }
 
+  void languageFileThatCannotGiveTheTextsIsNamedAtStart_data() {
+    QTest::addColumn<bool>("missing");
+    QTest::newRow("missing") << true;
+    QTest::newRow("lacking a text") << false;
+  }
+
+  // One message, in the program's own English, naming the file.
+  void languageFileThatCannotGiveTheTextsIsNamedAtStart() {
+    QFETCH(bool, missing);
+    const QByteArray saved = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "C.UTF-8");
+    const auto restore = qScopeGuard([&saved] { qputenv("LC_ALL", saved); });
+    // The shipped program folder, its English language file missing or without MENU_22.
+    QTemporaryDir programDir;
+    const fs::path folder = programDir.path().toStdString();
+    for (const fs::directory_entry& entry : fs::directory_iterator(ProgramFolder())) {
+      if (entry.path().filename() != "Lang0409.ini") fs::create_symlink(entry.path(), folder / entry.path().filename());
+    }
+    const fs::path lang = folder / "Lang0409.ini";
+    if (!missing) {
+      std::ifstream in(ProgramFolder() / "Lang0409.ini");
+      std::string content, line;
+      while (std::getline(in, line)) {
+        if (!line.starts_with("MENU_22=")) content += line + "\n";
+      }
+      std::ofstream(lang) << content;
+    }
+    AppPaths paths = GetAppPaths();
+    paths.programDir = folder;
+    SetAppPaths(paths);
+
+    Program program(true, false);
+    QVERIFY(program.Start());
+    QCOMPARE(program.Boxes(), QStringList{QStringLiteral("LANGUAGE_FILE_PROBLEM")});
+    const QString shown = program.dialog->OpenMessageBoxes().constFirst()->text();
+    QVERIFY2(shown.contains(QString::fromStdString(lang.string())), qPrintable(shown));
+    QVERIFY2(shown.contains(missing ? QStringLiteral("is missing") : QStringLiteral("lacks 1 of the program's texts (the first is MENU_22)")),
+             qPrintable(shown));
+    // Once: a second look at the texts (a language change) says nothing more.
+    program.dialog->OnLanguage(0);
+    QTest::qWait(50);
+    QCOMPARE(program.Boxes().size(), 1);
+  }
+
   void doubleClickOnTheTrayIconIsTheOpenCommand() {
     Program program(true, false);
     QVERIFY(program.Start());

@@ -2,6 +2,7 @@
 // its controls) beside the main window and the simulated keyboard, and the
 // factory copy the first connection keeps.
 #include <QAbstractButton>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -149,6 +150,49 @@ class ProfileLibraryDialogTest : public QObject {
     QVERIFY(!dialog_->IsOpen());
     QCOMPARE(Stored(0), std::string("<none>"));
     QCOMPARE(applied_, 0);
+  }
+
+  void writesThatFailAreSaid_data() {
+    QTest::addColumn<bool>("add");
+    QTest::newRow("Add of a file under a plain file") << true;
+    QTest::newRow("Apply with a folder where the settings file is") << false;
+  }
+
+  // An Add whose file could not be created, or an Apply whose list could not
+  // be stored, says so and names the file.
+  void writesThatFailAreSaid() {
+    QFETCH(bool, add);
+    Program program(true, true);
+    QVERIFY(program.StartConnected(std::chrono::milliseconds(0)));
+    OpenDialog(program);
+    fs::path named;
+    if (add) {
+      tolvaren::testing::WriteBytes(Folder() / "plain", "a plain file");
+      named = Folder() / "plain" / "New profile.fwc";
+      files_.answers = {named};
+      Click(kIdProfileAdd);
+      // No row for a file that is not there.
+      QCOMPARE(List()->topLevelItemCount(), 3);
+      QVERIFY(!Button(kIdProfileApply)->isEnabled());
+    } else {
+      named = AppProfileSettingsPath();
+      std::error_code ignored;
+      fs::remove(named, ignored);
+      QVERIFY(fs::create_directories(named));
+      files_.answers = {Folder() / "x.fwc"};
+      Click(kIdProfileLoad);
+      Click(kIdProfileApply);
+      QCOMPARE(applied_, 1);
+    }
+    QStringList keys;
+    QString shown;
+    for (QMessageBox* box : dialog_->findChildren<QMessageBox*>()) {
+      if (!box->isVisible()) continue;
+      keys << box->property("tolvarenTextKey").toString();
+      shown = box->text();
+    }
+    QCOMPARE(keys, QStringList{add ? QStringLiteral("PROFILE_ADD_NOT_WRITTEN") : QStringLiteral("PROFILE_LIST_NOT_WRITTEN")});
+    QVERIFY2(shown.contains(QString::fromStdString(named.string())), qPrintable(shown));
   }
 
   void deleteSelectsTheNeighbourRow() {

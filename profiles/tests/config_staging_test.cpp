@@ -389,13 +389,21 @@ TEST_F(StagingTest, ActiveProfileIsCachedUntilReset) {
 
 TEST_F(StagingTest, SaveStageWritesOnlyAnExistingStageFile) {
   PlanConfiguration();
-  EXPECT_FALSE(SaveStage(workspace));
+  EXPECT_EQ(SaveStage(workspace), StageSave::NoStageFile);
   EXPECT_FALSE(fs::exists(SlotPath(0)));
   ASSERT_TRUE(CreateEmptyProfile(SlotPath(0)));
-  EXPECT_TRUE(SaveStage(workspace));
+  EXPECT_EQ(SaveStage(workspace), StageSave::Saved);
   const Bytes staged = ReadAll(SlotPath(0));
   EXPECT_EQ(staged[14], 3);
   EXPECT_GT(staged.size(), 32832u + 3 * 16512u);  // with the texts
+}
+
+TEST_F(StagingTest, SaveStageTellsAStageFileItCouldNotWrite) {
+  // A folder where the stage file should be: there, but no file replaces it.
+  PlanConfiguration();
+  ASSERT_TRUE(fs::create_directories(SlotPath(0)));
+  EXPECT_EQ(SaveStage(workspace), StageSave::NotWritten);
+  EXPECT_TRUE(fs::is_directory(SlotPath(0)));
 }
 
 TEST_F(StagingTest, BackupSavesTheWorkingImageToTheChosenFile) {

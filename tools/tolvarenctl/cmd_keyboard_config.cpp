@@ -13,6 +13,7 @@
 #include "files/utf.h"
 #include "keys/key_buttons.h"
 #include "tools/tolvarenctl/ctl_command.h"
+#include "tools/tolvarenctl/ctl_texts.h"
 
 namespace tolvaren::ctl {
 namespace {
@@ -74,7 +75,7 @@ int runKeymap(std::span<char*> args, CommonOptions& common) {
   if (keyboard.commands().ReadKeyMap(page, static_cast<unsigned>(profile)) != result::Success)
     return fail(kExitKeyboard, "the keyboard did not answer");
 
-  const LangLookup texts = LangTextsOf(GetLanguageIndex());
+  const LangLookup texts = LangTextsOf(languageIndex());
   std::array<KeyAction, kKeySlotsPerPage> records{};
   DecodeKeyMapPage(page, matrix, records);
   MacroList macros;
@@ -110,7 +111,7 @@ int runMacros(std::span<char*> args, CommonOptions& common) {
 
   CtlKeyboard keyboard;
   if (const auto code = keyboard.open(common)) return *code;
-  const LangLookup texts = LangTextsOf(GetLanguageIndex());
+  const LangLookup texts = LangTextsOf(languageIndex());
   const std::optional<MacroList> read = ReadMacros(keyboard, texts);
   if (!read) return kExitKeyboard;
   const MacroList& macros = *read;

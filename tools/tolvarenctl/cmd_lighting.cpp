@@ -11,6 +11,7 @@
 #include "config/lighting_modes.h"
 #include "files/language.h"
 #include "tools/tolvarenctl/ctl_lighting.h"
+#include "tools/tolvarenctl/ctl_texts.h"
 
 namespace tolvaren::ctl {
 
@@ -157,7 +158,7 @@ int runLighting(std::span<char*> args, CommonOptions& common) {
   CtlKeyboard keyboard;
   if (const auto code = keyboard.open(common)) return *code;
   NoLightingView view;
-  const int languageIndex = GetLanguageIndex();
+  const int languageIndex = ctl::languageIndex();
   LightingController& lighting = keyboard.session().Lighting(view, languageIndex);
   if (const auto code = selectProfile(keyboard, lighting, profile)) return *code;
 

@@ -59,7 +59,7 @@ int runShow(std::span<char*> args, CommonOptions& common) {
   if (LoadProfileFile(file, *image) != ProfileLoad::Ok)
     return fail(kExitUsage, file + ": cannot be loaded (it is shorter than its header says)");
 
-  const LangLookup texts = LangTextsOf(GetLanguageIndex());
+  const LangLookup texts = LangTextsOf(languageIndex());
   std::cout << "Profile file " << file << '\n';
   for (int page = 0; page < kOnboardProfileCount; ++page)
     showPage(*image, page, "Profile " + std::to_string(page + 1), true, texts);

@@ -14,7 +14,7 @@ namespace {
 
 // The language file's text of a key, empty when it has none.
 std::string languageText(std::string_view key) {
-  std::string text = GetLangText(key, GetLanguageIndex());
+  std::string text = GetLangText(key, languageIndex());
   return text == kMissingText ? std::string() : text;
 }
 
@@ -39,6 +39,16 @@ std::string_view profileCheckWords(ProfileCheck check) {
 }
 
 }  // namespace
+
+int languageIndex() {
+  static const int index = [] {
+    const int found = GetLanguageIndex();
+    if (const std::string problem = LanguageFileProblem(CheckLanguageFile(found)); !problem.empty())
+      std::cerr << "tolvarenctl: " << problem << '\n';
+    return found;
+  }();
+  return index;
+}
 
 void PrintedMessages::ShowText(std::string_view textKey) {
   const std::string text = languageText(textKey);

@@ -19,6 +19,11 @@ std::optional<std::size_t> readConnectionState(CtlKeyboard& keyboard);
 // false on failure (the reason is printed).
 bool readDefaultMatrixState(CtlKeyboard& keyboard);
 
+// The language texts are looked up in: GetLanguageIndex(). The first call
+// says on standard error when that language file is missing or lacks texts
+// (in English: the file cannot word it), once per run.
+int languageIndex();
+
 // Parses the arguments of a subcommand that takes one FILE into file; the
 // exit code when the subcommand ends here (--help, a usage error).
 std::optional<int> parseFileArgument(std::span<char*> args, CommonOptions& common, const std::string& usage,

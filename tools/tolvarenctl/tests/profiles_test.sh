@@ -57,6 +57,18 @@ check "empty backup header" '[ "$(od -An -tx1 -N16 "$dir/fresh.fwc" | tr -d " \n
 out=$("$ctl" show "$dir/fresh.fwc")
 check "empty show" 'grep -qx "Profile 2: every key does its own function" <<<"$out" && grep -qx "No macros" <<<"$out"'
 
+# --- a backup that cannot be written, a language file that is not there ---
+printf 'a plain file' >"$dir/plain"
+set +e
+err=$("$ctl" backup --simulate="$state" "$dir/plain/backup.fwc" 2>&1 >/dev/null); rc=$?
+set -e
+check "backup under a plain file fails" '[ $rc -eq 2 ] && grep -q "cannot write $dir/plain/backup.fwc" <<<"$err"'
+check "and leaves the file as it was" '[ "$(cat "$dir/plain")" = "a plain file" ]'
+mkdir "$dir/no-language"
+err=$(LC_ALL=C TOLVAREN_PROGRAM_DIR="$dir/no-language" "$ctl" show "$dir/fresh.fwc" 2>&1 >/dev/null)
+check "a missing language file is named once" \
+  '[ "$(grep -c "language file $dir/no-language/Lang0409.ini is missing" <<<"$err")" -eq 1 ]'
+
 # --- a hand-made file: one macro and an assignment on each profile ---
 made="$dir/made.fwc"
 cp "$dir/fresh.fwc" "$made"
