@@ -34,7 +34,8 @@ void TranslateMainWindow(SkinControls& controls, int languageIndex) {
       {kIdTwitterLink, &text::kShareName},            {kIdHelp, &text::kHelpName},
       {kIdVersion, &text::kVersionName},              {kIdCapsLockLight, &text::kCapsLockLightName},
       {kIdNumLockLight, &text::kNumLockLightName},    {kIdScrollLockLight, &text::kScrollLockLightName},
-      {kIdBankLight, &text::kBankLightName},
+      {kIdBankLight, &text::kBankLightName},          {kIdDirectionLeft, &text::kDirectionLeftName},
+      {kIdDirectionRight, &text::kDirectionRightName},
   };
   for (const auto& [id, key] : names) {
     if (QWidget* control = controls.Find(id)) control->setAccessibleName(text(*key));
@@ -58,6 +59,19 @@ void TranslateMainWindow(SkinControls& controls, int languageIndex) {
       button->setText(caption);
       SetCaptionLook(*button, CaptionLook::MainWindow);
     }
+  }
+  // The sliders and colour buttons are named by the labels beside them.
+  const std::pair<int, int> labelled[] = {
+      {kIdBrightnessSlider, kIdBrightnessLabel},         {kIdSpeedSlider, kIdSpeedLabel},
+      {kIdColourAButton, kIdColourALabel},               {kIdColourBButton, kIdColourBLabel},
+      {kIdUserColourButton, kIdUserColourLabel},         {kIdUserBaseColourButton, kIdUserBaseColourLabel},
+      {kIdUnusedColourButton, kIdUnusedColourLabel},     {kIdMulticolourA, kIdMulticolourALabel},
+      {kIdMulticolourB, kIdMulticolourBLabel},
+  };
+  for (const auto& [controlId, labelId] : labelled) {
+    QWidget* control = controls.Find(controlId);
+    const auto* label = qobject_cast<ColorStatic*>(controls.Find(labelId));
+    if (control && label) control->setAccessibleName(label->text());
   }
 }
 

@@ -29,6 +29,8 @@ struct TextKey {
   X(kFlipOffName, Text, "A11Y_FLIP_OFF", "") \
   X(kFlipOnName, Text, "A11Y_FLIP_ON", "") \
   X(kFlipSettingName, Text, "A11Y_FLIP_SETTING", "") \
+  X(kDirectionLeftName, Text, "A11Y_DIRECTION_LEFT", "") \
+  X(kDirectionRightName, Text, "A11Y_DIRECTION_RIGHT", "") \
   X(kFnKeyName, Text, "A11Y_FN_KEY", "") \
   X(kHelpName, Text, "A11Y_HELP", "") \
   X(kLightingSwitchName, Text, "A11Y_LIGHTING_SWITCH", "") \

@@ -19,6 +19,8 @@ class CBitmapSlider : public QWidget {
   void SetRange(int minimum, int maximum);
   // Clamped to the range; repaints.
   void SetPos(int position);
+  // As a key press moves it: clamped, and reported with SliderPos.
+  void MoveTo(int position);
   void SetPageSize(int page) { page_ = page; }
   void SetPicture(const QImage& picture);
   void SetVertical(bool vertical) { vertical_ = vertical; }

@@ -48,5 +48,13 @@ sleep 1
 
 /usr/bin/python3 "$here/accessible_tree.py" tolvaren >"$work/tree.txt" 2>&1 || failures=$((failures + 1))
 cat "$work/tree.txt"
+# Applied, then the switch on (it asks to apply first otherwise): it reads
+# as checked, and the sliders show with their values.
+click_at "$main" "$skins/Main.ini" CONTROL2_APPLY
+sleep 3
+click_at "$main" "$skins/Main.ini" CONTROL_DengStaPic
+sleep 2
+/usr/bin/python3 "$here/accessible_tree.py" tolvaren lighting-on >"$work/tree-on.txt" 2>&1 || failures=$((failures + 1))
+cat "$work/tree-on.txt"
 close_program "$program" || fail "the program did not end on /Kill"
 x_session_verdict "accessibility session" "$work/program.log" "$work/atspi.log"

@@ -46,12 +46,16 @@ def main():
         return 1
     failures = 0
     objects = []
+    sliders = []
     for node in walk(app):
         try:
             states = node.getState()
             extents = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
             place = "%d,%d %dx%d" % (extents.x, extents.y, extents.width, extents.height)
             objects.append((node.getRole(), node.name or "", states, node.getRoleName(), place))
+            if node.getRole() == pyatspi.ROLE_SLIDER and states.contains(pyatspi.STATE_SHOWING):
+                value = node.queryValue()
+                sliders.append((node.name, value.currentValue, value.minimumValue, value.maximumValue))
         except Exception:  # an object that went while the tree was walked
             continue
     showing = [entry[:3] for entry in objects if entry[2].contains(pyatspi.STATE_SHOWING)]
@@ -82,6 +86,14 @@ def main():
     if switch and switch[0][2].contains(pyatspi.STATE_CHECKED) != (sys.argv[2:] == ["lighting-on"]):
         failures += 1
         print("FAIL: the lighting switch's checked state is not the switch's")
+    if sys.argv[2:] == ["lighting-on"]:
+        # The brightness slider shows with the switch on: its value within its range.
+        good = [entry for entry in sliders if entry[0] and entry[2] <= entry[1] <= entry[3] and entry[2] < entry[3]]
+        if good:
+            print("ok: slider %s at %g of %g..%g" % good[0])
+        else:
+            failures += 1
+            print("FAIL: no named slider with its value and range (%s; shown: %s)" % (sliders, sorted({e[3] + ":" + e[1][:60] for e in objects if e[2].contains(pyatspi.STATE_SHOWING) and e[3] in ("label", "alert", "dialog")})))
     return 1 if failures else 0
 
 
