@@ -2,7 +2,9 @@
 # The program's accessible tree over AT-SPI, on a real X display with its own
 # session bus and accessibility bus: Q is given W with real X input (click Q,
 # press W, OK), then every showing control has a name, Apply and Q (with its
-# assignment) are there by name, and the lighting switch is checkable.
+# assignment) are there by name, and the lighting switch is checkable and
+# unchecked; applied and with the switch on, the same again, the switch
+# checked and the brightness slider with its value and range.
 #
 #   accessibility_session_test.sh TOLVAREN_BINARY SKIN_FOLDER
 #
