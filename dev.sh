@@ -21,10 +21,11 @@ cd "$(dirname "$0")"
 PACKAGES=(build-essential cmake pkg-config git python3
           qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-wayland libgl-dev libxcb1-dev
           libudev-dev libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth trayer x11-utils xdotool desktop-file-utils
+          xvfb xauth trayer x11-utils xdotool desktop-file-utils imagemagick
           fonts-wqy-microhei
           scdoc man-db appstream shared-mime-info libglib2.0-bin file
           dpkg-dev lintian weston fish
+          nlohmann-json3-dev libsystemd-dev
           dbus-daemon at-spi2-core python3-pyatspi)
 
 install_missing() {

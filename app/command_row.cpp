@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QMenu>
+#include <tuple>
 
 #include "files/ini_file.h"
 #include "files/language.h"
@@ -61,10 +62,35 @@ QMenu& CommandRow::ButtonMenu() {
     if (QAction* item = FindMenuItem(*menu_, command))
       item->setText(QString::fromStdString(GetText(*key, languageIndex_)));
   }
+  const std::tuple<int, const QString&, bool> steps[] = {{kCmdUndo, undo_.undo, undo_.canUndo},
+                                                        {kCmdRedo, undo_.redo, undo_.canRedo}};
+  for (const auto& [command, caption, enabled] : steps) {
+    if (QAction* item = FindMenuItem(*menu_, command)) {
+      item->setText(caption);
+      item->setEnabled(enabled);
+    }
+  }
   return *menu_;
 }
 
-void CommandRow::Translate(int languageIndex) { languageIndex_ = languageIndex; }
+void CommandRow::Translate(int languageIndex) {
+  languageIndex_ = languageIndex;
+  ShowMenuButtonTip();
+}
+
+void CommandRow::ShowUndoItems(UndoItems items) {
+  undo_ = std::move(items);
+  ButtonMenu();
+  ShowMenuButtonTip();
+}
+
+void CommandRow::ShowMenuButtonTip() {
+  auto* button = controls_.Get<CPngButton>(kIdMenu);
+  if (!button) return;
+  QString tip = QString::fromStdString(GetText(text::kMenuButtonTip, languageIndex_));
+  if (undo_.canUndo) tip += QLatin1Char('\n') + undo_.undo;
+  button->SetTooltip(tip, true);
+}
 
 void CommandRow::ShowApplyEnabled(bool enabled) {
   if (QWidget* apply = controls_.Find(kIdApply)) apply->setEnabled(enabled);

@@ -1,10 +1,11 @@
 // The command row of the main window: OK, Cancel, Apply, Default, the menu
-// button with its popup (restore, backup), help, minimise, close and the web
+// button with its popup (restore, backup, undo, redo), help, minimise, close and the web
 // links. It reports what the user chose; the main window does it. The web
 // links it opens itself.
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QUrl>
 #include <memory>
 
@@ -29,6 +30,14 @@ WebLinks SkinWebLinks(const CIniFile& skin);
 // addresses are opened (a skin file cannot make the program run a file).
 bool OpenWebLink(const QUrl& address);
 
+// The undo and redo items of menu 144, as the window's history words them.
+struct UndoItems {
+  QString undo;
+  bool canUndo = false;
+  QString redo;
+  bool canRedo = false;
+};
+
 class CommandRow : public QObject {
   Q_OBJECT
 
@@ -40,6 +49,9 @@ class CommandRow : public QObject {
   void Translate(int languageIndex);
   // Apply is enabled exactly while there is something to send.
   void ShowApplyEnabled(bool enabled);
+  // The undo and redo items (disabled when there is nothing); the menu
+  // button's tooltip names what would be undone.
+  void ShowUndoItems(UndoItems items);
   // Menu 144 translated, as the menu button shows it (tests pick from it).
   QMenu& ButtonMenu();
   const WebLinks& Links() const { return links_; }
@@ -54,14 +66,16 @@ class CommandRow : public QObject {
   void linkNotOpened(const QString& address);
   void minimizeClicked();
   void closeClicked();
-  // A command of menu 144 (restore or backup).
+  // A command of menu 144 (restore, backup, undo, redo).
   void menuCommand(int command);
 
  private:
   void OpenLink(const QUrl& address);
   const SkinControls& controls_;
   WebLinks links_;
+  void ShowMenuButtonTip();
   std::unique_ptr<QMenu> menu_;
+  UndoItems undo_;
   int languageIndex_ = 0;
 };
 

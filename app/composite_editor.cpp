@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include "app/edit_history.h"
 #include "app/keyboard_picture.h"
 #include "app/tolvaren_dlg.h"
 #include "editor/composite_dialog.h"
@@ -30,6 +31,10 @@ void CompositeEditor::OpenCompositeEditor(int slot, int buttonId, bool macroOnly
   // Gone with the main window if that is destroyed during the modal loop.
   const QPointer<Tolvaren_DlgComposite> alive(&editor);
   editor.SetKeyPicture(&window_);
+  // Each Apply is one step of the window's history.
+  EditHistory& history = window_.History();
+  QObject::connect(&editor, &Tolvaren_DlgComposite::applying, &history, [&history] { history.BeginConfigurationEdit(); });
+  QObject::connect(&editor, &Tolvaren_DlgComposite::applied, &history, [&history] { history.EndConfigurationEdit(); });
   std::unique_ptr<MacroPagePort> macroPage;
   if (macroPages_) {
     macroPage = macroPages_(editor, window_.Configuration());

@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "app/edit_history.h"
 #include "config/lighting_modes.h"
 #include "device/device_conversations.h"
 #include "files/language.h"
@@ -129,19 +130,25 @@ void LightingPanel::Connect() {
     ShowSwitch(controller_.State().panelSwitch);
   });
   onClick(kIdDirectionLeft, [this] {
+    const LightingState before = controller_.State();
     controller_.SetDirection(true);
     ShowDirection();
+    RecordStep(Field::Direction, before);
   });
   onClick(kIdDirectionRight, [this] {
+    const LightingState before = controller_.State();
     controller_.SetDirection(false);
     ShowDirection();
+    RecordStep(Field::Direction, before);
   });
   onClick(kIdMulticolourB, [this] { OnMulticolourClicked(false); });
   onClick(kIdMulticolourA, [this] { OnMulticolourClicked(true); });
   for (int i = 0; i < 4; ++i) {
     onClick(kFourColourControls[i], [this, i] {
+      const LightingState before = controller_.State();
       controller_.SetFourColour(i);
       ShowFourColour();
+      RecordStep(Field::FourColour, before);
     });
   }
   onClick(kIdUserTool1, [this] {
@@ -216,12 +223,15 @@ void LightingPanel::SetSwitch(bool on) {
 }
 
 void LightingPanel::OnModeChosen(int position) {
+  const LightingState before = controller_.State();
   ClearAllTints();
   controller_.SelectMode(position);  // restarts the preview, tints mode 20
   ShowModeControls();
+  RecordStep(Field::Mode, before);
 }
 
 void LightingPanel::OnSliderPos(int controlId, int position) {
+  const LightingState before = controller_.State();
   auto* slider = parts_.controls.Get<CBitmapSlider>(controlId);
   if (controlId == kIdBrightnessSlider) {
     controller_.SetBrightness(position);
@@ -230,6 +240,9 @@ void LightingPanel::OnSliderPos(int controlId, int position) {
     controller_.SetSpeedSliderPosition(position);
     if (slider) slider->SetPicture(*parts_.pictures.Get(SpeedSliderPicture(position)));
   }
+  // A drag is one step: its reports share the slider's gesture.
+  RecordStep(controlId == kIdBrightnessSlider ? Field::Brightness : Field::Speed, before,
+             slider ? slider->Gesture() : 0);
 }
 
 void LightingPanel::OnColourChosen(int controlId, QColor colour) {
@@ -238,11 +251,13 @@ void LightingPanel::OnColourChosen(int controlId, QColor colour) {
   switch (controlId) {
     case kIdColourBButton:
     case kIdColourAButton: {
+      const LightingState before = controller_.State();
       if (controlId == kIdColourAButton) controller_.SetSecondMulticolour(false);
       controller_.SetColour(rgb);
       for (int id : {kIdColourBButton, kIdColourAButton})
         if (auto* button = parts_.controls.Get<CSkinColorBtn>(id)) button->SetColor(colour);
       ShowMulticolour();
+      RecordStep(Field::Colour, before);
       break;
     }
     case kIdUserColourButton: controller_.ChangeFreeColor(rgb); break;
@@ -252,18 +267,105 @@ void LightingPanel::OnColourChosen(int controlId, QColor colour) {
 }
 
 void LightingPanel::OnMulticolourClicked(bool secondBox) {
+  const LightingState before = controller_.State();
   const LightingState& state = controller_.State();
   if (secondBox) controller_.SetSecondMulticolour(!state.secondMulticolour);
   controller_.SetMulticolour(!state.multicolour);
   ShowMulticolour();
+  RecordStep(Field::Multicolour, before);
 }
 
 bool LightingPanel::KeyClicked(int controlId) {
   if (!controller_.State().panelSwitch) return false;
   // The controller leaves the G keys' shared position unpainted.
-  if (const std::optional<KeyPosition> key = KeyPositionOfControl(controlId))
+  if (const std::optional<KeyPosition> key = KeyPositionOfControl(controlId)) {
+    const KeyColourEntry before = controller_.KeyColour(*key);
     controller_.PaintKey(*key, controller_.State().tool);
+    RecordPaint(*key, before);
+  }
   return true;
+}
+
+// --- undo steps ---
+
+namespace {
+
+bool SameField(LightingStepField field, const LightingState& a, const LightingState& b) {
+  switch (field) {
+    case LightingStepField::Mode: return a.mode == b.mode;
+    case LightingStepField::Brightness: return a.brightness == b.brightness;
+    case LightingStepField::Speed: return a.speed == b.speed;
+    case LightingStepField::Direction: return a.direction == b.direction;
+    case LightingStepField::Colour: return a.colour == b.colour && a.multicolour == b.multicolour;
+    case LightingStepField::Multicolour:
+      return a.multicolour == b.multicolour && a.secondMulticolour == b.secondMulticolour;
+    case LightingStepField::FourColour: return a.fourColour == b.fourColour;
+  }
+  return true;
+}
+
+const TextKey& StepName(LightingStepField field) {
+  switch (field) {
+    case LightingStepField::Mode: return text::kUndoStepLightingMode;
+    case LightingStepField::Brightness: return text::kUndoStepBrightness;
+    case LightingStepField::Speed: return text::kUndoStepSpeed;
+    case LightingStepField::Direction: return text::kUndoStepDirection;
+    case LightingStepField::Colour: return text::kUndoStepColour;
+    case LightingStepField::Multicolour: return text::kUndoStepMulticolour;
+    case LightingStepField::FourColour: break;
+  }
+  return text::kUndoStepFourColour;
+}
+
+}  // namespace
+
+void LightingPanel::RecordStep(Field field, const LightingState& before, quint64 gesture) {
+  const LightingState after = controller_.State();
+  if (!history_ || SameField(field, before, after)) return;
+  history_->PushImmediate(
+      StepName(field), [this, field, before] { return WriteField(field, before); },
+      [this, field, after] { return WriteField(field, after); }, static_cast<int>(field), gesture);
+}
+
+bool LightingPanel::WriteField(Field field, const LightingState& target) {
+  if (controller_.State().profile != target.profile) return false;
+  switch (field) {
+    case Field::Mode:
+      ClearAllTints();
+      controller_.SelectMode(controller_.Modes().PositionOf(target.mode));
+      break;
+    case Field::Brightness: controller_.SetBrightness(target.brightness); break;
+    case Field::Speed: controller_.SetSpeedSliderPosition(kMaxLevel - target.speed); break;
+    case Field::Direction: controller_.SetDirection(target.direction == kDirectionFirst); break;
+    case Field::Colour:
+      // The colour turns multicolour off; a step back to multicolour turns it on again.
+      controller_.SetSecondMulticolour(target.secondMulticolour);
+      controller_.SetColour(target.colour);
+      if (target.multicolour) controller_.SetMulticolour(true);
+      break;
+    case Field::Multicolour:
+      controller_.SetSecondMulticolour(target.secondMulticolour);
+      controller_.SetMulticolour(target.multicolour);
+      break;
+    case Field::FourColour: controller_.SetFourColour(target.fourColour); break;
+  }
+  Refresh();
+  return true;
+}
+
+void LightingPanel::RecordPaint(KeyPosition key, const KeyColourEntry& before) {
+  const KeyColourEntry after = controller_.KeyColour(key);
+  if (!history_ || after == before) return;
+  const int profile = controller_.State().profile;
+  const int userMode = controller_.State().userMode;
+  const auto write = [this, profile, userMode, key](const KeyColourEntry& entry) {
+    controller_.SetKeyColour(profile, userMode, key, entry);
+    // The key's tint only where the panel shows the per-key colours.
+    Refresh();
+    return true;
+  };
+  history_->PushImmediate(text::kUndoStepKeyColour, [write, before] { return write(before); },
+                          [write, after] { return write(after); });
 }
 
 // --- reload and refresh ---

@@ -21,6 +21,7 @@ class QWidget;
 
 namespace tolvaren {
 
+class EditHistory;
 class SkinControls;
 class SkinPictures;
 
@@ -43,6 +44,9 @@ class SkinButtonTints final : public KeyTintPort {
   SkinControls& controls_;
 };
 
+// The values an edit of the panel changes, each its own kind of undo step.
+enum class LightingStepField { Mode, Brightness, Speed, Direction, Colour, Multicolour, FourColour };
+
 class LightingPanel final : public QObject, public LightingView {
   Q_OBJECT
 
@@ -64,6 +68,8 @@ class LightingPanel final : public QObject, public LightingView {
   // pressed profile button), asked at every reload.
   void SetProfileSource(std::function<int()> source) { profileSource_ = std::move(source); }
   void SetLanguageIndex(int index) { controller_.SetLanguageIndex(index); }
+  // Where the panel's edits become steps that can be undone (none: they are not kept).
+  void SetHistory(EditHistory* history) { history_ = history; }
 
   // Reads the lighting on the job queue, then refreshes the panel.
   // `afterKeyboardChange`: the profile changed on the keyboard (see
@@ -96,6 +102,14 @@ class LightingPanel final : public QObject, public LightingView {
   void RestartPreview() override;
 
  private:
+  using Field = LightingStepField;
+
+  // After an edit: what it changed of `field` since `before`, as one step.
+  void RecordStep(Field field, const LightingState& before, quint64 gesture = 0);
+  // Writes the field's value of `target` and shows it; false when the panel
+  // shows another profile now.
+  bool WriteField(Field field, const LightingState& target);
+  void RecordPaint(KeyPosition key, const KeyColourEntry& before);
   void Connect();
   // The edit fields are made when the switch first shows them.
   void MakeEditFields();
@@ -128,6 +142,7 @@ class LightingPanel final : public QObject, public LightingView {
   std::vector<std::string> userModeNames_;  // as last shown, for a list made later
   bool windowShown_ = false;
   bool updating_ = false;  // the panel itself is setting its controls
+  EditHistory* history_ = nullptr;
 };
 
 }  // namespace tolvaren

@@ -4,8 +4,11 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QThread>
 #include <QUrl>
+#include <utility>
 
 #include "app/lighting_panel.h"
 #include "app/main_window_keys.h"
@@ -36,8 +39,15 @@ CTolvarenDlg::CTolvarenDlg(std::shared_ptr<HidBackend> backend, QWidget* parent)
       uiQueue_(std::make_unique<QtUiQueue>(*this)),
       session_(std::make_unique<KeyboardSession>(KeyboardSession::Caller::Asynchronous, std::move(backend),
                                                  static_cast<SessionPort&>(*this), uiQueue_.get())),
+      history_(std::make_unique<EditHistory>(session_->Configuration(), [this] { RedrawKeyPicture(); })),
       pictures_(::tolvaren::SkinFile(MainWindowSkin().iniFile)),
       faces_(*this) {
+  // The window's own shortcuts: the key editor, a window of its own, takes
+  // every key for itself.
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this), &QShortcut::activated, this, &CTolvarenDlg::Undo);
+  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, &CTolvarenDlg::Redo);
+  connect(history_.get(), &EditHistory::changed, this, &CTolvarenDlg::ShowUndoItems);
   // Apply follows the configuration-changed state, whichever thread changes it.
   // (The observer may not call the workspace back: a posted call reads it later.)
   Configuration().SetChangedObserver([this](bool changed) {
@@ -53,6 +63,7 @@ CTolvarenDlg::CTolvarenDlg(std::shared_ptr<HidBackend> backend, QWidget* parent)
 }
 
 CTolvarenDlg::~CTolvarenDlg() {
+  history_->disconnect(this);
   // The session's threads call into this window: they end before any of it goes.
   keys_.reset();
   session_->Stop();
@@ -111,6 +122,7 @@ void CTolvarenDlg::BuildControls() {
   controls_.Build(*this, MainWindowSkin(), faces_.Images(), pictures_, {ControlKind::kEdit, ControlKind::kEditableComboBox});
   WireControls();
   ShowApplyState(Configuration().ConfigurationChanged());
+  ShowUndoItems();
   BuildLightingPanel();
   jobIndicator_ = std::make_unique<JobIndicator>(controls_, pictures_, *this);
 }
@@ -155,6 +167,7 @@ void CTolvarenDlg::BuildLightingPanel() {
                                                                    session_->LightingWrites(), *session_->Jobs(),
                                                                    *keyTints_});
   lighting_->SetProfileSource([this] { return session_->LightingProfile(); });
+  lighting_->SetHistory(history_.get());
   // Turning the panel on first re-selects the keyboard's active profile.
   lighting_->SetProfileReselect([this] {
     const int active = session_->ActiveProfile();
@@ -187,10 +200,12 @@ void CTolvarenDlg::OnLanguage(int languageIndex) {
   session_->SetLanguageIndex(languageIndex_);
   tray_.SetLanguageIndex(languageIndex_);
   messages_.SetLanguageIndex(languageIndex_);
+  history_->SetLanguageIndex(languageIndex_);
   if (lighting_) lighting_->SetLanguageIndex(languageIndex_);
   setWindowTitle(Text(text::kMainWindowTitle, languageIndex_));
   TranslateMainWindow(controls_, languageIndex_);
   if (commands_) commands_->Translate(languageIndex_);
+  ShowUndoItems();
   if (profileButtonRefreshed_) RefreshProfileButton();
   RedrawKeyPicture();
 }
@@ -204,6 +219,8 @@ void CTolvarenDlg::OnCommand(int id) {
     case kCmdExit: ExitProcedure(); break;
     case kCmdRestore: RestoreCommand(); break;
     case kCmdBackup: BackupCommand(); break;
+    case kCmdUndo: Undo(); break;
+    case kCmdRedo: Redo(); break;
     default: break;
   }
 }
@@ -262,13 +279,26 @@ bool CTolvarenDlg::OfferRestore(const std::filesystem::path& path) {
   return messages_.AskYesNo(text::kRestoreFileConfirm.key, name) && RestoreFile(path);
 }
 
+void CTolvarenDlg::Apply() {
+  if (exited_) return;
+  history_->SendAsked();
+  session_->Apply();
+}
+
 void CTolvarenDlg::OkCommand() {
   Apply();
   HideToTray();
 }
 
 void CTolvarenDlg::DefaultCommand() {
-  if (!exited_ && AskYesNo(text::kRestoreDefaultsConfirm.key)) session_->RestoreDefaults();
+  if (exited_ || !AskYesNo(text::kRestoreDefaultsConfirm.key)) return;
+  // One step, sent at once by the Apply the defaults make.
+  history_->BeginConfigurationEdit();
+  ownEdit_ = true;
+  session_->RestoreDefaults();
+  ownEdit_ = false;
+  history_->EndConfigurationEdit(&text::kUndoStepDefaultKeys);
+  history_->SendAsked();
 }
 
 void CTolvarenDlg::RestoreCommand() {
@@ -299,17 +329,51 @@ bool CTolvarenDlg::SwitchProfile(int slot) {
   SwitchGuards guards;
   guards.keyEditorOpen = editor_ && editor_->CompositeEditorOpen();
   guards.otherUnsentChanges = library_ && library_->ProfileLibraryDirty();
+  // A re-selection of the active profile with nothing unsent (the lighting
+  // switch's) leaves the configuration as it is, and its history with it.
+  const bool reloads = slot != session_->ActiveProfile() || guards.otherUnsentChanges ||
+                       Configuration().ConfigurationChanged();
   guards.nothingUnsent = [this, slot] {
     if (library_ && library_->ProfileLibraryOpen()) library_->ShowSwitchedProfile(slot);
   };
-  return session_->SwitchProfile(slot, guards) != SessionOutcome::Refused;
+  if (session_->SwitchProfile(slot, guards) == SessionOutcome::Refused) return false;
+  // Its end comes later, queued.
+  switchReloads_ = switchReloads_ || reloads;
+  return true;
 }
 
 void CTolvarenDlg::SetReportRate(int rate) {
   if (exited_ || rate < 0 || rate > kMaxReportRate) return;
+  const int profile = session_->LightingProfile();
+  const int before = session_->ReportRate(profile);
+  WriteReportRate(profile, rate);
+  if (before != rate) {
+    history_->PushImmediate(
+        text::kUndoStepReportRate, [this, profile, before] { return WriteReportRate(profile, before); },
+        [this, profile, rate] { return WriteReportRate(profile, rate); });
+  }
+}
+
+bool CTolvarenDlg::WriteReportRate(int profile, int rate) {
+  if (exited_ || profile != session_->LightingProfile()) return false;
   // Refused writes are not reported: the buttons show what was asked.
   bar_->ShowReportRate(rate);
   session_->SetReportRate(rate);
+  return true;
+}
+
+void CTolvarenDlg::Undo() {
+  if (!exited_) history_->Undo();
+}
+
+void CTolvarenDlg::Redo() {
+  if (!exited_) history_->Redo();
+}
+
+void CTolvarenDlg::ShowUndoItems() {
+  if (commands_)
+    commands_->ShowUndoItems(
+        {history_->UndoItemText(), history_->CanUndo(), history_->RedoItemText(), history_->CanRedo()});
 }
 
 void CTolvarenDlg::ToggleFlip() {
@@ -366,6 +430,12 @@ void CTolvarenDlg::ConnectionChanged(bool connected) {
   HideToTray();
 }
 
+void CTolvarenDlg::ConfigurationLoaded() {
+  // What the keyboard holds was loaded anew: the history no longer describes it.
+  if (!ownEdit_) history_->Clear();
+  RedrawKeyPicture();
+}
+
 void CTolvarenDlg::KeyboardLightingChanged() {
   if (!exited_) stateReloadTimer_.start(0);
 }
@@ -376,6 +446,19 @@ void CTolvarenDlg::LightingReloadWanted(bool afterKeyboardChange) {
 
 void CTolvarenDlg::IntentFinished(SessionIntent intent, SessionOutcome outcome) {
   if (exited_) return;
+  switch (intent) {
+    case SessionIntent::Apply: history_->SendEnded(outcome == SessionOutcome::Done); break;
+    // Reloads of what the keyboard holds (a restore sends, then shows, the file).
+    case SessionIntent::SwitchProfile:
+      if (std::exchange(switchReloads_, false)) history_->Clear();
+      break;
+    case SessionIntent::RestoreFile:
+    case SessionIntent::ResendPending: history_->Clear(); break;
+    case SessionIntent::Reload:
+      if (outcome != SessionOutcome::Cancelled) history_->Clear();
+      break;
+    default: break;
+  }
   if (intent == SessionIntent::Reload && outcome != SessionOutcome::Cancelled) ShowKeyboardState();
   if (intent == SessionIntent::SwitchProfile) {
     RedrawKeyPicture();

@@ -12,6 +12,7 @@
 
 #include "app/command_row.h"
 #include "app/composite_editor_port.h"
+#include "app/edit_history.h"
 #include "app/job_indicator.h"
 #include "app/keyboard_picture.h"
 #include "app/profile_bar.h"
@@ -79,9 +80,7 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   bool Exited() const { return exited_; }
 
   // --- the session's intents, as the window's buttons and menus call them ---
-  void Apply() {
-    if (!exited_) session_->Apply();
-  }
+  void Apply();
   // False when the file was refused.
   bool RestoreFile(const std::filesystem::path& path);
   // A profile file the program was started with (or handed by a later
@@ -109,6 +108,12 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   void SetReportRate(int rate);
   // The flip setting toggled and shown.
   void ToggleFlip();
+  // The last edit taken back, or the last taken back made again (Ctrl+Z;
+  // Ctrl+Shift+Z and Ctrl+Y; menu 144).
+  void Undo();
+  void Redo();
+  // The window's undo history of this program run.
+  EditHistory& History() { return *history_; }
 
   // Where key clicks open the key editor (none: they do nothing).
   void SetCompositeEditor(CompositeEditorPort* editor);
@@ -121,6 +126,8 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   // The lighting panel (its controls are the window's).
   LightingPanel& Lighting() { return *lighting_; }
   TrayPresence& Tray() { return tray_; }
+  // Menu 144 as its button shows it.
+  QMenu& ButtonMenu() { return commands_->ButtonMenu(); }
   // The busy indicator (control 1177) is shown.
   bool BusyIndicatorShown() const { return jobIndicator_ && jobIndicator_->Shown(); }
   // The progress beside it ("42 %"), shown for long jobs only.
@@ -160,7 +167,7 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   void TrayIconChanged(int icon) override { tray_.ShowIcon(icon); }
   void KeyboardLightingChanged() override;
   void LightingReloadWanted(bool afterKeyboardChange) override;
-  void ConfigurationLoaded() override { RedrawKeyPicture(); }
+  void ConfigurationLoaded() override;
   void JobActivityChanged(const JobActivity& activity) override;
   void IntentFinished(SessionIntent intent, SessionOutcome outcome) override;
   bool AskYesNo(std::string_view questionKey) override { return messages_.AskYesNo(questionKey); }
@@ -177,11 +184,21 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   void ShowFlipSetting();
   void ShowKeyboardState();
   void RefreshProfileButton();
+  void ShowUndoItems();
+  // A report rate of the profile written and shown; false when that profile
+  // is no longer the one the buttons show.
+  bool WriteReportRate(int profile, int rate);
 
   // Before the session, which posts to it; the session before the widgets
   // that point into it.
   std::unique_ptr<QtUiQueue> uiQueue_;
   std::unique_ptr<KeyboardSession> session_;
+  std::unique_ptr<EditHistory> history_;
+  // The window is making an edit of its own through the session: the
+  // configuration it reloads is not a reload of the keyboard's.
+  bool ownEdit_ = false;
+  // The profile switch under way changes what is shown: it ends the history.
+  bool switchReloads_ = false;
   SkinPictures pictures_;
   WindowFaces faces_;  // the buttons point at its pictures
   SkinControls controls_;

@@ -34,6 +34,7 @@ Assigned Resolve(int slot, const KeyChoice& choice) {
           [](const assign::Function& function) {
             return Assigned{KeyActionType::Function, function.number, std::nullopt};
           },
+          [](const assign::Disabled&) { return Assigned{KeyActionType::Disabled, 0, std::nullopt}; },
       },
       choice);
 }

@@ -36,11 +36,13 @@ struct Media {
 struct Function {
   std::uint32_t number = 0;
 };
+// Nothing: the key does nothing at all.
+struct Disabled {};
 
 }  // namespace assign
 
 using KeyChoice = std::variant<assign::Default, assign::Key, assign::Mouse, assign::Macro, assign::Media,
-                               assign::Function>;
+                               assign::Function, assign::Disabled>;
 
 // The record a slot gets for a choice. `current` is the slot's record now:
 // what is not the assignment's (the main window's mark, the reserved word)

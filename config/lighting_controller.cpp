@@ -239,20 +239,35 @@ LightingWrite LightingController::UploadKeyColors() {
 LightingWrite LightingController::PaintKey(KeyPosition key, int tool) {
   const KeyButton* button = KeyButtonAt(key);
   if (state_.mode != kPerKeyMode || !button || (tool != 0 && tool != 1)) return result::Success;
-  const int p = state_.profile;
   const KeyColourEntry entry{tool == 1 ? state_.baseColour : state_.freeColour, tool == 1};
+  return SetKeyColour(state_.profile, state_.userMode, key, entry);
+}
 
+LightingWrite LightingController::SetKeyColour(int profile, int userMode, KeyPosition key,
+                                               const KeyColourEntry& entry) {
+  const KeyButton* button = KeyButtonAt(key);
+  if (!button || profile < 0 || static_cast<std::size_t>(profile) >= kProfileCount) return result::Success;
+  const KeyEntryWrite write{button->position, entry};
+  if (profile != state_.profile || userMode != state_.userMode) {
+    File(profile).WriteKeys(userMode, std::span(&write, 1));
+    return result::Success;
+  }
   view_.TintKey(key, entry.colour);
   const LightingWrite r = writer_.Write(
-      {}, [p = static_cast<unsigned>(p), position = static_cast<unsigned>(button->position),
+      {}, [p = static_cast<unsigned>(profile), position = static_cast<unsigned>(button->position),
            rgb = std::array{entry.colour.red, entry.colour.green, entry.colour.blue}](DeviceCommands& commands) {
         return WriteKeyColorsOf(commands, p, position, rgb);
       });
-  keyColors_.SetColour(p, button->position, entry.colour);
-  keyColors_.SetMark(p, button->position, entry.followsBase);
-  const KeyEntryWrite write{button->position, entry};
-  File(p).WriteKeys(state_.userMode, std::span(&write, 1));
+  keyColors_.SetColour(profile, button->position, entry.colour);
+  keyColors_.SetMark(profile, button->position, entry.followsBase);
+  File(profile).WriteKeys(state_.userMode, std::span(&write, 1));
   return r;
+}
+
+KeyColourEntry LightingController::KeyColour(KeyPosition key) const {
+  const KeyButton* button = KeyButtonAt(key);
+  if (!button) return {};
+  return {keyColors_.Colour(state_.profile, button->position), keyColors_.Mark(state_.profile, button->position)};
 }
 
 LightingWrite LightingController::ChangeBaseColor(Rgb colour) {

@@ -131,6 +131,12 @@ class LightingController {
   // positions without a key are left alone) with the free colour (tool 0) or
   // the base colour (tool 1, the key then follows the base colour).
   LightingWrite PaintKey(KeyPosition key, int tool);
+  // The colour entry of a key of a profile's user mode, as a paint would
+  // leave it: in the file always; in memory, on the keyboard and on the key
+  // button only when that profile and user mode are the present ones.
+  LightingWrite SetKeyColour(int profile, int userMode, KeyPosition key, const KeyColourEntry& entry);
+  // The entry a key has now in the selected profile's memory.
+  KeyColourEntry KeyColour(KeyPosition key) const;
   // A new base colour: every key that follows it takes it, and all are sent.
   LightingWrite ChangeBaseColor(Rgb colour);
   // These touch no key; each returns whether the file was written.

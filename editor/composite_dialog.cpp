@@ -492,6 +492,7 @@ KeyChoice Tolvaren_DlgComposite::PendingChoice() const {
 }
 
 void Tolvaren_DlgComposite::Apply() {
+  emit applying();
   macroPage_->StopRecording();
   macroPage_->Store();
 
@@ -500,6 +501,7 @@ void Tolvaren_DlgComposite::Apply() {
   workspace_.MarkChanged();
   if (captions_) captions_->RedrawKeyPicture();
   SetDirty(false);
+  emit applied();
 }
 
 void Tolvaren_DlgComposite::done(int result) {

@@ -105,6 +105,12 @@ class Tolvaren_DlgComposite : public CBaseDialog {
   // page is left.
   bool CaptureArmed() const { return captureInstalled_; }
 
+ signals:
+  // Around each Apply's store into the working configuration (OK's too), so
+  // that whoever keeps the edits' history sees what it took in.
+  void applying();
+  void applied();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void done(int result) override;

@@ -137,6 +137,10 @@ struct TextKey {
   X(kMenuBackUpToFile, Text, "MENU_2", "") \
   X(kMenuProfiles, Text, "MENU_3", "") \
   X(kMenuAbout, Text, "MENU_4", "") \
+  X(kMenuUndoStep, Text, "MENU_UNDO", "s") \
+  X(kMenuUndoNothing, Text, "MENU_UNDO_NONE", "") \
+  X(kMenuRedoStep, Text, "MENU_REDO", "s") \
+  X(kMenuRedoNothing, Text, "MENU_REDO_NONE", "") \
   X(kTrayMenuOpen, Text, "MENU_11", "") \
   X(kTrayMenuAbout, Text, "MENU_22", "") \
   X(kTrayMenuExit, Text, "MENU_33", "") \
@@ -163,6 +167,18 @@ struct TextKey {
   X(kRecordPausesLabel, Text, "RECORD_DELAY", "") \
   X(kKeyPageButton, Text, "SINGLE_KEY", "") \
   X(kPressAKeyLabel, Text, "SINGLE_STATIC", "") \
+  X(kUndoStepKeyAssignment, Text, "UNDO_STEP_KEY", "") \
+  X(kUndoStepMacros, Text, "UNDO_STEP_MACROS", "") \
+  X(kUndoStepDefaultKeys, Text, "UNDO_STEP_DEFAULT", "") \
+  X(kUndoStepKeyColour, Text, "UNDO_STEP_PAINT", "") \
+  X(kUndoStepLightingMode, Text, "UNDO_STEP_MODE", "") \
+  X(kUndoStepBrightness, Text, "UNDO_STEP_BRIGHTNESS", "") \
+  X(kUndoStepSpeed, Text, "UNDO_STEP_SPEED", "") \
+  X(kUndoStepDirection, Text, "UNDO_STEP_DIRECTION", "") \
+  X(kUndoStepColour, Text, "UNDO_STEP_COLOUR", "") \
+  X(kUndoStepMulticolour, Text, "UNDO_STEP_MULTICOLOUR", "") \
+  X(kUndoStepFourColour, Text, "UNDO_STEP_FOUR_COLOUR", "") \
+  X(kUndoStepReportRate, Text, "UNDO_STEP_REPORT_RATE", "") \
   X(kUnknownKey, Text, "UNKNOWN_KEY", "d") \
   X(kLightingReportRate, Light, "Usb", "") \
   X(kLightingDirection, Light, "FX", "") \

@@ -50,7 +50,7 @@ grep -q '^-rw-r--r-- ./usr/lib/udev/rules.d/70-tolvaren.rules$' <<<"$contents" |
 version=$(dpkg-deb -f "$deb" Version)
 head -n1 packaging/changelog | grep -q "^tolvaren ($version) " || fail "packaging/changelog does not start with $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in qt6-wayland libqt6widgets6 libudev1; do
+for needed in qt6-wayland libqt6widgets6 libudev1 libsystemd0; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = /etc/xdg/autostart/org.tolvaren.Tolvaren.desktop ] ||

@@ -324,6 +324,44 @@ SessionOutcome KeyboardSession::RestoreDefaults() {
   return Apply();
 }
 
+SessionOutcome KeyboardSession::SendChanged(bool allProfiles) {
+  workspace_.MarkChanged();
+  if (!allProfiles) return Apply();
+  {
+    const LockedImage working = workspace_.Working();
+    SaveStage(workspace_);
+  }
+  return SendWorkingConfiguration(true, text::kSendJobName, [this](const CheckedSend& sent) {
+    if (!sent.Succeeded()) workspace_.SetConfigurationChanged(true);
+  });
+}
+
+SessionOutcome KeyboardSession::AssignKeys(int profile, std::span<const KeyAssignment> assignments) {
+  if (stopped_ || profile < 0 || profile >= kOnboardProfileCount) return SessionOutcome::Refused;
+  {
+    const LockedImage working = workspace_.Working();
+    for (const KeyAssignment& a : assignments) AssignKey(*working, profile, a.slot, a.choice);
+    port_.ConfigurationLoaded();
+  }
+  return SendChanged(profile != ActivePage());
+}
+
+SessionOutcome KeyboardSession::StoreMacros(const MacroListEditor& editor) {
+  if (stopped_) return SessionOutcome::Refused;
+  bool placesKept = true;
+  {
+    const LockedImage working = workspace_.Working();
+    const MacroList& before = working->macros;
+    const MacroList& after = editor.Macros();
+    placesKept = before.size() <= after.size() &&
+                 std::equal(before.begin(), before.end(), after.begin(),
+                            [](const MacroRecord& a, const MacroRecord& b) { return a.id == b.id; });
+    editor.Store(*working);
+    port_.ConfigurationLoaded();
+  }
+  return SendChanged(!placesKept);
+}
+
 SessionOutcome KeyboardSession::SwitchProfile(int slot, const SwitchGuards& guards) {
   if (stopped_) return SessionOutcome::Refused;
   if (slot >= SlotCount()) slot = 0;

@@ -40,7 +40,7 @@
 // switch.
 //
 // Sends of the configuration (Apply, RestoreFile, RestoreDefaults,
-// ResendPending: every SendWorkingConfiguration) are as all-or-nothing as
+// ResendPending, AssignKeys, StoreMacros: every SendWorkingConfiguration) are as all-or-nothing as
 // the keyboard allows:
 //   * Before the send, what it is about to send is saved as the pending send
 //     (profiles/pending_send.h). A send that ends removes it: one that went
@@ -76,11 +76,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "config/config_image.h"
 #include "config/default_matrix_store.h"
+#include "config/key_assignment.h"
 #include "config/lighting_controller.h"
+#include "config/macro_editing.h"
 #include "config/send_configuration.h"
 #include "config/workspace.h"
 #include "device/device_commands.h"
@@ -182,6 +185,23 @@ class KeyboardSession final : private PresencePort,
   void DiscardPendingSend();
   // Clears the 113 key and the G-key records of the active profile's page, then applies.
   SessionOutcome RestoreDefaults();
+  // A key slot of a page and what it becomes.
+  struct KeyAssignment {
+    int slot = 0;
+    KeyChoice choice;
+  };
+  // Gives keys of profile's page (0..2) of the working configuration their
+  // choices by the key editor's rules (AssignKey), then sends: the active
+  // profile's page with the macros, as Apply sends, or all three pages with
+  // the macros, as a restore sends, when profile is not the active one. The
+  // caller has made the keyboard's configuration the working one (Reload).
+  SessionOutcome AssignKeys(int profile, std::span<const KeyAssignment> assignments);
+  // The macro list edited in `editor` becomes the working configuration's
+  // (MacroListEditor::Store: keys playing a deleted macro get their own
+  // function back) and is sent: with the active page, as Apply sends, while
+  // every macro kept stays at its place in the list; else with all three
+  // pages, whose keys name macros by their place.
+  SessionOutcome StoreMacros(const MacroListEditor& editor);
   // Makes onboard profile slot the active one after settling unsent changes:
   // text::kApplyBeforeSwitchConfirm asked through the port (Yes
   // applies first, No drops them and reloads the stage file); one question at
@@ -269,6 +289,9 @@ class KeyboardSession final : private PresencePort,
   void TellFileWrite(bool written, std::atomic<bool>& said, const TextKey& text, const std::filesystem::path& file);
   void FreeConfigurations();
   std::string JobName(const TextKey& key) const;
+  // The working configuration changed by the caller: sent as Apply sends,
+  // or all three pages when allProfiles.
+  SessionOutcome SendChanged(bool allProfiles);
 
   // --- PresencePort (the presence threads, on the UI thread) ---
   void ReloadAfterConnection() override;

@@ -115,6 +115,7 @@ void CBitmapSlider::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
   focusFrame_ = true;
   dragging_ = true;
+  ++gesture_;
   MoveToPointer(event->position().toPoint());
   update();
 }
@@ -151,6 +152,7 @@ void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Up: target = position_ - 1; break;
     default: QWidget::keyPressEvent(event); return;
   }
+  ++gesture_;
   SetPos(target);
   PostPos();
 }
@@ -179,6 +181,7 @@ void CBitmapSlider::wheelEvent(QWheelEvent* event) {
   wheelRemainder_ += event->angleDelta().y();
   int steps = wheelRemainder_ / kWheelStep;
   wheelRemainder_ -= steps * kWheelStep;
+  ++gesture_;
   SetPos(position_ - steps);
   PostPos();
 }

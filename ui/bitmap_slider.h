@@ -31,6 +31,9 @@ class CBitmapSlider : public QWidget {
   int Maximum() const { return maximum_; }
   bool Vertical() const { return vertical_; }
   bool FocusFrame() const { return focusFrame_; }
+  // The number of the input that moved the slider last: a press with its
+  // drag and release, one key, one wheel turn. Reports of one drag share it.
+  quint64 Gesture() const { return gesture_; }
 
   // Position to pixel and back along the slider's length. A press maps
   // x + 10 (horizontal) or y (vertical) so a click a little left of a mark
@@ -67,6 +70,7 @@ class CBitmapSlider : public QWidget {
   bool dragging_ = false;
   bool focusFrame_ = false;
   int wheelRemainder_ = 0;
+  quint64 gesture_ = 0;
   QImage picture_;
   bool keyboardFocus_ = false;  // focus came by Tab
 };

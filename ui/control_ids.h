@@ -150,5 +150,7 @@ inline constexpr int kCmdAbout = 32773;
 inline constexpr int kCmdExit = 32774;
 inline constexpr int kCmdRestore = 32776;
 inline constexpr int kCmdBackup = 32777;
+inline constexpr int kCmdUndo = 32778;
+inline constexpr int kCmdRedo = 32779;
 
 }  // namespace tolvaren

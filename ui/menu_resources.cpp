@@ -11,6 +11,8 @@ constexpr MenuItemResource kTrayMenu[] = {
 constexpr MenuItemResource kButtonMenu[] = {
     {kCmdRestore, "还原"},
     {kCmdBackup, "备份"},
+    {kCmdUndo, "撤销"},
+    {kCmdRedo, "重做"},
 };
 
 }  // namespace

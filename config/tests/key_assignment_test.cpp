@@ -46,6 +46,9 @@ TEST(KeyAssignment, RecordForEachChoice) {
       {"media key on a bank B G key", kBankBG3, assign::Media{1}, KeyActionType::Media, 1,
        GKeyAux(kBankBG3)},
       {"built-in function", slotA, assign::Function{5}, KeyActionType::Function, 5, 0},
+      {"disabled", slotA, assign::Disabled{}, KeyActionType::Disabled, 0, 0},
+      {"disabled bank A G key keeps its code", kBankAG2, assign::Disabled{}, KeyActionType::Disabled, 0,
+       GKeyAux(kBankAG2)},
       {"default", kBankAG2, assign::Default{}, KeyActionType::Default, 0, GKeyAux(kBankAG2)},
   };
   for (const Case& c : cases) {

@@ -384,6 +384,79 @@ TEST_F(SessionTest, KeyboardVanishingMidSendLeavesTheConfigurationUnsent) {
   EXPECT_TRUE(waitingPort.texts.empty());
 }
 
+TEST_F(SessionTest, AssignKeysSendsTheActivePageAsApplyOrAllThreeAsARestore) {
+  RecordingPort port;
+  auto session = Waiting(port);
+  ASSERT_EQ(session->Reload(), SessionOutcome::Done);
+  const int active = session->ActivePage();
+  const int other = (active + 1) % kOnboardProfileCount;
+  const int third = (active + 2) % kOnboardProfileCount;
+  const int slot = SomeKeySlot();
+  // A change the keyboard got after the session read it, on the third page:
+  // only a send of all three pages puts the session's page back.
+  const std::vector<std::uint8_t> original = keyboard->Area(sim::MemoryArea::KeyMaps);
+  std::vector<std::uint8_t> changed = original;
+  const auto thirdPage = static_cast<std::size_t>(third) * kKeyMapPageSize;
+  changed[thirdPage] ^= 0x07;
+  keyboard->SetArea(sim::MemoryArea::KeyMaps, changed);
+  const auto page = [&](int p) {
+    const std::vector<std::uint8_t> all = keyboard->Area(sim::MemoryArea::KeyMaps);
+    const auto start = all.begin() + std::ptrdiff_t(p) * kKeyMapPageSize;
+    return std::vector<std::uint8_t>(start, start + kKeyMapPageSize);
+  };
+  const std::vector<std::uint8_t> changedThird = page(third);
+
+  const KeyboardSession::KeyAssignment disable[] = {{slot, assign::Disabled{}}};
+  EXPECT_EQ(session->AssignKeys(active, disable), SessionOutcome::Done);
+  EXPECT_EQ(KeyboardImage().Record(active, slot).Type(), KeyActionType::Disabled);
+  EXPECT_EQ(page(third), changedThird);
+
+  const KeyboardSession::KeyAssignment media[] = {{slot, assign::Media{2}}};
+  EXPECT_EQ(session->AssignKeys(other, media), SessionOutcome::Done);
+  const ConfigImage held = KeyboardImage();
+  EXPECT_EQ(held.Record(other, slot).Type(), KeyActionType::Media);
+  EXPECT_EQ(held.Record(active, slot).Type(), KeyActionType::Disabled);
+  EXPECT_NE(page(third), changedThird);
+  EXPECT_EQ(page(third), std::vector<std::uint8_t>(original.begin() + std::ptrdiff_t(thirdPage),
+                                                   original.begin() + std::ptrdiff_t(thirdPage) + kKeyMapPageSize));
+  EXPECT_EQ(session->AssignKeys(kOnboardProfileCount, disable), SessionOutcome::Refused);
+}
+
+TEST_F(SessionTest, StoreMacrosKeepsEveryPageOnItsMacroWhenPlacesShift) {
+  RecordingPort port;
+  auto session = Waiting(port);
+  ASSERT_EQ(session->Reload(), SessionOutcome::Done);
+  const int active = session->ActivePage();
+  const int other = (active + 1) % kOnboardProfileCount;
+  const int slot = SomeKeySlot();
+  MacroListEditor editor(u"Macro ");
+  editor.Load(session->Configuration().Working()->macros);
+  ASSERT_TRUE(editor.Add());
+  ASSERT_TRUE(editor.InsertStep(CodeOfKeySlot(slot), MacroKeyState::Press, 0));
+  ASSERT_TRUE(editor.Add());
+  ASSERT_TRUE(editor.InsertStep(CodeOfKeySlot(slot), MacroKeyState::Release, 0));
+  const std::uint16_t second = editor.Selected()->id;
+  EXPECT_EQ(session->StoreMacros(editor), SessionOutcome::Done);
+  ASSERT_EQ(KeyboardImage().macros.size(), 2u);
+
+  const KeyboardSession::KeyAssignment play[] = {{slot, assign::Macro{second, 1}}};
+  ASSERT_EQ(session->AssignKeys(active, play), SessionOutcome::Done);
+  ASSERT_EQ(session->AssignKeys(other, play), SessionOutcome::Done);
+  // Deleting the first macro moves the second to the first place, which the
+  // keys of every page name.
+  editor.Load(session->Configuration().Working()->macros);
+  editor.Select(0);
+  editor.DeleteSelected();
+  EXPECT_EQ(session->StoreMacros(editor), SessionOutcome::Done);
+  const ConfigImage held = KeyboardImage();
+  ASSERT_EQ(held.macros.size(), 1u);
+  for (int p : {active, other}) {
+    EXPECT_EQ(held.Record(p, slot).Type(), KeyActionType::PlayMacro) << "profile " << p;
+    EXPECT_EQ(held.Record(p, slot).value, held.macros[0].id) << "profile " << p;
+  }
+  EXPECT_EQ(held.macros[0].Steps()[0].state, static_cast<std::uint16_t>(MacroKeyState::Release));
+}
+
 TEST_F(SessionTest, StoppedSessionRefusesIntents) {
   RecordingPort port;
   auto session = Asynchronous(port);

@@ -14,6 +14,7 @@
 #include "keys/key_buttons.h"
 #include "tools/tolvarenctl/ctl_command.h"
 #include "tools/tolvarenctl/ctl_texts.h"
+#include "tools/tolvarenctl/ctl_json.h"
 
 namespace tolvaren::ctl {
 namespace {
@@ -43,14 +44,18 @@ bool PlaysAMacro(std::span<const KeyAction> records) {
 
 int runKeymap(std::span<char*> args, CommonOptions& common) {
   int profile = -1;
+  bool json = false;
   const OptionSpec options[] = {
-      {"profile", required_argument, kOptProfile, "      --profile N             onboard profile 1..3 (default: the active one)"}};
+      {"profile", required_argument, kOptProfile, "      --profile N             onboard profile 1..3 (default: the active one)"},
+      kJsonOption};
   const ParsedArgs parsed = parseArgs(
       args, common,
       "Usage: tolvarenctl keymap [OPTION]...\n"
       "Print the key map the keyboard holds for an onboard profile: one line per key\n"
-      "of the keyboard picture, then the G keys the keyboard has, with their assignment.",
-      options, [&profile](int id, const char* value) {
+      "of the keyboard picture, then the G keys the keyboard has, with their assignment.\n"
+      "The text names keys in the language of the settings; --json uses the stable names.",
+      options, [&profile, &json](int id, const char* value) {
+        if (id == kOptJson) return json = true;
         if (id != kOptProfile) return false;
         const std::string v = value ? value : "";
         if (v != "1" && v != "2" && v != "3") return false;
@@ -85,6 +90,19 @@ int runKeymap(std::span<char*> args, CommonOptions& common) {
     macros = std::move(*read);
   }
 
+  if (json) {
+    Json keys = Json::array();
+    for (const KeyButton& button : KeyButtons()) {
+      if (button.code == key::kNone) continue;  // Fn
+      keys.push_back(keyAssignmentJson(button.code, records[static_cast<std::size_t>(*KeySlotOfCode(button.code))]));
+    }
+    for (int position = 0; position < kKeyPositionCount; ++position) {
+      const KeyCode code = DecodeMatrixEntry(EntryAt(matrix, position));
+      if (IsGKey(code)) keys.push_back(keyAssignmentJson(code, records[static_cast<std::size_t>(*KeySlotOfCode(code))]));
+    }
+    printJson({{"profile", profile + 1}, {"keys", keys}});
+    return kExitOk;
+  }
   std::cout << "Profile " << profile + 1 << '\n';
   for (const KeyButton& button : KeyButtons()) {
     if (button.code == key::kNone) continue;  // Fn
@@ -102,10 +120,13 @@ int runKeymap(std::span<char*> args, CommonOptions& common) {
 }
 
 int runMacros(std::span<char*> args, CommonOptions& common) {
+  bool json = false;
+  const OptionSpec options[] = {kJsonOption};
   const ParsedArgs parsed = parseArgs(args, common,
                                       "Usage: tolvarenctl macros [OPTION]...\n"
                                       "Print the macros the keyboard holds, in the keyboard's order, with their\n"
-                                      "steps: the key pressed (\u2193) or released (\u2191) and the pause after it.");
+                                      "steps: the key pressed (\u2193) or released (\u2191) and the pause after it.",
+                                      options, [&json](int, const char*) { return json = true; });
   if (parsed.exitNow) return *parsed.exitNow;
   if (!parsed.positional.empty()) return fail(kExitUsage, "macros takes no arguments (see --help)");
 
@@ -115,6 +136,12 @@ int runMacros(std::span<char*> args, CommonOptions& common) {
   const std::optional<MacroList> read = ReadMacros(keyboard, texts);
   if (!read) return kExitKeyboard;
   const MacroList& macros = *read;
+  if (json) {
+    Json list = Json::array();
+    for (const MacroRecord& macro : macros) list.push_back(macroJson(macro));
+    printJson({{"macros", list}});
+    return kExitOk;
+  }
   if (macros.empty()) std::cout << "No macros\n";
   for (const MacroRecord& macro : macros) {
     std::cout << "Macro " << macro.id << ": " << Utf16ToUtf8(macro.Name()) << " (cycles " << int{macro.cycles}

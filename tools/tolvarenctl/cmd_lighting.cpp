@@ -10,6 +10,7 @@
 #include "config/lighting_controller.h"
 #include "config/lighting_modes.h"
 #include "files/language.h"
+#include "tools/tolvarenctl/ctl_json.h"
 #include "tools/tolvarenctl/ctl_lighting.h"
 #include "tools/tolvarenctl/ctl_texts.h"
 
@@ -75,6 +76,19 @@ void PrintLighting(const LightingState& s, int languageIndex) {
             << "Color: " << HexColour(s.colour) << '\n'
             << "Four-color: " << (s.fourColour <= kMaxFourColour ? kFourColours[s.fourColour] : "red") << '\n'
             << "Report rate: " << s.reportRate << '\n';
+}
+
+void PrintLightingJson(const LightingState& s, int languageIndex) {
+  printJson({{"profile", s.profile + 1},
+             {"mode", s.mode},
+             {"mode_name", GetModeText(s.mode, languageIndex)},
+             {"brightness", s.brightness},
+             {"speed", s.speed},
+             {"direction", DirectionName(s.direction)},
+             {"multicolor", s.multicolour != 0},
+             {"color", HexColour(s.colour)},
+             {"four_color", s.fourColour <= kMaxFourColour ? kFourColours[s.fourColour] : "red"},
+             {"report_rate", s.reportRate}});
 }
 
 // A change runs on the session's lighting controller, or on the session
@@ -144,8 +158,12 @@ std::variant<Change, std::string> ParseChange(const std::string& field, const st
 
 int runLighting(std::span<char*> args, CommonOptions& common) {
   int profile = 0;
-  const ParsedArgs parsed = parseArgs(args, common, kUsage, profileOptions(),
-                                      [&](int id, const char* value) { return parseProfileOption(id, value, profile); });
+  bool json = false;
+  const OptionSpec options[] = {profileOptions()[0], kJsonOption};
+  const ParsedArgs parsed = parseArgs(args, common, kUsage, options, [&](int id, const char* value) {
+    if (id == kOptJson) return json = true;
+    return parseProfileOption(id, value, profile);
+  });
   if (parsed.exitNow) return *parsed.exitNow;
   if (parsed.positional.size() % 2 != 0) return fail(kExitUsage, "each field needs a value (see --help)");
   std::vector<Change> changes;
@@ -167,7 +185,8 @@ int runLighting(std::span<char*> args, CommonOptions& common) {
   lighting.BuildModeTable();
 
   if (changes.empty()) {
-    PrintLighting(lighting.State(), languageIndex);
+    if (json) PrintLightingJson(lighting.State(), languageIndex);
+    else PrintLighting(lighting.State(), languageIndex);
     return kExitOk;
   }
   // Every pair is checked against the mode in force at its turn before the

@@ -2,15 +2,18 @@
 #include <iostream>
 
 #include "profiles/config_staging.h"
-#include "tools/tolvarenctl/ctl_command.h"
+#include "tools/tolvarenctl/ctl_json.h"
 
 namespace tolvaren::ctl {
 
 int runProfile(std::span<char*> args, CommonOptions& common) {
+  bool json = false;
+  const OptionSpec options[] = {kJsonOption};
   const ParsedArgs parsed = parseArgs(args, common,
                                       "Usage: tolvarenctl profile [OPTION]... [N]\n"
                                       "Print the keyboard's active onboard profile, or make profile N\n"
-                                      "(1, 2 or 3) the active one.");
+                                      "(1, 2 or 3) the active one.",
+                                      options, [&json](int, const char*) { return json = true; });
   if (parsed.exitNow) return *parsed.exitNow;
   if (parsed.positional.size() > 1) return fail(kExitUsage, "profile takes at most one number (see --help)");
   int wanted = 0;
@@ -23,15 +26,19 @@ int runProfile(std::span<char*> args, CommonOptions& common) {
   CtlKeyboard keyboard;
   if (const auto code = keyboard.open(common)) return *code;
   KeyboardSession& session = keyboard.session();
+  const auto print = [json](int profile) {
+    if (json) printJson({{"active_profile", profile}});
+    else std::cout << "Active profile: " << profile << '\n';
+  };
   if (wanted != 0) {
     if (session.SwitchProfile(wanted - 1) != SessionOutcome::Done)
       return fail(kExitKeyboard, "the keyboard did not take the profile");
-    std::cout << "Active profile: " << wanted << '\n';
+    print(wanted);
     return kExitOk;
   }
   const int active = GetActiveProfile({session.Commands(), session.Presence().activeProfile});
   if (active < 0) return fail(kExitKeyboard, "the keyboard did not answer");
-  std::cout << "Active profile: " << active + 1 << '\n';
+  print(active + 1);
   return kExitOk;
 }
 

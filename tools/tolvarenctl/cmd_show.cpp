@@ -8,6 +8,7 @@
 #include "keys/key_table.h"
 #include "profiles/profile_file.h"
 #include "tools/tolvarenctl/ctl_command.h"
+#include "tools/tolvarenctl/ctl_json.h"
 #include "tools/tolvarenctl/ctl_texts.h"
 
 namespace tolvaren::ctl {
@@ -43,6 +44,18 @@ void showMacro(std::size_t position, const MacroRecord& macro, const LangLookup&
   }
 }
 
+// The assigned keys of a page.
+Json pageJson(const ConfigImage& image, int page) {
+  Json keys = Json::array();
+  for (int slot = 0; slot < kKeySlotsPerPage; ++slot) {
+    const KeyAction& record = image.Record(page, slot);
+    if (record.Type() == KeyActionType::Default) continue;
+    keys.push_back(keyAssignmentJson(CodeOfKeySlot(slot), record,
+                                     &image.texts[static_cast<std::size_t>(RecordNumber(page, slot))]));
+  }
+  return keys;
+}
+
 }  // namespace
 
 constexpr char kUsage[] =
@@ -51,14 +64,27 @@ constexpr char kUsage[] =
     "No keyboard is needed.";
 
 int runShow(std::span<char*> args, CommonOptions& common) {
-  std::string file;
-  if (const auto code = parseFileArgument(args, common, kUsage, file)) return *code;
+  bool json = false;
+  const OptionSpec options[] = {kJsonOption};
+  const ParsedArgs parsed = parseArgs(args, common, kUsage, options, [&json](int, const char*) { return json = true; });
+  if (parsed.exitNow) return *parsed.exitNow;
+  if (parsed.positional.size() != 1) return fail(kExitUsage, "show takes one FILE (see --help)");
+  const std::string file = parsed.positional.front();
 
   if (const auto code = rejectInvalidProfileFile(file)) return *code;
   auto image = std::make_unique<ConfigImage>();
   if (LoadProfileFile(file, *image) != ProfileLoad::Ok)
     return fail(kExitUsage, file + ": cannot be loaded (it is shorter than its header says)");
 
+  if (json) {
+    Json profiles = Json::array();
+    for (int page = 0; page < kOnboardProfileCount; ++page)
+      profiles.push_back({{"profile", page + 1}, {"keys", pageJson(*image, page)}});
+    Json macros = Json::array();
+    for (const MacroRecord& macro : image->macros) macros.push_back(macroJson(macro));
+    printJson({{"file", file}, {"profiles", profiles}, {"spare", pageJson(*image, kKeyPageCount - 1)}, {"macros", macros}});
+    return kExitOk;
+  }
   const LangLookup texts = LangTextsOf(languageIndex());
   std::cout << "Profile file " << file << '\n';
   for (int page = 0; page < kOnboardProfileCount; ++page)

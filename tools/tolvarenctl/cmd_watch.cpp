@@ -18,7 +18,7 @@
 
 #include "device/presence_threads.h"
 #include "device/sim/sim_script.h"
-#include "tools/tolvarenctl/ctl_command.h"
+#include "tools/tolvarenctl/ctl_json.h"
 
 namespace tolvaren::ctl {
 
@@ -53,7 +53,7 @@ extern "C" void onInterrupt(int) {
 // run here, on the main thread, and are printed.
 class WatchWindow final : public UiQueue, public PresencePort, public DefaultMatrixStore {
  public:
-  explicit WatchWindow(const PresenceState& state) : state_(state) {}
+  WatchWindow(const PresenceState& state, bool json) : state_(state), json_(json) {}
 
   void Post(std::function<void()> task) override {
     {
@@ -84,14 +84,22 @@ class WatchWindow final : public UiQueue, public PresencePort, public DefaultMat
   }
 
   void ReloadAfterConnection() override {
-    line("connected (macro capacity " + std::to_string(state_.macroCapacity.load()) + " bytes)");
+    const std::size_t capacity = state_.macroCapacity.load();
+    line("connected (macro capacity " + std::to_string(capacity) + " bytes)",
+         {{"event", "connected"}, {"macro_capacity", capacity}});
   }
-  void CloseDialogsAndHide() override { line("disconnected"); }
+  void CloseDialogsAndHide() override { line("disconnected", {{"event", "disconnected"}}); }
   void OpenWindow() override {}
-  void StartStateReloadTimer() override { line("event 0x0401: profile changed on the keyboard"); }
+  void StartStateReloadTimer() override {
+    line("event 0x0401: profile changed on the keyboard", {{"event", "profile-changed"}, {"code", 0x0401}});
+  }
   void ShowConnectionIcon(int) override {}
-  void ShowAlternateIcon() override { line("event 0x1811: alternate tray icon"); }
-  void RestoreConnectionIcon(int) override { line("event 0x1810: connection tray icon again"); }
+  void ShowAlternateIcon() override {
+    line("event 0x1811: alternate tray icon", {{"event", "alternate-icon"}, {"code", 0x1811}});
+  }
+  void RestoreConnectionIcon(int) override {
+    line("event 0x1810: connection tray icon again", {{"event", "connection-icon"}, {"code", 0x1810}});
+  }
   void ShowPrompt(std::string_view textKey) override {
     if (textKey == kDefaultMatrixPromptKey)
       std::cerr << "tolvarenctl: the keyboard's default key matrix could not be read" << std::endl;
@@ -100,9 +108,14 @@ class WatchWindow final : public UiQueue, public PresencePort, public DefaultMat
   void StoreDefaultMatrix(const KeyMapPage&) override {}
 
  private:
-  static void line(const std::string& text) { std::cout << text << std::endl; }
+  // A line of text, or with --json one JSON object a line.
+  void line(const std::string& text, const Json& event) const {
+    if (json_) printJson(event);
+    else std::cout << text << std::endl;
+  }
 
   const PresenceState& state_;
+  const bool json_;
   std::mutex mutex_;
   std::deque<std::function<void()>> tasks_;
 };
@@ -143,12 +156,15 @@ int runWatch(std::span<char*> args, CommonOptions& common) {
        "                              event CODE (e.g. 'deny; wait 500; allow; event 0x1811');\n"
        "                              the steps before the first wait are taken before\n"
        "                              watching starts. '-' reads steps from standard input\n"
-       "                              and takes each line as it comes"}};
+       "                              and takes each line as it comes"},
+      kJsonOption};
+  bool json = false;
   const ParsedArgs parsed = parseArgs(args, common,
                                       "Usage: tolvarenctl watch [OPTION]...\n"
                                       "Print a line each time the keyboard connects or disconnects and for\n"
                                       "each event it signals, until interrupted (Ctrl-C).",
-                                      options, [&](int, const char* value) {
+                                      options, [&](int id, const char* value) {
+                                        if (id == kOptJson) return json = true;
                                         scriptText = value;
                                         return true;
                                       });
@@ -177,7 +193,7 @@ int runWatch(std::span<char*> args, CommonOptions& common) {
 
   PresenceState state;
   state.autoOpenDone = true;  // there is no window to open
-  WatchWindow window(state);
+  WatchWindow window(state, json);
   PresenceThreads threads(prepared.session().Link(), state, {window, window, window}, prepared.session().Backend());
   std::cerr << "Watching for the Halvoren Q318-RGB Keyboard" << (prepared.simulated() ? " (simulated)" : "")
             << "; Ctrl-C to stop." << std::endl;

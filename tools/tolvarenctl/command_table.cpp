@@ -15,6 +15,10 @@ int runKeymap(std::span<char*> args, CommonOptions& common);
 int runMacros(std::span<char*> args, CommonOptions& common);
 int runLighting(std::span<char*> args, CommonOptions& common);
 int runKeyColors(std::span<char*> args, CommonOptions& common);
+int runKeys(std::span<char*> args, CommonOptions& common);
+int runAssign(std::span<char*> args, CommonOptions& common);
+int runMacro(std::span<char*> args, CommonOptions& common);
+int runDoctor(std::span<char*> args, CommonOptions& common);
 
 namespace {
 constexpr Command kCommands[] = {
@@ -26,9 +30,13 @@ constexpr Command kCommands[] = {
     {"show", "print a profile file's key maps and macros", runShow},
     {"keymap", "print the key map of an onboard profile", runKeymap},
     {"macros", "print the macros the keyboard holds with their steps", runMacros},
+    {"keys", "print the stable key names that assign, macro and --json use", runKeys},
+    {"assign", "give keys of an onboard profile new actions (KEY=ACTION...)", runAssign},
+    {"macro", "add, rename or delete a macro of the keyboard", runMacro},
     {"lighting", "show or change a profile's lighting mode, colours and report rate", runLighting},
     {"keycolors", "send a profile's per-key colours from its user lighting file", runKeyColors},
     {"watch", "print keyboard connections, disconnections and events until interrupted", runWatch},
+    {"doctor", "check what the keyboard and the program need, and say what to do", runDoctor},
 };
 }  // namespace
 

@@ -35,7 +35,7 @@ fields=$("$ctl" lighting --help | sed -n 's/^  \([a-z][a-z-]*\) .*/\1/p' | sort 
 
 expect "tolvarenctl " "$commands"
 expect "tolvarenctl --simulate " "$commands"
-expect "tolvarenctl --trace t.log k" "keycolors keymap"
+expect "tolvarenctl --trace t.log k" "keycolors keymap keys"
 expect "tolvarenctl li" "lighting"
 expect "tolvarenctl lighting " "$fields"
 expect "tolvarenctl lighting speed " "0 1 2 3 4"
@@ -49,6 +49,21 @@ expect "tolvarenctl keycolors --user-mode 1" "1 10"
 expect "tolvarenctl keycolors --u" "--user-mode"
 expect "tolvarenctl --v" "--version"
 expect "tolvarenctl --simulate=kb.state watch --s" "--sim-script --simulate --simulate="
+
+# assign: key names and '=' first, then the actions, given from the last '='
+# or ':' on as bash splits words there; the names are those of 'keys'.
+keys=$("$ctl" keys | tr '\n' ' ' | sed 's/ $//')
+[ "$(tr ' ' '\n' <<<"$_tolvarenctl_keys" | tr '\n' ' ' | sed 's/ $//')" = "$keys" ] ||
+  fail "the completion's key names are not those of tolvarenctl keys"
+expect "tolvarenctl assign Caps" "CapsLock="
+expect "tolvarenctl assign --profile 2 Q=W NumE" "NumEnter="
+expect "tolvarenctl assign Q=mod:l" "lalt lctrl lshift lwin"
+expect "tolvarenctl assign Q=wheel" "wheel:down wheel:up"
+expect "tolvarenctl assign B:G" "G1= G2= G3= G4= G5= G6= G7= G8= G9="
+expect "tolvarenctl assign CapsLock=dis" "disabled"
+expect "tolvarenctl macro " "add delete rename"
+expect "tolvarenctl macro add --t" "--trace --type"
+expect "tolvarenctl doctor --j" "--json"
 
 # Files: restore and show offer profile files and folders, backup any file.
 work=$(mktemp -d)

@@ -32,6 +32,12 @@ expect "tolvarenctl lighting --profile 2 multicolor " "off on"
 expect "tolvarenctl lighting speed 1 " "$fields"
 expect "tolvarenctl keymap --profile " "1 2 3"
 expect "tolvarenctl profile " "1 2 3"
+expect "tolvarenctl assign Caps" "CapsLock="
+expect "tolvarenctl assign Q=mod:l" "Q=mod:lalt Q=mod:lctrl Q=mod:lshift Q=mod:lwin"
+expect "tolvarenctl macro " "add delete rename"
+# The key names are those of tolvarenctl keys.
+fish_keys=$(fish -c "source $(printf %q "$script"); string join ' ' \$__tolvarenctl_keys")
+[ "$fish_keys" = "$("$ctl" keys | tr '\n' ' ' | sed 's/ $//')" ] || fail "the fish completion's key names are not those of tolvarenctl keys"
 
 [ "$failures" -eq 0 ] && echo "fish completion: all checks passed"
 [ "$failures" -eq 0 ]
