@@ -86,6 +86,12 @@ def main():
     if switch and switch[0][2].contains(pyatspi.STATE_CHECKED) != (sys.argv[2:] == ["lighting-on"]):
         failures += 1
         print("FAIL: the lighting switch's checked state is not the switch's")
+    rates = [states.contains(pyatspi.STATE_CHECKED) for role, name, states in showing if role != pyatspi.ROLE_LABEL and name.startswith("Report rate ")]
+    if len(rates) == 4 and rates.count(True) == 1:
+        print("ok: report rate %d of 4 is the checked one" % (rates.index(True) + 1))
+    else:
+        failures += 1
+        print("FAIL: the report-rate buttons do not show one checked (%s)" % rates)
     if sys.argv[2:] == ["lighting-on"]:
         # The brightness slider shows with the switch on: its value within its range.
         good = [entry for entry in sliders if entry[0] and entry[2] <= entry[1] <= entry[3] and entry[2] < entry[3]]
