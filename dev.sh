@@ -20,8 +20,9 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config git python3
           qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-wayland libgl-dev libxcb1-dev
+          libxkbcommon-dev libxkbcommon-x11-dev x11-xkb-utils
           libudev-dev libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth trayer x11-utils xdotool desktop-file-utils imagemagick
+          xvfb xauth trayer x11-utils xdotool desktop-file-utils imagemagick xwayland
           fonts-wqy-microhei
           scdoc man-db appstream shared-mime-info libglib2.0-bin file
           dpkg-dev lintian weston fish

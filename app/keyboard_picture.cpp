@@ -9,6 +9,7 @@
 #include "config/key_action.h"
 #include "config/workspace.h"
 #include "keys/key_buttons.h"
+#include "ui/key_labels.h"
 #include "ui/png_button.h"
 #include "ui/skin_window.h"
 
@@ -37,6 +38,20 @@ KeyboardPicture::KeyboardPicture(const SkinControls& controls, Workspace& worksp
   ids_.insert(ids_.end(), kGButtonControlIds.begin(), kGButtonControlIds.end());
   for (const int id : ids_) {
     if (CPngButton* button = Button(id)) connect(button, &QAbstractButton::clicked, this, [this, id] { Click(id); });
+  }
+  ShowLegends();
+}
+
+void KeyboardPicture::SetDrawsLegends(bool draws) {
+  drawsLegends_ = draws;
+  ShowLegends();
+}
+
+void KeyboardPicture::ShowLegends() {
+  for (const int id : ids_) {
+    // G keys carry their legends in the skin; every other key's is drawn.
+    if (GIndexOfButton(id) >= 0) continue;
+    if (CPngButton* button = Button(id)) button->SetLegend(drawsLegends_ ? ShownKeyLegend(id) : QString());
   }
 }
 
@@ -108,13 +123,15 @@ void KeyboardPicture::OpenEditor(int controlId, int slot, bool macroOnly) {
 
 void KeyboardPicture::Redraw(int page, int languageIndex) {
   const LangLookup lookup = LangTextsOf(languageIndex);
+  const KeyNamer names = ShownKeyNames(languageIndex);
   const LockedImage working = workspace_.Working();
   for (const int id : ids_) {
     CPngButton* button = Button(id);
     const std::optional<int> slot = EditedKeySlot(id);
     if (!button || !slot) continue;
     const KeyCode code = GIndexOfButton(id) >= 0 ? CodeOfKeySlot(*slot) : CodeOfKeyButton(id);
-    const KeyDescription description = DescribeKeyAction(workspace_, code, working->Record(page, *slot), lookup);
+    const KeyDescription description =
+        DescribeKeyAction(workspace_, code, working->Record(page, *slot), lookup, names);
     const QString text = QString::fromStdString(description.text);
     button->setText(text);
     button->SetTooltip(text, true);
@@ -123,11 +140,32 @@ void KeyboardPicture::Redraw(int page, int languageIndex) {
 }
 
 void KeyboardPicture::ApplyFlip(bool flipped) {
+  std::vector<CPngButton*> fKeys;
+  std::vector<CPngButton*> extraKeys;
   for (const int id : kFlipGovernedFKeys) {
-    if (CPngButton* button = Button(id)) button->setEnabled(!flipped);
+    if (CPngButton* button = Button(id)) fKeys.push_back(button);
   }
   for (int i = 0; i < kExtraKeyCount; ++i) {
-    if (CPngButton* button = Button(kFirstExtraKeyId + i)) button->setEnabled(flipped);
+    // A skin that leaves a D key out keeps it at 1,1 and one pixel large.
+    CPngButton* button = Button(kFirstExtraKeyId + i);
+    if (!button) continue;
+    if (button->geometry() == QRect(1, 1, 1, 1)) {
+      button->hide();
+    } else {
+      extraKeys.push_back(button);
+    }
+  }
+  const auto overlaps = [](CPngButton* key, const std::vector<CPngButton*>& group) {
+    return std::any_of(group.begin(), group.end(),
+                       [key](CPngButton* other) { return other->geometry().intersects(key->geometry()); });
+  };
+  for (CPngButton* key : fKeys) {
+    key->setEnabled(!flipped);
+    key->setVisible(!flipped || !overlaps(key, extraKeys));
+  }
+  for (CPngButton* key : extraKeys) {
+    key->setEnabled(flipped);
+    key->setVisible(flipped || !overlaps(key, fKeys));
   }
 }
 

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "keys/key_buttons.h"
+
 class QWidget;
 
 namespace tolvaren {
@@ -19,9 +21,6 @@ class CPngButton;
 class SkinControls;
 class Workspace;
 
-// D1..D6: shown instead of F1..F4 while the picture is flipped.
-inline constexpr int kFirstExtraKeyId = 1016;
-inline constexpr int kExtraKeyCount = 6;
 inline constexpr int kFlipGovernedFKeys[] = {1010, 1011, 1012, 1013};
 // The G button whose record the macro button edits.
 inline constexpr int kMacroGButtonId = 1143;
@@ -42,10 +41,16 @@ class KeyboardPicture : public QObject {
   // Tints one button of the picture (by control id); nullopt removes it.
   void SetTint(int controlId, std::optional<QColor> colour);
 
+  // Whether the keys' legends are drawn over the skin's pictures (they are,
+  // unless the skin's pictures carry their own).
+  void SetDrawsLegends(bool draws);
+
   // Draws every key and G button from its record in `page` of the working
-  // configuration, texts in `languageIndex`. Takes WorkingLock.
+  // configuration, texts in `languageIndex`, key names as the user's
+  // keyboard layout shows them. Takes WorkingLock.
   void Redraw(int page, int languageIndex);
-  // F1..F4 enabled and D1..D6 disabled, or the other way round.
+  // F1..F4 enabled and D1..D6 disabled, or the other way round. Where the
+  // skin places D1..D6 over F1..F4, only the enabled group is shown.
   void ApplyFlip(bool flipped);
 
   // The click of a picture button, as the user makes it.
@@ -66,12 +71,14 @@ class KeyboardPicture : public QObject {
 
  private:
   void OpenEditor(int controlId, int slot, bool macroOnly);
+  void ShowLegends();
 
   const SkinControls& controls_;
   Workspace& workspace_;
   CompositeEditorPort* editor_ = nullptr;
   PaintClick paintClick_;
   std::vector<int> ids_;
+  bool drawsLegends_ = true;
 };
 
 // The key slot (0..511) a picture button edits; nullopt for buttons without

@@ -11,10 +11,12 @@
 #include "files/language.h"
 #include "files/paths.h"
 #include "files/text_keys.h"
+#include "keys/key_buttons.h"
 #include "ui/base_dialog.h"
 #include "ui/bitmap_slider.h"
 #include "ui/color_static.h"
 #include "ui/control_ids.h"
+#include "ui/key_labels.h"
 #include "ui/png_button.h"
 #include "ui/skin_color_btn.h"
 #include "ui/skin_layout.h"
@@ -125,6 +127,14 @@ class SkinPreview : public CBaseDialog {
       controls_.Find(id)->hide();
     }
     for (int n = 0; n < 8; ++n) controls_.Find(kIdColourSwatchFirst + n)->hide();
+    // The keys as the main window shows them unflipped: legends drawn unless
+    // the skin's pictures carry them, D1..D6 not shown.
+    if (SkinIni().GetString("SCREEN", std::string(kSkinKeyLegendsKey), "0") != "1") {
+      for (const KeyButton& key : KeyButtons()) {
+        if (auto* button = controls_.Get<CPngButton>(key.controlId)) button->SetLegend(ShownKeyLegend(key.controlId));
+      }
+    }
+    for (int i = 0; i < kExtraKeyCount; ++i) controls_.Find(kFirstExtraKeyId + i)->hide();
     controls_.Get<CPngButton>(kIdOnboardProfile1)->SetExtraState(true, true);  // active onboard profile
     controls_.Get<CPngButton>(kIdReportRate1)->SetExtraState(true, true);  // report rate
     controls_.Get<CPngButton>(kIdCapsLockLight)->SetExtraState(true, true);

@@ -132,6 +132,7 @@ void CTolvarenDlg::WireControls() {
   // what their commands do.
   picture_ = std::make_unique<KeyboardPicture>(controls_, Configuration(), this);
   picture_->SetEditor(editor_);
+  picture_->SetDrawsLegends(SkinIni().GetString(kSkinScreenSection, std::string(kSkinKeyLegendsKey), "0") != "1");
   BuildProfileLibrary();
   // While the lighting panel is on, key clicks paint instead of editing.
   picture_->SetPaintClick([this](int controlId) { return lighting_ && lighting_->KeyClicked(controlId); });

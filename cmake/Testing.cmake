@@ -15,6 +15,10 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 set(TOLVAREN_TEST_LOCALE "LC_ALL=set:C.UTF-8")  # an ENVIRONMENT_MODIFICATION
+# The window tests also see the US keyboard layout, which the windows' key
+# names follow, whatever the desktop of the one who runs them (no X display:
+# the offscreen platform needs none); the layout tests choose their own.
+set(TOLVAREN_TEST_LAYOUT "DISPLAY=unset:;XKB_DEFAULT_LAYOUT=set:us")
 
 function(tolvaren_tests_in_us_english)
   get_property(tests DIRECTORY PROPERTY TESTS)
@@ -43,6 +47,6 @@ function(tolvaren_qtest name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOLVAREN_PROGRAM_DIR=${TOLVAREN_DATA_OUTPUT_DIR}"
-    ENVIRONMENT_MODIFICATION "${TOLVAREN_TEST_LOCALE}"
+    ENVIRONMENT_MODIFICATION "${TOLVAREN_TEST_LOCALE};${TOLVAREN_TEST_LAYOUT}"
     TIMEOUT 300)
 endfunction()

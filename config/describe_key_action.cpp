@@ -25,22 +25,22 @@ std::string FunctionName(const LangLookup& lookup, std::uint32_t function) {
   return lookup ? std::string(kMissingText) : std::string();
 }
 
-std::string KeyLabel(KeyCode code, const LangLookup& lookup) {
+std::string KeyLabel(KeyCode code, const LangLookup& lookup, const KeyNamer& names) {
   if (IsGKey(code)) return "G" + std::to_string(GKeyDisplayNumber(code));
-  return CutToChars(NameOfCode(code, lookup), kKeyNameMaxChars);
+  return CutToChars(names ? names(code) : NameOfCode(code, lookup), kKeyNameMaxChars);
 }
 
 }  // namespace
 
 KeyDescription DescribeKeyAction(KeyCode key, const KeyAction& action, const MacroList& macros,
-                                 const LangLookup& lookup) {
-  KeyDescription d{KeyLabel(key, lookup), action.Type() != KeyActionType::Default};
+                                 const LangLookup& lookup, const KeyNamer& names) {
+  KeyDescription d{KeyLabel(key, lookup, names), action.Type() != KeyActionType::Default};
   if (!d.assigned) return d;
   d.text += Text(lookup, text::kKeyDescriptionSeparator);
   switch (action.Type()) {
     case KeyActionType::Key:
       d.text += Text(lookup, text::kKeyDescriptionKey);
-      d.text += KeyLabel(static_cast<KeyCode>(std::min<std::uint32_t>(action.value, 0xFFFF)), lookup);
+      d.text += KeyLabel(static_cast<KeyCode>(std::min<std::uint32_t>(action.value, 0xFFFF)), lookup, names);
       d.text += ")";
       break;
     case KeyActionType::PlayMacro: {
@@ -53,7 +53,7 @@ KeyDescription DescribeKeyAction(KeyCode key, const KeyAction& action, const Mac
     }
     case KeyActionType::Media:
       d.text += Text(lookup, text::kKeyDescriptionMedia);
-      if (action.value < kMediaCount) d.text += KeyLabel(MediaTable()[action.value].code, lookup);
+      if (action.value < kMediaCount) d.text += KeyLabel(MediaTable()[action.value].code, lookup, names);
       d.text += ")";
       break;
     case KeyActionType::Function:
@@ -68,8 +68,8 @@ KeyDescription DescribeKeyAction(KeyCode key, const KeyAction& action, const Mac
 }
 
 KeyDescription DescribeKeyAction(Workspace& workspace, KeyCode key, const KeyAction& action,
-                                 const LangLookup& lookup) {
-  return DescribeKeyAction(key, action, workspace.Working()->macros, lookup);
+                                 const LangLookup& lookup, const KeyNamer& names) {
+  return DescribeKeyAction(key, action, workspace.Working()->macros, lookup, names);
 }
 
 }  // namespace tolvaren

@@ -18,12 +18,12 @@ struct KeyDescription {
 
 // The key's name ("G1".."G9" for G keys of either bank), then for an assigned
 // key "KEY_PROMPT_SET" and what it was given. macros resolve PlayMacro ids to
-// names; texts come through lookup.
+// names; texts come through lookup, key names through names when it is set.
 KeyDescription DescribeKeyAction(KeyCode key, const KeyAction& action, const MacroList& macros,
-                                 const LangLookup& lookup);
+                                 const LangLookup& lookup, const KeyNamer& names = {});
 
 // The same against the working configuration's macros, under WorkingLock.
 KeyDescription DescribeKeyAction(Workspace& workspace, KeyCode key, const KeyAction& action,
-                                 const LangLookup& lookup);
+                                 const LangLookup& lookup, const KeyNamer& names = {});
 
 }  // namespace tolvaren

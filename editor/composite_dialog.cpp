@@ -22,6 +22,7 @@
 #include "profiles/config_staging.h"
 #include "ui/color_static.h"
 #include "ui/control_ids.h"
+#include "ui/key_labels.h"
 #include "ui/png_button.h"
 
 namespace tolvaren {
@@ -289,9 +290,7 @@ void Tolvaren_DlgComposite::FillLists() {
   for (QComboBox* list : {mouse, media, functions}) list->setCurrentIndex(0);
 }
 
-QString Tolvaren_DlgComposite::NameOf(KeyCode code) const {
-  return QString::fromStdString(NameOfCode(code, LangTextsOf(languageIndex_)));
-}
+QString Tolvaren_DlgComposite::NameOf(KeyCode code) const { return ShownKeyName(code, languageIndex_); }
 
 void Tolvaren_DlgComposite::ReadRecord() {
   auto image = workspace_.Working();

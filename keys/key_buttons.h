@@ -29,6 +29,10 @@ struct KeyButton {
 std::span<const KeyButton> KeyButtons();
 
 inline constexpr int kFnControlId = 1174;
+// D1..D6: shown instead of F1..F4 while the picture is flipped; they have no
+// key code or position.
+inline constexpr int kFirstExtraKeyId = 1016;
+inline constexpr int kExtraKeyCount = 6;
 inline constexpr int kFnPosition = 110;
 // G1..G9 buttons (bank chosen elsewhere); they have no position of their own.
 inline constexpr std::array<int, 9> kGButtonControlIds = {1000, 1001, 1002, 1003, 1004,

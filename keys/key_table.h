@@ -101,5 +101,8 @@ std::string NameOfListIndex(std::uint16_t listIndex, const LangLookup& lookup);
 // formatted with the code. Key labels are shown cut to kKeyNameMaxChars characters.
 inline constexpr std::size_t kKeyNameMaxChars = 259;
 std::string NameOfCode(KeyCode code, const LangLookup& lookup);
+// The name a key is shown by where the shower chooses it (the windows follow
+// the user's keyboard layout); empty: NameOfCode in the language.
+using KeyNamer = std::function<std::string(KeyCode code)>;
 
 }  // namespace tolvaren

@@ -165,6 +165,53 @@ void CPngButton::SetTextMargins(int left, int right, int top, int bottom) {
   update();
 }
 
+void CPngButton::SetLegend(const QString& legend) {
+  if (legend == legend_) return;
+  legend_ = legend;
+  update();
+}
+
+void CPngButton::DrawLegend(QPainter& painter) {
+  // The keycap as the skin draws it: a cap two pixels above its skirt, sunk
+  // by one pixel while pressed.
+  QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const bool pressed = isEnabled() && !toggleMode_ && isDown();
+  if (pressed) {
+    box.translate(0, 1);
+  } else {
+    box.adjust(0, 0, 0, -2);
+  }
+  box.adjust(2, 1, -2, -1);
+  QColor ink("#d9dee7");
+  if (!isEnabled()) {
+    ink = QColor("#4a505b");
+  } else if (pressed) {
+    ink = QColor("#9fe9ff");
+  } else if (hover_) {
+    ink = Qt::white;
+  } else if (extra_) {
+    ink = QColor("#00c2ff");
+  }
+  // Words in small type, one or two characters large and bold.
+  const bool word = legend_.size() > 2;
+  int pixels = word ? 10 : 13;
+  const auto font = [&word](int size) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(size);
+    f.setBold(!word);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+  };
+  QFont legendFont = font(pixels);
+  while (pixels > 7 && QFontMetrics(legendFont).horizontalAdvance(legend_) > box.width() - 4) legendFont = font(--pixels);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setFont(legendFont);
+  painter.setPen(ink);
+  painter.drawText(box, Qt::AlignCenter, legend_);
+  painter.restore();
+}
+
 void CPngButton::SetTooltip(const QString& text, bool activate) {
   if (text.isEmpty()) return;
   tooltipText_ = text;
@@ -221,6 +268,7 @@ void CPngButton::paintEvent(QPaintEvent*) {
     if (picture && !picture->isNull()) {
       painter.drawImage(QPoint(0, 0), *picture, FaceRect());
     }
+    if (!legend_.isEmpty()) DrawLegend(painter);
     if (tint_.isValid()) {
       QColor overlay = tint_;
       overlay.setAlpha(tintStrength_ * 255 / 100);

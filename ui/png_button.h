@@ -75,6 +75,11 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   void SetFrameMode(QColor colour, int level, bool on);
   void SetTextStyle(bool show, int pointSize, const QString& face, QColor normal, QColor hover,
                     QColor pressed, QColor disabled, QColor extra, unsigned format);
+  // A keycap legend drawn over the face, centred and shrunk to fit, in the
+  // ink of the face's state: the key picture's labels, where the skin's
+  // pictures leave them out. Empty: none.
+  void SetLegend(const QString& legend);
+  QString Legend() const { return legend_; }
   // Angle in tenths of a degree, counter-clockwise. `heavy` draws bold and
   // centres the turned text in the button.
   void SetTextAngle(int tenthsOfDegree, bool heavy);
@@ -170,6 +175,7 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   QFont CaptionFont() const;
   QRect CaptionBox() const;
   void DrawCaption(QPainter& painter, const QColor& colour);
+  void DrawLegend(QPainter& painter);
   void ShowTooltip();
 
   Faces faces_;
@@ -186,6 +192,7 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   QColor tint_;
   int tintStrength_ = 50;
   Caption caption_;
+  QString legend_;
   QString tooltipText_;
   bool tooltipActive_ = false;
   QTimer* tooltipTimer_ = nullptr;

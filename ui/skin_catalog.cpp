@@ -47,6 +47,10 @@ std::vector<SkinControlEntry> MainControls() {
       c.push_back(Button(key.controlId, KeyButtonSkinKey(RowOfCode(key.code).value_or(0))));
     }
   }
+  // After the keys, so that they lie above F1..F4 where they share a place.
+  for (int i = 0; i < kExtraKeyCount; ++i) {
+    c.push_back({kFirstExtraKeyId + i, "KEY_D" + std::to_string(i + 1), R::kSpriteButton, K::kImageButton});
+  }
   c.insert(c.end(), {
       Button(kIdWebsiteLink, "ORIVEL_LINK"),
       Button(kIdVersion, "ORIVEL_VER"),
@@ -288,5 +292,31 @@ const std::vector<std::string>& LightingPictureFiles() {
 }
 
 std::string TrayIconFile(int iconId) { return "Icons/" + std::to_string(iconId) + ".png"; }
+
+std::string KeyCapLegend(int controlId) {
+  if (controlId >= kFirstExtraKeyId && controlId < kFirstExtraKeyId + kExtraKeyCount)
+    return "D" + std::to_string(controlId - kFirstExtraKeyId + 1);
+  switch (controlId) {
+    case 1029: return "`";
+    case 1068: return "'";
+    case 1042: return "\\";
+    case 1091: return "PrtSc";
+    case 1092: return "ScrLk";
+    case 1094: return "Ins";
+    case 1097: return "Del";
+    case 1096: return "PgUp";
+    case 1099: return "PgDn";
+    case 1104: return "Num";
+    case 1090: return "";
+    case kFnControlId: return "Fn";
+    default: break;
+  }
+  const KeyRow* row = RowOf(CodeOfKeyButton(controlId));
+  std::string name = row ? std::string(row->englishName) : std::string();
+  for (const std::string_view prefix : {"Right ", "Num "}) {
+    if (name.starts_with(prefix)) name.erase(0, prefix.size());
+  }
+  return name;
+}
 
 }  // namespace tolvaren

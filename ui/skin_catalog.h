@@ -19,6 +19,10 @@ enum class SkinReader {
   kControl,      // PlaceControl
   kControlAt,    // PlaceControlAt: an alternative corner for a placed control
   kArrowButton,  // PlaceArrowButton, face offset from [BUTTONINFO2]
+  // An image button whose faces lie elsewhere in the state pictures than
+  // the button stands: its rectangle from [BUTTONINFO], its face offset from
+  // the same key in [BUTTONINFO2] (D1..D6, which stand where F1..F4 do).
+  kSpriteButton,
 };
 
 enum class ControlKind {
@@ -104,6 +108,14 @@ std::string BrightnessSliderPicture(int position);
 std::string SpeedSliderPicture(int position);
 // Busy indicator frame n (0..9).
 std::string BusyFramePicture(int frame);
+
+// The legend of a key button's cap in the US layout ("Q", "PrtSc", "Fn",
+// "D1"; empty for the space bar and for other controls). The program draws
+// it, or the label of the user's layout, unless the skin's pictures carry
+// their own legends (kSkinKeyLegendsKey).
+std::string KeyCapLegend(int controlId);
+// Main.ini's [SCREEN] key that says so, with the value "1".
+inline constexpr std::string_view kSkinKeyLegendsKey = "KeyLegendsInPictures";
 
 // Tray icon pictures (icons 128 absent, 141 present, 142 keyboard event),
 // relative to the program folder.

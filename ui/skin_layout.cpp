@@ -51,4 +51,13 @@ SkinRect PlaceArrowButton(CPngButton& button, const std::filesystem::path& ini,
                           kSkinArrowSection, faceKey);
 }
 
+SkinRect PlaceSpriteButton(CPngButton& button, const std::filesystem::path& ini, std::string_view key,
+                           const StateImages& images) {
+  button.SetStateImages(&images.normal, &images.hover, &images.pressed, &images.disabled, &images.extra, false);
+  const SkinRect rect = PlaceArrowButton(static_cast<SkinImageButton&>(button), ini, kSkinButtonSection, key,
+                                         kSkinArrowSection, key);
+  if (rect.Unused() || ReadSkinRect(ini, kSkinArrowSection, key).Unused()) button.DisableSkinButton();
+  return rect;
+}
+
 }  // namespace tolvaren

@@ -40,5 +40,10 @@ SkinRect PlaceWidgetAt(QWidget& widget, const std::filesystem::path& ini, std::s
 // face offset of `faceKey` in [BUTTONINFO2].
 SkinRect PlaceArrowButton(CPngButton& button, const std::filesystem::path& ini,
                           std::string_view key, std::string_view faceKey, const QImage* image);
+// An image button placed at `key` with its faces cut from `images` at the
+// face offset of the same key in [BUTTONINFO2]; unused ("1,1,..." in either
+// section): disabled.
+SkinRect PlaceSpriteButton(CPngButton& button, const std::filesystem::path& ini, std::string_view key,
+                           const StateImages& images);
 
 }  // namespace tolvaren

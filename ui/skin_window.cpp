@@ -132,6 +132,8 @@ QWidget* SkinControls::Make(const SkinControlEntry& c) {
       button->setText(QString::fromStdString(c.caption));
       if (c.reader == SkinReader::kImageButton) {
         PlaceImageButton(*button, ini, c.key, *faces_);
+      } else if (c.reader == SkinReader::kSpriteButton) {
+        PlaceSpriteButton(*button, ini, c.key, *faces_);
       } else if (c.reader == SkinReader::kArrowButton) {
         const bool left = c.key == "LEFT_ARROW";
         PlaceArrowButton(*button, ini, c.key, left ? "DOWN_ARROW_LEFT1" : "DOWN_ARROW_RIGHT1", &faces_->normal);

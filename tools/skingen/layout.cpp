@@ -87,8 +87,19 @@ void AddKeyboard(std::vector<Element>& e) {
     const std::string skinKey = key.controlId == kFnControlId
                                     ? std::string("KEY_FN")
                                     : KeyButtonSkinKey(RowOfCode(key.code).value_or(0));
-    e.push_back({skinKey, CapRect(spot->column, spot->row, spot->width, spot->height), Look::kKey,
-                 KeyLegend(key.controlId)});
+    e.push_back({skinKey, CapRect(spot->column, spot->row, spot->width, spot->height), Look::kKey});
+  }
+  // D1..D6 stand where F1..F4 do, six in the width of four, each with the
+  // gaps around its cap (the two groups are never shown together). Their
+  // faces lie in the state pictures right of the window, below the arrows.
+  const int dLeft = kBlockX + 2 * kUnit;
+  const int dWidth = 4 * kUnit;
+  for (int i = 0; i < kExtraKeyCount; ++i) {
+    const int left = dLeft + static_cast<int>(std::lround(i * dWidth / double(kExtraKeyCount)));
+    const int right = dLeft + static_cast<int>(std::lround((i + 1) * dWidth / double(kExtraKeyCount)));
+    const QRect place(left, RowTop(0), right - left, kUnit);
+    const QRect face(QPoint(kMainSize.width() + 10 + (i % 3) * 30, 90 + (i / 3) * 50), place.size());
+    e.push_back({"KEY_D" + std::to_string(i + 1), place, Look::kKey, {}, Glyph::kNone, 0, face});
   }
   // G1..G5 stand in a column left of the main block; G6..G9 are never
   // enabled by the window, so this skin leaves them out.
@@ -210,23 +221,6 @@ const Element* WindowLayout::Find(const std::string& key) const {
     if (element.key == key) return &element;
   }
   return nullptr;
-}
-
-QString KeyLegend(int controlId) {
-  static const QHash<int, QString> shortLegends = {
-      {1029, "`"},      {1068, "'"},      {1042, "\\"},     {1091, "PrtSc"},  {1092, "ScrLk"},
-      {1094, "Ins"},    {1097, "Del"},    {1096, "PgUp"},   {1099, "PgDn"},   {1104, "Num"},
-      {1090, ""},       {kFnControlId, "Fn"},
-  };
-  if (shortLegends.contains(controlId)) return shortLegends.value(controlId);
-  const KeyRow* row = RowOf(CodeOfKeyButton(controlId));
-  QString name = row ? QString::fromUtf8(row->englishName.data(),
-                                         static_cast<qsizetype>(row->englishName.size()))
-                     : QString();
-  for (const char* prefix : {"Right ", "Num "}) {
-    if (name.startsWith(QLatin1String(prefix))) name = name.mid(static_cast<qsizetype>(strlen(prefix)));
-  }
-  return name;
 }
 
 WindowLayout MainLayout() {

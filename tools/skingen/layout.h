@@ -12,7 +12,7 @@
 namespace tolvaren::skingen {
 
 enum class Look {
-  kKey,        // keycap with its legend
+  kKey,        // keycap without a legend: the program draws it
   kGKey,       // G keycap
   kButton,     // rounded push button
   kPrimary,    // the window's main action
@@ -40,6 +40,9 @@ struct Element {
   QString text = {};
   Glyph glyph = Glyph::kNone;
   unsigned pages = 0;  // composite editor pages (ui/skin_catalog.h SkinPage), 0 = all
+  // Where the state pictures carry the element's faces when not under its
+  // place (written to [BUTTONINFO2]); empty: under its place.
+  QRect face = {};
 };
 
 // An x,y entry of [BUTTONINFO2]: the face offset of an arrow sprite, drawn
@@ -67,8 +70,5 @@ struct WindowLayout {
 WindowLayout MainLayout();
 WindowLayout ProfileLayout();
 WindowLayout CompositeLayout();
-
-// The legend printed on a key button's cap.
-QString KeyLegend(int controlId);
 
 }  // namespace tolvaren::skingen

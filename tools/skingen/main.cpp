@@ -17,6 +17,7 @@
 #include <QSaveFile>
 #include <QSvgGenerator>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -74,9 +75,14 @@ void WriteIni(const WindowLayout& layout, const QDir& skins) {
     out << QString::fromStdString(e.key) << "="
         << (e.look == Look::kUnused ? QStringLiteral("1,1,1,1") : Geometry(e.rect)) << "\n";
   }
-  if (!layout.sprites.empty()) {
+  const bool faces = std::any_of(layout.elements.begin(), layout.elements.end(),
+                                 [](const Element& e) { return !e.face.isEmpty(); });
+  if (!layout.sprites.empty() || faces) {
     out << "\n[BUTTONINFO2]\n";
     for (const Sprite& s : layout.sprites) out << QString::fromStdString(s.key) << "=" << Geometry(s.rect) << "\n";
+    for (const Element& e : layout.elements) {
+      if (!e.face.isEmpty()) out << QString::fromStdString(e.key) << "=" << Geometry(e.face) << "\n";
+    }
   }
   out.flush();
   QSaveFile file(skins.filePath(QString::fromStdString(layout.iniFile)));

@@ -8,6 +8,7 @@
 #include <QtMath>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "ui/skin_catalog.h"
 
@@ -519,7 +520,29 @@ void DrawSurface(QPainter& p, const WindowLayout& w) {
 
 void PaintWindow(QPainter& p, const WindowLayout& w, const Scene& scene) {
   DrawSurface(p, w);
-  for (const Element& e : w.elements) DrawElement(p, w, e, scene);
+  for (const Element& e : w.elements) {
+    if (e.face.isEmpty()) DrawElement(p, w, e, scene);
+  }
+}
+
+// The faces kept away from their place, each on the window's surface as it
+// is under its place, with its cap two pixels inside, as a keycap sits in
+// its key unit.
+void DrawAwayFaces(QImage& image, const WindowLayout& w, const Scene& scene) {
+  QImage surface(w.size, QImage::Format_RGB32);
+  {
+    QPainter p(&surface);
+    DrawSurface(p, w);
+  }
+  QPainter p(&image);
+  p.translate(-1, -1);
+  for (const Element& e : w.elements) {
+    if (e.face.isEmpty()) continue;
+    p.drawImage(e.face.topLeft(), surface, e.rect);
+    Element cap = e;
+    cap.rect = e.face.adjusted(2, 2, -2, -2);
+    DrawElement(p, w, cap, scene);
+  }
 }
 
 void DrawArrowSprite(QPainter& p, const Sprite& s) {
@@ -714,6 +737,8 @@ QImage PaintStatePicture(const WindowLayout& window, const Scene& scene) {
   p.translate(-1, -1);
   PaintWindow(p, window, scene);
   for (const Sprite& sprite : window.sprites) DrawArrowSprite(p, sprite);
+  p.end();
+  DrawAwayFaces(image, window, scene);
   return image;
 }
 

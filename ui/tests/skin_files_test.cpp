@@ -166,6 +166,15 @@ class SkinFilesTest : public QObject {
       const QImage normal = Load(SkinFile(files.normal));
       QCOMPARE(normal.size(), background.size() + QSize(100, 100));
       for (const SkinControlEntry& c : table->controls) {
+        if (c.reader == SkinReader::kSpriteButton) {
+          // Placed in the window, its faces kept in the pictures' margin.
+          const SkinRect r = ReadSkinRect(ini, kSkinButtonSection, c.key);
+          const SkinRect face = ReadSkinRect(ini, kSkinArrowSection, c.key);
+          QVERIFY2(QRect(QPoint(), background.size()).contains(RectOf(r)), c.key.c_str());
+          QVERIFY2(!QRect(QPoint(), background.size()).intersects(RectOf(face)), c.key.c_str());
+          QVERIFY2(normal.rect().contains(RectOf(face).translated(-1, -1)), c.key.c_str());
+          continue;
+        }
         if (c.reader != SkinReader::kImageButton) continue;
         const SkinRect r = ReadSkinRect(ini, kSkinButtonSection, c.key);
         if (r.Unused()) continue;
@@ -189,12 +198,15 @@ class SkinFilesTest : public QObject {
       SkinControls controls;
       controls.Build(window, *table, faces, pictures);
       for (const SkinControlEntry& c : table->controls) {
-        if (c.reader != SkinReader::kImageButton) continue;
+        if (c.reader != SkinReader::kImageButton && c.reader != SkinReader::kSpriteButton) continue;
         auto* button = controls.Get<CPngButton>(c.id);
         QVERIFY2(button, c.key.c_str());
         const SkinRect r = ReadSkinRect(SkinFile(table->iniFile), kSkinButtonSection, c.key);
+        const SkinRect face = c.reader == SkinReader::kSpriteButton
+                                  ? ReadSkinRect(SkinFile(table->iniFile), kSkinArrowSection, c.key)
+                                  : r;
         QCOMPARE(button->geometry(), RectOf(r));
-        QCOMPARE(button->FaceOffset(), QPoint(r.x, r.y));
+        QCOMPARE(button->FaceOffset(), QPoint(face.x, face.y));
         QCOMPARE(button->isEnabled(), !r.Unused());
       }
     }
