@@ -460,7 +460,12 @@ void CTolvarenDlg::IntentFinished(SessionIntent intent, SessionOutcome outcome) 
       break;
     default: break;
   }
-  if (intent == SessionIntent::Reload && outcome != SessionOutcome::Cancelled) ShowKeyboardState();
+  if (intent == SessionIntent::Reload && outcome != SessionOutcome::Cancelled) {
+    ShowKeyboardState();
+    // Asked from the event loop, not from inside the reload's end.
+    if (std::exchange(resendOfferDue_, false))
+      QMetaObject::invokeMethod(this, &CTolvarenDlg::OfferResend, Qt::QueuedConnection);
+  }
   if (intent == SessionIntent::SwitchProfile) {
     RedrawKeyPicture();
     RefreshProfileButton();
@@ -469,6 +474,22 @@ void CTolvarenDlg::IntentFinished(SessionIntent intent, SessionOutcome outcome) 
 
 void CTolvarenDlg::ShowText(std::string_view textKey) {
   if (!exited_) messages_.ShowText(textKey);
+}
+
+void CTolvarenDlg::PendingSendFound(const PendingSend& pending) {
+  static_cast<void>(pending);
+  // The connection's reload, queued just before, replaces the working
+  // configuration when it ends: a resend queued before then would be undone.
+  resendOfferDue_ = true;
+}
+
+void CTolvarenDlg::OfferResend() {
+  if (exited_) return;
+  const bool yes = AskYesNo(text::kResendPendingConfirm.key);
+  // The exit closes the question without an answer.
+  if (exited_) return;
+  if (yes) session_->ResendPending();
+  else session_->DiscardPendingSend();
 }
 
 void CTolvarenDlg::ShowFormattedText(std::string_view textKey, std::string_view argument) {
@@ -518,12 +539,17 @@ void CTolvarenDlg::ExitProcedure() {
   exited_ = true;
   hide();
   messages_.CloseDialogs();
-  if (releaseInstance_) releaseInstance_();
   tray_.Remove();
   stateReloadTimer_.stop();
-  // The job under way is cut short, whatever the keyboard does; then the
-  // session's threads end and the configurations are freed.
-  session_->Stop();
+  // A send under way runs to its end while the keyboard answers, and is cut
+  // short (its transfer closed) once it stops answering or the deadline has
+  // passed; queued jobs are dropped. The wait holds this thread, which the
+  // job's thread only posts to, so nothing waits back. The instance is let go
+  // only afterwards, so that a new start cannot talk to the keyboard over
+  // the send. The window and the tray icon leave the screen first.
+  if (session_->Jobs()->Busy()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  session_->Stop(KeyboardSession::StopMode::Drain);
+  if (releaseInstance_) releaseInstance_();
   messages_.CloseBoxes();
   emit exited();
 }

@@ -64,14 +64,15 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   // the desktop has no tray), else the no-keyboard message.
   void OpenCommand();
   // Hides the window, closes the dialogs, removes the tray icon and stops the
-  // session; then `exited` ends the program.
+  // session, letting a send under way end while the keyboard answers; then
+  // the single-instance lock goes and `exited` ends the program.
   void ExitProcedure();
   // Opens Help/index.html; without a program to show it, says where it is.
   void HelpCommand();
   // UM_LANG: the texts of the language index.
   void OnLanguage(int languageIndex);
-  // Called by the exit procedure before anything else is freed: the
-  // single-instance lock and socket are let go.
+  // Called by the exit procedure once the session has stopped (a send it
+  // let end included): the single-instance lock and socket are let go.
   void SetInstanceRelease(std::function<void()> release) { releaseInstance_ = std::move(release); }
   // Out of sight: hidden while a tray icon can bring it back, minimised when
   // the desktop has no tray.
@@ -173,6 +174,11 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   bool AskYesNo(std::string_view questionKey) override { return messages_.AskYesNo(questionKey); }
   void ShowText(std::string_view textKey) override;
   void ShowFormattedText(std::string_view textKey, std::string_view argument) override;
+  void PendingSendFound(const PendingSend& pending) override;
+
+  // The question "MAIN_PENDING_SEND_PROMPT": Yes sends the pending send
+  // again, No drops it; closed by the exit, it is left for the next start.
+  void OfferResend();
 
   void OnInit();
   void BuildControls();
@@ -214,6 +220,8 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   bool initialised_ = false;
   bool exited_ = false;
   bool profileButtonRefreshed_ = false;
+  // A pending send was found at the connection: asked once its reload is in.
+  bool resendOfferDue_ = false;
   QTimer stateReloadTimer_;     // kTimerStateReload
   std::function<void()> releaseInstance_;
   // After the controls they work on.

@@ -444,10 +444,13 @@ class MainWindowTest : public QObject {
       QVERIFY(program.dialog->Tray().Icon().IsCreated());
       QVERIFY(program.dialog->Session().DeviceThreadsRunning());
     });
+    // The instance goes last, once the session has stopped: no new start
+    // talks to the keyboard while a send may still be ending.
     program.dialog->SetInstanceRelease([&] {
       steps << "instance released";
-      QVERIFY(program.dialog->Tray().Icon().IsCreated());
-      QVERIFY(program.dialog->Session().DeviceThreadsRunning());
+      QVERIFY(!program.dialog->Tray().Icon().IsCreated());
+      QVERIFY(!program.dialog->Session().DeviceThreadsRunning());
+      QVERIFY(program.dialog->Session().Stopped());
     });
     QSignalSpy exited(program.dialog.get(), &CTolvarenDlg::exited);
     program.dialog->OnCommand(kCmdExit);

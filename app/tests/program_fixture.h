@@ -2,12 +2,17 @@
 // application sets it up, for the window tests.
 #pragma once
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -59,6 +64,32 @@ struct Program {
     for (QMessageBox* box : dialog->OpenMessageBoxes()) keys << box->property("tolvarenTextKey").toString();
     return keys;
   }
+};
+
+// Answers the question of `key` when the window asks it (the question runs
+// its own event loop, so the answer comes from a timer); what it saw then.
+struct Answerer {
+  // `naming`: only a question whose text holds it.
+  Answerer(const char* key, QMessageBox::StandardButton answer, std::function<void()> beforeAnswer = {},
+           QString naming = {}) {
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [this, key, answer, beforeAnswer, naming] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || box->property("tolvarenTextKey").toString() != QLatin1String(key)) return;
+      if (!box->text().contains(naming)) return;
+      timer.stop();
+      text = box->text();
+      noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+      if (beforeAnswer) beforeAnswer();
+      box->button(answer)->click();
+      answered = true;
+    });
+    timer.start();
+  }
+  QTimer timer;
+  QString text;
+  bool noIsDefault = false;
+  bool answered = false;
 };
 
 // A test's own user data and configuration folders and a notification

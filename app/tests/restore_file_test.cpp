@@ -33,32 +33,6 @@ namespace {
 constexpr KeyCode kKeyA = 0x1E;
 constexpr KeyCode kKeyB = 0x30;
 
-// Answers the question of `key` when the window asks it (the question runs
-// its own event loop, so the answer comes from a timer); what it saw then.
-struct Answerer {
-  // `naming`: only a question whose text holds it.
-  Answerer(const char* key, QMessageBox::StandardButton answer, std::function<void()> beforeAnswer = {},
-           QString naming = {}) {
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [this, key, answer, beforeAnswer, naming] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || box->property("tolvarenTextKey").toString() != QLatin1String(key)) return;
-      if (!box->text().contains(naming)) return;
-      timer.stop();
-      text = box->text();
-      noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
-      if (beforeAnswer) beforeAnswer();
-      box->button(answer)->click();
-      answered = true;
-    });
-    timer.start();
-  }
-  QTimer timer;
-  QString text;
-  bool noIsDefault = false;
-  bool answered = false;
-};
-
 // A profile file whose key A sends B on every profile.
 std::unique_ptr<ConfigImage> ProfileWithKeyAOnB() {
   auto image = std::make_unique<ConfigImage>();

@@ -1,7 +1,8 @@
 // The main window's conversations with the keyboard run on the job queue:
 // the busy indicator, a window that stays responsive during a long send, an
-// exit that does not wait for the keyboard, edits made during a send, and
-// the read-back check. Against the simulated keyboard at hardware-like
+// exit that lets a send end while the keyboard answers (and the offer to send
+// it again at the next start when it could not), edits made during a send,
+// and the read-back check. Against the simulated keyboard at hardware-like
 // reply times, checking the keyboard's memory.
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include "config/macro.h"
 #include "config/workspace.h"
 #include "profiles/config_staging.h"
+#include "profiles/pending_send.h"
 #include "files/language.h"
 #include "files/paths.h"
 #include "files/replace_file.h"
@@ -56,6 +58,26 @@ void AssignEverything(Program& program) {
   const auto image = testing::FullConfiguration(MacroCapacityBytes(program.keyboard->DeviceInfo()));
   *program.dialog->Configuration().Working() = *image;
   program.dialog->Configuration().MarkChanged();
+}
+
+// The keyboard holds the image on all three profiles, its macros included.
+bool HoldsTheImage(sim::SimulatedKeyboard& keyboard, const ConfigImage& image) {
+  for (int p = 0; p < kOnboardProfileCount; ++p)
+    if (KeyboardPage(keyboard, p) != EncodeKeyMapPage(image.keys, image.macros, p, CurrentDefaultMatrix())) return false;
+  std::vector<std::uint8_t> area(MacroAreaSizes(image.macros).full);
+  if (!BuildMacroArea(image.macros, area, true)) return false;
+  const auto held = keyboard.Area(sim::MemoryArea::Macro);
+  return held.size() >= area.size() && std::equal(area.begin(), area.end(), held.begin());
+}
+
+// The keyboard's last BeginTransfer was followed by an EndTransfer.
+bool TransferClosed(const sim::SimulatedKeyboard& keyboard) {
+  const auto packets = keyboard.ReceivedPackets();
+  const auto isCommand = [](DeviceCommand command) {
+    return [command](const sim::LoggedPacket& p) { return p.bytes[packet::Command] == std::uint8_t(command); };
+  };
+  const auto begin = std::find_if(packets.rbegin(), packets.rend(), isCommand(DeviceCommand::BeginTransfer));
+  return begin != packets.rend() && std::find_if(packets.rbegin(), begin, isCommand(DeviceCommand::EndTransfer)) != begin;
 }
 
 bool ApplyEnabled(CTolvarenDlg& dialog) {
@@ -154,46 +176,98 @@ class WindowJobsTest : public QObject {
     QVERIFY(program.Boxes().isEmpty());
     QVERIFY(!program.dialog->Configuration().ConfigurationChanged());
     // The keyboard holds the file's configuration on all three profiles.
-    for (int p = 0; p < kOnboardProfileCount; ++p)
-      QCOMPARE(KeyboardPage(*program.keyboard, p), EncodeKeyMapPage(image->keys, image->macros, p, CurrentDefaultMatrix()));
-    std::vector<std::uint8_t> area(MacroAreaSizes(image->macros).full);
-    QVERIFY(BuildMacroArea(image->macros, area, true));
-    const auto held = program.keyboard->Area(sim::MemoryArea::Macro);
-    QVERIFY(std::equal(area.begin(), area.end(), held.begin()));
+    QVERIFY(HoldsTheImage(*program.keyboard, *image));
   }
 
-  void exitDuringASendToAKeyboardThatStopsAnswering() {
-    Program program(true, true);
-    QVERIFY(Connected(program));
-    const auto image = testing::FullConfiguration(MacroCapacityBytes(program.keyboard->DeviceInfo()));
-    const fs::path file = folders_->Folder() / "full.fwc";
-    QVERIFY(testing::WriteProfile(*image, file));
-    const std::size_t before = program.keyboard->PacketCount();
-    QVERIFY(program.dialog->RestoreFile(file));
-    QTRY_VERIFY(program.keyboard->PacketCount() > before + 20);
-    program.keyboard->StaySilentFor(1000000);
-    QTest::qWait(50);
-    QVERIFY(program.dialog->Session().Jobs()->Busy());
+  // The exit during a restore. To a keyboard that answers, the send runs to
+  // its end (the window and tray gone, the instance held until then): the
+  // keyboard holds the whole file and the next start asks nothing. To one
+  // that stops answering, the exit ends within two seconds, the transfer
+  // closed, and the next start offers to send the file again: Yes makes the
+  // keyboard whole, No leaves it and is not asked again.
+  void exitDuringARestoreLetsItEndWhileTheKeyboardAnswers() {
+    const struct {
+      const char* what;
+      bool answering;
+      QMessageBox::StandardButton answer;
+    } cases[] = {
+        {"answering", true, QMessageBox::NoButton},
+        {"stops answering, sent again", false, QMessageBox::Yes},
+        {"stops answering, declined", false, QMessageBox::No},
+    };
+    for (const auto& c : cases) {
+      folders_.emplace();
+      const auto image = testing::FullConfiguration(MacroCapacityBytes(sim::SimulatedKeyboard().DeviceInfo()));
+      const fs::path file = folders_->Folder() / "full.fwc";
+      QVERIFY(testing::WriteProfile(*image, file));
+      std::vector<std::uint8_t> left;  // the keyboard's state after the exit
+      {
+        Program program(true, true);
+        QVERIFY(Connected(program));
+        // What the keyboard had when the instance was let go.
+        std::optional<bool> wholeAtRelease, closedAtRelease, hiddenAtRelease;
+        program.dialog->SetInstanceRelease([&] {
+          wholeAtRelease = HoldsTheImage(*program.keyboard, *image);
+          closedAtRelease = TransferClosed(*program.keyboard);
+          hiddenAtRelease = program.dialog->isHidden() && !program.dialog->Tray().Icon().IsCreated();
+        });
+        const std::size_t before = program.keyboard->PacketCount();
+        QVERIFY(program.dialog->RestoreFile(file));
+        QVERIFY(QTest::qWaitFor([&] { return program.keyboard->PacketCount() > before + 20; }, kPatienceMs));
+        if (!c.answering) program.keyboard->StaySilentFor(1000000);
+        QVERIFY2(program.dialog->Session().Jobs()->Busy(), c.what);
 
-    QSignalSpy exited(program.dialog.get(), &CTolvarenDlg::exited);
-    QElapsedTimer clock;
-    clock.start();
-    program.dialog->ExitProcedure();
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("exit took %1 ms").arg(clock.elapsed())));
-    QCOMPARE(exited.size(), 1);
-    QVERIFY(!program.dialog->Session().Jobs()->Busy());
-    QVERIFY(!program.dialog->Session().DeviceThreadsRunning());
-    // The stage file is whole (the restored file), and no temporary file is left.
-    ProfileLoad loaded = ProfileLoad::Ok;
-    {
-      auto stage = std::make_unique<ConfigImage>();
-      loaded = LoadProfileFile(SlotPath(0), *stage);
+        QSignalSpy exited(program.dialog.get(), &CTolvarenDlg::exited);
+        QElapsedTimer clock;
+        clock.start();
+        program.dialog->ExitProcedure();
+        const qint64 took = clock.elapsed();
+        if (!c.answering) QVERIFY2(took < 2000, qPrintable(QStringLiteral("exit took %1 ms").arg(took)));
+        QCOMPARE(exited.size(), 1);
+        QVERIFY2(wholeAtRelease == c.answering, c.what);
+        QVERIFY2(closedAtRelease == true, c.what);
+        QVERIFY2(hiddenAtRelease == true, c.what);
+        QVERIFY(!program.dialog->Session().Jobs()->Busy());
+        QVERIFY(!program.dialog->Session().DeviceThreadsRunning());
+        QVERIFY2(HoldsTheImage(*program.keyboard, *image) == c.answering, c.what);
+        QVERIFY2(FindPendingSend().has_value() == !c.answering, c.what);
+        // The stage file is whole (the restored file), and no temporary file is left.
+        ProfileLoad loaded = ProfileLoad::Ok;
+        {
+          auto stage = std::make_unique<ConfigImage>();
+          loaded = LoadProfileFile(SlotPath(0), *stage);
+        }
+        QCOMPARE(loaded, ProfileLoad::Ok);
+        QCOMPARE(ReadFileBytes(SlotPath(0), 1u << 24), ReadFileBytes(file, 1u << 24));
+        for (const auto& entry : fs::directory_iterator(SlotPath(0).parent_path()))
+          QVERIFY2(entry.path().extension() != ".tmp" && !IsReplacementTemporaryName(entry.path().filename().string()),
+                   entry.path().c_str());
+        left = program.keyboard->StateImage();
+      }
+
+      // The next start, to the same keyboard answering again.
+      for (const bool first : {true, false}) {
+        Program next(true, true);
+        next.keyboard->LoadStateImage(left);
+        Answerer answerer("MAIN_PENDING_SEND_PROMPT", c.answer == QMessageBox::NoButton ? QMessageBox::No : c.answer);
+        QVERIFY(Connected(next));
+        const bool asked = !c.answering && first;
+        if (asked) QVERIFY(QTest::qWaitFor([&] { return answerer.answered; }, kPatienceMs));
+        else QTest::qWait(200);
+        QVERIFY2(answerer.answered == asked, c.what);
+        if (asked) {
+          QVERIFY2(answerer.text == QString::fromStdString(GetText(text::kResendPendingConfirm, 0)), c.what);
+          QVERIFY2(answerer.noIsDefault, c.what);
+        }
+        QVERIFY(next.Settled());
+        // Yes sent the whole file; No (and an answering keyboard) left the keyboard as it was.
+        const bool whole = c.answering || c.answer == QMessageBox::Yes;
+        QVERIFY2(HoldsTheImage(*next.keyboard, *image) == whole, c.what);
+        QVERIFY2(!FindPendingSend(), c.what);
+        QVERIFY2(next.Boxes().isEmpty(), c.what);
+        left = next.keyboard->StateImage();
+      }
     }
-    QCOMPARE(loaded, ProfileLoad::Ok);
-    QCOMPARE(ReadFileBytes(SlotPath(0), 1u << 24), ReadFileBytes(file, 1u << 24));
-    for (const auto& entry : fs::directory_iterator(SlotPath(0).parent_path()))
-      QVERIFY2(entry.path().extension() != ".tmp" && !IsReplacementTemporaryName(entry.path().filename().string()),
-               entry.path().c_str());
   }
 
   void anEditDuringASendStaysChangedForTheNextApply() {
@@ -237,6 +311,8 @@ class WindowJobsTest : public QObject {
         {"a piece dropped, check off", true, false, false},
     };
     for (const auto& c : cases) {
+      // A send not kept leaves its pending send: each round starts afresh.
+      folders_.emplace();
       QVERIFY(WriteReadBackSetting(c.checkOn));
       Program program(true, true);
       QVERIFY(Connected(program));
