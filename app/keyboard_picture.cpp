@@ -1,6 +1,8 @@
 #include "app/keyboard_picture.h"
 
+#include <QWidget>
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/composite_editor_port.h"
 #include "config/describe_key_action.h"
@@ -69,6 +71,43 @@ void KeyboardPicture::Click(int controlId) {
   if (!gKey && paintClick_ && paintClick_(controlId)) return;
   if (const std::optional<int> slot = EditedKeySlot(controlId))
     OpenEditor(controlId, *slot, controlId == kMacroGButtonId);
+}
+
+bool KeyboardPicture::MoveFocus(const QWidget* from, int arrowKey) {
+  const auto isButton = [&](int id) { return Button(id) == from; };
+  if (!from || std::none_of(ids_.begin(), ids_.end(), isButton)) return false;
+  const QPoint start = from->geometry().center();
+  CPngButton* best = nullptr;
+  long bestScore = 0;
+  for (const int id : ids_) {
+    CPngButton* candidate = Button(id);
+    if (!candidate || candidate == from || !candidate->isVisible() || !candidate->isEnabled()) continue;
+    const QRect box = candidate->geometry();
+    const QPoint d = box.center() - start;
+    // Along the arrow, and how far off its line: a key of the same row or
+    // column is preferred over a nearer one beside it.
+    long along = 0;
+    long across = 0;
+    switch (arrowKey) {
+      case Qt::Key_Left: along = -d.x(), across = d.y(); break;
+      case Qt::Key_Right: along = d.x(), across = d.y(); break;
+      case Qt::Key_Up: along = -d.y(), across = d.x(); break;
+      case Qt::Key_Down: along = d.y(), across = d.x(); break;
+      default: return false;
+    }
+    if (along <= 0) continue;
+    const bool horizontal = arrowKey == Qt::Key_Left || arrowKey == Qt::Key_Right;
+    // Keys of one row overlap in height; off the row counts many times over.
+    const bool inLine = horizontal ? box.top() <= start.y() && start.y() <= box.bottom()
+                                   : box.left() <= start.x() && start.x() <= box.right();
+    const long score = along + std::abs(across) * (inLine ? 1 : 8);
+    if (!best || score < bestScore) {
+      best = candidate;
+      bestScore = score;
+    }
+  }
+  if (best) best->setFocus(Qt::TabFocusReason);
+  return true;
 }
 
 void KeyboardPicture::EditMacroKey() { OpenEditor(kMacroGButtonId, *EditedKeySlot(kMacroGButtonId), true); }

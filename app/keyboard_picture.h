@@ -58,6 +58,12 @@ class KeyboardPicture : public QObject {
   // The macro button: the last G key's record, in the editor's macro page.
   void EditMacroKey();
 
+  // Moves focus from the picture's button `from` to the nearest shown and
+  // enabled button in the direction of the arrow key, as the keys are drawn
+  // (rows and columns of the picture). False when `from` is no button of the
+  // picture; at the picture's edge focus stays.
+  bool MoveFocus(const QWidget* from, int arrowKey);
+
   // The button of a control id in the picture, nullptr for others.
   CPngButton* Button(int controlId) const;
   // Every control id of the picture.

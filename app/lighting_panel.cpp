@@ -110,12 +110,25 @@ void LightingPanel::SetPicture(int id, const std::string& file) {
   if (auto* picture = parts_.controls.Get<CPngButton>(id)) picture->SetPicture(parts_.pictures.Get(file));
 }
 
+void LightingPanel::ShowSwitch(bool on) {
+  SetPicture(kIdLightingSwitch, on ? "dengdown.bmp" : "dengup.bmp");
+  // Checkable, so that assistive technology tells on from off.
+  if (auto* button = parts_.controls.Get<CPngButton>(kIdLightingSwitch)) {
+    button->setCheckable(true);
+    button->setChecked(on);
+  }
+}
+
 void LightingPanel::Connect() {
   const auto onClick = [this](int id, auto action) {
     if (auto* button = qobject_cast<QAbstractButton*>(parts_.controls.Find(id)))
       connect(button, &QAbstractButton::clicked, this, action);
   };
-  onClick(kIdLightingSwitch, [this] { OnSwitchClicked(); });
+  onClick(kIdLightingSwitch, [this] {
+    OnSwitchClicked();
+    // The click toggled the button's checked state; what counts is whether the switch went.
+    ShowSwitch(controller_.State().panelSwitch);
+  });
   onClick(kIdDirectionLeft, [this] {
     const LightingState before = controller_.State();
     controller_.SetDirection(true);
@@ -204,7 +217,7 @@ void LightingPanel::SetSwitch(bool on) {
   if (on && ShowsPerKeyColours(controller_.State().mode)) controller_.ShowKeyColors();
   if (auto* base = parts_.controls.Get<CSkinColorBtn>(kIdUserBaseColourButton))
     base->SetColor(ToQColor(controller_.State().baseColour));
-  SetPicture(kIdLightingSwitch, on ? "dengdown.bmp" : "dengup.bmp");
+  ShowSwitch(on);
   ShowModeControls();
   UpdatePreviewTimer();
 }
@@ -383,7 +396,7 @@ void LightingPanel::Refresh() {
     if (position >= 0) list->setCurrentIndex(position);
   }
   updating_ = false;
-  SetPicture(kIdLightingSwitch, state.panelSwitch ? "dengdown.bmp" : "dengup.bmp");
+  ShowSwitch(state.panelSwitch);
   ClearAllTints();
   if (state.panelSwitch && ShowsPerKeyColours(state.mode)) controller_.ShowKeyColors();
   ShowModeControls();

@@ -128,6 +128,8 @@ class LightingPanel final : public QObject, public LightingView {
   void ClearAllTints();
   void StepPreview();
   void UpdatePreviewTimer();
+  // The switch's picture and checked state.
+  void ShowSwitch(bool on);
   void SetPicture(int id, const std::string& file);
 
   Parts parts_;

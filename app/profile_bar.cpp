@@ -28,7 +28,12 @@ ProfileBar::ProfileBar(const SkinControls& controls, std::filesystem::path skinI
 template <std::size_t N>
 void ProfileBar::ShowPressed(const std::array<int, N>& ids, int index) {
   for (int i = 0; i < int(N); ++i) {
-    if (auto* button = controls_.Get<CPngButton>(ids[std::size_t(i)])) button->SetExtraState(i == index, true);
+    if (auto* button = controls_.Get<CPngButton>(ids[std::size_t(i)])) {
+      button->SetExtraState(i == index, true);
+      // Checkable, so that assistive technology tells which one of the row is chosen.
+      button->setCheckable(true);
+      button->setChecked(i == index);
+    }
   }
 }
 

@@ -107,7 +107,10 @@ bool CTolvarenDlg::Initialize() {
   // Every key event of the window passes the window's filter first.
   keys_ = std::make_unique<MainWindowKeys>(*this, MainWindowKeys::Hooks{[this] { return controls_.Find(kIdModeList); },
                                                                          [this] { faces_.TakeLater(); },
-                                                                         [this] { HelpCommand(); }});
+                                                                         [this] { HelpCommand(); },
+                                                                         [this](QWidget* focus, int arrowKey) {
+                                                                           return picture_ && picture_->MoveFocus(focus, arrowKey);
+                                                                         }});
   OnLanguage(languageIndex_);
   return true;
 }

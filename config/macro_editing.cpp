@@ -10,6 +10,9 @@
 namespace tolvaren {
 namespace {
 
+// Escape, as the key capture reports it (set 1).
+constexpr KeyCode kEscapeKey = 0x01;
+
 char16_t FoldCase(char16_t c) {
   return static_cast<char16_t>(std::towlower(static_cast<std::wint_t>(c)));
 }
@@ -257,7 +260,24 @@ void MacroRecorder::Start() {
   lastEventTime_ = clock_();
 }
 
-void MacroRecorder::Stop() { recording_ = false; }
+void MacroRecorder::Stop() {
+  // Stopped from the window while Escape is down: the press was typed.
+  if (recording_) FlushPendingEscape();
+  recording_ = false;
+}
+
+void MacroRecorder::FlushPendingEscape() {
+  if (!pendingEscapePause_) return;
+  Record(kEscapeKey, MacroKeyState::Press, *pendingEscapePause_);
+  pendingEscapePause_.reset();
+}
+
+bool MacroRecorder::StopIfEscapeHeld() {
+  if (!recording_ || !pendingEscapePause_ || clock_() - lastEventTime_ < kStopEscapeHoldMs) return false;
+  pendingEscapePause_.reset();
+  recording_ = false;
+  return true;
+}
 
 bool MacroRecorder::KeyEvent(KeyCode key, bool pressed, bool autoRepeat, bool releaseOnly) {
   if (!recording_ || key == key::kNone) return false;
@@ -266,6 +286,11 @@ bool MacroRecorder::KeyEvent(KeyCode key, bool pressed, bool autoRepeat, bool re
   // A pause too long for any step is kept as the longest the keyboard plays.
   const auto givenPause = static_cast<std::uint32_t>(std::min<std::uint64_t>(now - lastEventTime_, kMaxDeviceDelayMs));
   lastEventTime_ = now;
+  FlushPendingEscape();  // anything after Escape's press means it was typed
+  if (key == kEscapeKey && pressed) {
+    pendingEscapePause_ = givenPause;
+    return true;
+  }
   if (!pressed && releaseOnly && IsReleaseOnlyKey(key)) {
     Record(key, MacroKeyState::Press, givenPause);
     Record(key, MacroKeyState::Release, kLonePressLeadMs);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -131,16 +132,29 @@ class MacroRecorder {
   // reach anything else): not recording and no key are left alone; repeats
   // are taken but not recorded. A lone release of Print Screen (or another
   // key that comes without its press) records a press 2 ms before it.
+  //
+  // Escape's press is held back until the next key event: held for
+  // kStopEscapeHoldMs, it stops the recording instead (StopIfEscapeHeld) and
+  // is not recorded; a shorter Escape is recorded with its own timing.
   bool KeyEvent(KeyCode key, bool pressed, bool autoRepeat = false, bool releaseOnly = false);
+  // Whether an Escape press is held back now.
+  bool EscapePending() const { return pendingEscapePause_.has_value(); }
+  // Stops recording when Escape has been down for kStopEscapeHoldMs with
+  // nothing after it; true when it stopped.
+  bool StopIfEscapeHeld();
+
+  static constexpr std::uint64_t kStopEscapeHoldMs = 1000;
 
  private:
   void Record(KeyCode key, MacroKeyState state, std::uint32_t givenPause);
+  void FlushPendingEscape();
 
   MacroListEditor& editor_;
   MonotonicClock clock_;
   bool recording_ = false;
   bool recordPauses_ = false;
   std::uint64_t lastEventTime_ = 0;
+  std::optional<std::uint32_t> pendingEscapePause_;  // the pause before a held-back Escape
 };
 
 // The memory meter: the macro area's bytes with and without names against

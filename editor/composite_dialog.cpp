@@ -323,6 +323,7 @@ void Tolvaren_DlgComposite::ShowPage(bool initialise) {
       ShowKeyPage(initialise);
       break;
   }
+  if (SkinPageOf(pendingType_) != kKeyPage) RemoveCapture();
   SetFaces(pendingType_ == KeyActionType::PlayMacro  ? Page::Macro
            : pendingType_ == KeyActionType::Media    ? Page::Media
            : pendingType_ == KeyActionType::Function ? Page::Function
@@ -393,6 +394,8 @@ void Tolvaren_DlgComposite::StartOnScreenKeyboard() {
 void Tolvaren_DlgComposite::InstallCapture() {
   if (captureInstalled_) return;
   captureInstalled_ = true;
+  // Releases that came while disarmed were not followed.
+  held_.Clear();
   grab_.SetFocusLostHandler([this] { held_.Clear(); });
   grab_.Start(this);
 }
@@ -406,6 +409,10 @@ void Tolvaren_DlgComposite::RemoveCapture() {
 
 bool Tolvaren_DlgComposite::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::MouseButtonPress && watched == controls_.Find(kIdKeyInput) &&
+      (pendingType_ == KeyActionType::Default || pendingType_ == KeyActionType::Key)) {
+    InstallCapture();  // a click on the key field arms it again
+  }
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) {
     return CBaseDialog::eventFilter(watched, event);
   }
@@ -417,11 +424,19 @@ bool Tolvaren_DlgComposite::eventFilter(QObject* watched, QEvent* event) {
 bool Tolvaren_DlgComposite::TakeKeyEvent(QKeyEvent& event) {
   const int qtKey = event.key();
   const bool confirmOrCancel = qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter || qtKey == Qt::Key_Escape;
-  // Keys are captured on the single-key page only. The other pages' lists
-  // and fields take them as usual, so that what a page shows is what Apply
-  // stores (a key caught there would silently become a Key record).
+  // Keys are captured on the single-key page only, and there while the key
+  // field is armed. The other pages' lists and fields take them as usual, so
+  // that what a page shows is what Apply stores (a key caught there would
+  // silently become a Key record); once a key is caught, Tab and Space move
+  // through the window and press its buttons again.
   const bool keyPage = pendingType_ == KeyActionType::Default || pendingType_ == KeyActionType::Key;
   if (!captureInstalled_ || !keyPage) {
+    if (keyPage && qtKey == Qt::Key_Space && focusWidget() == &Control(kIdKeyInput)) {
+      // Space on the key field arms it; its release is the field's own.
+      if (event.type() == QEvent::KeyPress && !event.isAutoRepeat()) InstallCapture();
+      event.accept();
+      return true;
+    }
     if (event.type() == QEvent::ShortcutOverride) return false;
     if (qtKey == Qt::Key_F1 && !macroPage_->Recording()) return false;
     return confirmOrCancel;
@@ -442,6 +457,8 @@ bool Tolvaren_DlgComposite::TakeKeyEvent(QKeyEvent& event) {
 }
 
 void Tolvaren_DlgComposite::Capture(KeyCode code) {
+  // One key per arming: the keys after it reach the window.
+  RemoveCapture();
   capturedKey_ = code;
   Control<QLineEdit>(kIdKeyInput).setText(NameOf(code));
   pendingType_ = KeyActionType::Key;

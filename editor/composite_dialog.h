@@ -100,6 +100,10 @@ class Tolvaren_DlgComposite : public CBaseDialog {
 
   KeyActionType PendingType() const { return pendingType_; }
   KeyCode CapturedKey() const { return capturedKey_; }
+  // The key field takes the next key: from when the single-key page opens or
+  // the field is activated (Space or a click) until one key is taken or the
+  // page is left.
+  bool CaptureArmed() const { return captureInstalled_; }
 
  signals:
   // Around each Apply's store into the working configuration (OK's too), so

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -224,6 +225,10 @@ void MacroPage::SelectMacroId(std::uint32_t id) {
 void MacroPage::StopRecording() {
   if (!recorder_.Recording()) return;
   recorder_.Stop();
+  EndRecording();
+}
+
+void MacroPage::EndRecording() {
   grab_.Stop();
   qApp->removeEventFilter(this);
   if (c_.record != nullptr) {
@@ -261,6 +266,12 @@ bool MacroPage::RecordKey(QKeyEvent& event) {
   if (!stroke || DecideCapture(*stroke) == CaptureDecision::kPassOn) return false;
   const std::uint16_t before = editor_.Selected() != nullptr ? editor_.Selected()->count : 0;
   recorder_.KeyEvent(stroke->code, stroke->press, stroke->autoRepeat, stroke->releaseOnly);
+  if (recorder_.EscapePending() && stroke->press && !stroke->autoRepeat) {
+    // Held long enough with nothing after it, Escape stops the recording.
+    QTimer::singleShot(static_cast<int>(MacroRecorder::kStopEscapeHoldMs) + 10, this, [this] {
+      if (recorder_.StopIfEscapeHeld()) EndRecording();
+    });
+  }
   if (editor_.Selected() != nullptr && editor_.Selected()->count != before) {
     ShowSteps();
     AfterEdit();

@@ -138,6 +138,9 @@ class MacroPage : public QObject {
   void EditStepPause(int row);
   void CloseCellEditor();
   bool RecordKey(QKeyEvent& event);
+  // The window's side of a recording that ended: the grab, the filter and
+  // the Record button.
+  void EndRecording();
 
   Controls c_;
   Workspace& workspace_;

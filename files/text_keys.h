@@ -23,6 +23,30 @@ struct TextKey {
 
 // X(name, section, key, args)
 #define TOLVAREN_TEXT_KEYS(X) \
+  X(kBankLightName, Text, "A11Y_BANK_LIGHT", "") \
+  X(kCapsLockLightName, Text, "A11Y_CAPS_LOCK_LIGHT", "") \
+  X(kCommunityName, Text, "A11Y_COMMUNITY", "") \
+  X(kFlipOffName, Text, "A11Y_FLIP_OFF", "") \
+  X(kFlipOnName, Text, "A11Y_FLIP_ON", "") \
+  X(kFlipSettingName, Text, "A11Y_FLIP_SETTING", "") \
+  X(kDirectionLeftName, Text, "A11Y_DIRECTION_LEFT", "") \
+  X(kDirectionRightName, Text, "A11Y_DIRECTION_RIGHT", "") \
+  X(kFnKeyName, Text, "A11Y_FN_KEY", "") \
+  X(kHelpName, Text, "A11Y_HELP", "") \
+  X(kLightingSwitchName, Text, "A11Y_LIGHTING_SWITCH", "") \
+  X(kMessagesName, Text, "A11Y_MESSAGES", "") \
+  X(kNextPageName, Text, "A11Y_NEXT_PAGE", "") \
+  X(kNumLockLightName, Text, "A11Y_NUM_LOCK_LIGHT", "") \
+  X(kPreviousPageName, Text, "A11Y_PREVIOUS_PAGE", "") \
+  X(kProfileLibraryName, Text, "A11Y_PROFILE_LIBRARY", "") \
+  X(kReportRate1Name, Text, "A11Y_REPORT_RATE_1", "") \
+  X(kReportRate2Name, Text, "A11Y_REPORT_RATE_2", "") \
+  X(kReportRate3Name, Text, "A11Y_REPORT_RATE_3", "") \
+  X(kReportRate4Name, Text, "A11Y_REPORT_RATE_4", "") \
+  X(kScrollLockLightName, Text, "A11Y_SCROLL_LOCK_LIGHT", "") \
+  X(kShareName, Text, "A11Y_SHARE", "") \
+  X(kVersionName, Text, "A11Y_VERSION", "") \
+  X(kWebsiteName, Text, "A11Y_WEBSITE", "") \
   X(kMacroStepToBottom, Text, "A_BOTTOM", "") \
   X(kMacroClearSteps, Text, "A_CLEAR", "") \
   X(kMacroDeleteStep, Text, "A_DELETE", "") \

@@ -1,5 +1,8 @@
 #include "ui/bitmap_slider.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -13,9 +16,39 @@
 namespace tolvaren {
 namespace {
 constexpr int kWheelStep = 120;
+
+// What a screen reader sees of a bitmap slider: a slider with its value and
+// range. A value set from there is written as a key step is.
+class BitmapSliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit BitmapSliderAccessible(CBitmapSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QVariant currentValue() const override { return Slider()->Pos(); }
+  void setCurrentValue(const QVariant& value) override { Slider()->MoveTo(value.toInt()); }
+  QVariant maximumValue() const override { return Slider()->Maximum(); }
+  QVariant minimumValue() const override { return Slider()->Minimum(); }
+  QVariant minimumStepSize() const override { return 1; }
+
+ private:
+  CBitmapSlider* Slider() const { return static_cast<CBitmapSlider*>(widget()); }
+};
+
+QAccessibleInterface* MakeSliderAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String(CBitmapSlider::staticMetaObject.className()))
+    return new BitmapSliderAccessible(static_cast<CBitmapSlider*>(object));
+  return nullptr;
 }
+}  // namespace
 
 CBitmapSlider::CBitmapSlider(QWidget* parent, int controlId) : QWidget(parent) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(MakeSliderAccessible);
+    return true;
+  }();
+  (void)factoryInstalled;
   if (controlId >= 0) SetControlId(this, controlId);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
@@ -28,8 +61,19 @@ void CBitmapSlider::SetRange(int minimum, int maximum) {
 }
 
 void CBitmapSlider::SetPos(int position) {
+  const int before = position_;
   position_ = std::clamp(position, minimum_, std::max(minimum_, maximum_));
   update();
+  if (position_ != before && QAccessible::isActive()) {
+    QAccessibleValueChangeEvent change(this, position_);
+    QAccessible::updateAccessibility(&change);
+  }
+}
+
+void CBitmapSlider::MoveTo(int position) {
+  if (!enabled_) return;
+  SetPos(position);
+  PostPos();
 }
 
 void CBitmapSlider::SetPicture(const QImage& picture) {
@@ -113,6 +157,20 @@ void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
   PostPos();
 }
 
+void CBitmapSlider::focusInEvent(QFocusEvent* event) {
+  // Focus Tab brings shows the frame too; the wheel still waits for the pointer.
+  if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) keyboardFocus_ = true;
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void CBitmapSlider::focusOutEvent(QFocusEvent* event) {
+  if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+    keyboardFocus_ = false;
+  update();
+  QWidget::focusOutEvent(event);
+}
+
 void CBitmapSlider::wheelEvent(QWheelEvent* event) {
   if (!focusFrame_) {
     event->ignore();
@@ -130,7 +188,7 @@ void CBitmapSlider::wheelEvent(QWheelEvent* event) {
 
 void CBitmapSlider::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (focusFrame_) {
+  if (focusFrame_ || (keyboardFocus_ && hasFocus())) {
     QStyleOptionFocusRect option;
     option.initFrom(this);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);

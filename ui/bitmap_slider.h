@@ -19,6 +19,8 @@ class CBitmapSlider : public QWidget {
   void SetRange(int minimum, int maximum);
   // Clamped to the range; repaints.
   void SetPos(int position);
+  // As a key press moves it: clamped, and reported with SliderPos.
+  void MoveTo(int position);
   void SetPageSize(int page) { page_ = page; }
   void SetPicture(const QImage& picture);
   void SetVertical(bool vertical) { vertical_ = vertical; }
@@ -51,6 +53,8 @@ class CBitmapSlider : public QWidget {
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void MoveToPointer(QPoint point);
@@ -68,6 +72,7 @@ class CBitmapSlider : public QWidget {
   int wheelRemainder_ = 0;
   quint64 gesture_ = 0;
   QImage picture_;
+  bool keyboardFocus_ = false;  // focus came by Tab
 };
 
 }  // namespace tolvaren

@@ -1,6 +1,7 @@
 #include "ui/png_button.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,7 +81,16 @@ void CPngButton::SetFaceImages(int x, int y, const StateImages& images, bool rep
                 &images.extra, repaint);
 }
 
-void CPngButton::SetSkinGeometry(const SkinRect& rect) { setGeometry(rect.x, rect.y, rect.w, rect.h); }
+void CPngButton::SetSkinGeometry(const SkinRect& rect) {
+  setGeometry(rect.x, rect.y, rect.w, rect.h);
+  // The skin parks the buttons it does not show at one pixel: neither a Tab
+  // stop nor a control a screen reader offers.
+  parked_ = rect.w <= 1 || rect.h <= 1;
+  if (parked_) {
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+  }
+}
 
 void CPngButton::MoveSkinControl(int x, int y) {
   move(x, y);
@@ -206,6 +216,10 @@ void CPngButton::SetTooltip(const QString& text, bool activate) {
   if (text.isEmpty()) return;
   tooltipText_ = text;
   tooltipActive_ = activate;
+  // A picture button without a caption is named by its tooltip for
+  // assistive technology; one with a caption is named by that.
+  setAccessibleDescription(text);
+  if (this->text().isEmpty()) setAccessibleName(text);
   if (!activate) QToolTip::hideText();
 }
 
@@ -262,6 +276,11 @@ void CPngButton::paintEvent(QPaintEvent*) {
     }
   }
   if (caption_.show) DrawCaption(painter, textColour);
+  if (FocusMarkShown()) {
+    painter.setPen(QPen(FocusMarkColour(), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(1, 1, width() - 2, height() - 2));
+  }
   painter.end();
   // A window may decode its pictures after handing them out (the main
   // window does on first show): look again once they are drawn.
@@ -361,6 +380,22 @@ bool CPngButton::event(QEvent* event) {
   // Tooltips follow the button's own 300 ms delay, not the style's.
   if (event->type() == QEvent::ToolTip) return true;
   return QAbstractButton::event(event);
+}
+
+void CPngButton::setVisible(bool visible) { QAbstractButton::setVisible(visible && !parked_); }
+
+void CPngButton::focusInEvent(QFocusEvent* event) {
+  const Qt::FocusReason reason = event->reason();
+  // A window coming back keeps the mark as it was when it went.
+  if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+    keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+  update();
+  QAbstractButton::focusInEvent(event);
+}
+
+void CPngButton::focusOutEvent(QFocusEvent* event) {
+  update();
+  QAbstractButton::focusOutEvent(event);
 }
 
 void SetCaptionLook(CPngButton& button, CaptionLook look) {

@@ -85,7 +85,8 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   void SetTextAngle(int tenthsOfDegree, bool heavy);
   void SetTextMargins(int left, int right, int top, int bottom);
   // Shows `text` 300 ms after the pointer comes to rest on the button. An
-  // empty text changes nothing.
+  // empty text changes nothing. The text is also the button's accessible
+  // description, and its accessible name while it has no caption.
   void SetTooltip(const QString& text, bool activate);
   void SetPaintCallback(PaintCallback callback);
   // A colour laid over the face at `strengthPercent` (the lighting preview
@@ -98,6 +99,8 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   void MoveSkinControl(int x, int y) override;
   void SetFaceOffset(int x, int y) override;
   void DisableSkinButton() override { setEnabled(false); }
+  // A button the skin parks at one pixel stays hidden.
+  void setVisible(bool visible) override;
 
   QPoint FaceOffset() const { return faceOffset_; }
   // The picture the face comes from as the button is now (none in frame
@@ -114,6 +117,12 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   // the part of the button it is drawn in, so that it is cut.
   bool CaptionFits() const;
   bool TooltipActive() const { return tooltipActive_; }
+  // Whether the focus mark is drawn: the button has focus that the keyboard
+  // brought (Tab, Shift+Tab, the arrows of the key picture), not a click.
+  bool FocusMarkShown() const { return hasFocus() && keyboardFocus_; }
+
+  // The colour of the focus mark: the skin's accent.
+  static QColor FocusMarkColour() { return QColor(0x00, 0xC2, 0xFF); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -122,6 +131,8 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   void leaveEvent(QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   bool event(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   struct Faces {
@@ -186,6 +197,8 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   bool tooltipActive_ = false;
   QTimer* tooltipTimer_ = nullptr;
   PaintCallback paintCallback_;
+  bool keyboardFocus_ = false;
+  bool parked_ = false;
 };
 
 // The caption looks of the skinned windows: the main window's own, and the

@@ -1,12 +1,21 @@
 #include "ui/skin_layout.h"
 
+#include <QAbstractButton>
+
 #include "ui/png_button.h"
 #include "ui/state_images.h"
 
 namespace tolvaren {
 
 void SkinWidget::SetSkinGeometry(const SkinRect& rect) {
-  if (widget_) widget_->setGeometry(rect.x, rect.y, rect.w, rect.h);
+  if (!widget_) return;
+  widget_->setGeometry(rect.x, rect.y, rect.w, rect.h);
+  // A button the skin parks at one pixel is neither a Tab stop nor offered
+  // to a screen reader.
+  if ((rect.w <= 1 || rect.h <= 1) && qobject_cast<QAbstractButton*>(widget_.data())) {
+    widget_->setFocusPolicy(Qt::NoFocus);
+    widget_->hide();
+  }
 }
 
 void SkinWidget::MoveSkinControl(int x, int y) {

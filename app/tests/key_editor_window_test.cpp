@@ -3,9 +3,12 @@
 // the main window's Apply, and only then.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -69,6 +72,32 @@ void Press(Tolvaren_DlgComposite& editor, quint32 evdev, Qt::Key qtKey) {
 
 void ClickIn(Tolvaren_DlgComposite& editor, int id) {
   QTest::mouseClick(editor.Controls().Find(id), Qt::LeftButton);
+}
+
+// A key typed on whatever has focus, as the user types it.
+void Type(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+
+// Tab until `target` has focus; false when a round of the window does not
+// reach it.
+bool TabTo(const QWidget* target) {
+  for (int i = 0; i < 200 && QApplication::focusWidget() != target; ++i) Type(Qt::Key_Tab);
+  return QApplication::focusWidget() == target;
+}
+
+// Shows the window and makes it the active one, as the window manager does
+// for a user (the offscreen platform does not activate the modal editor).
+bool ShowActive(QWidget& window) {
+  window.show();
+  window.activateWindow();
+  QApplication::setActiveWindow(&window);
+  return QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; });
+}
+
+// Whether the pixels of `widget`'s place in the window differ between two
+// pictures of the window.
+bool DiffersAt(const QImage& before, const QImage& after, const QWidget& window, const QWidget& widget) {
+  const QRect place(widget.mapTo(&window, QPoint(0, 0)), widget.size());
+  return before.copy(place) != after.copy(place);
 }
 
 }  // namespace
@@ -137,6 +166,91 @@ class KeyEditorWindowTest : public QObject {
     // No macros: the G9 key gets its own function back.
     const int g9 = *EditedKeySlot(kMacroGButtonId);
     QCOMPARE(program.dialog->Configuration().Working()->Record(0, g9).Type(), KeyActionType::Default);
+  }
+
+  // Without a mouse: Tab into the key picture, the arrows to Q, Space opens
+  // the editor, W is taken, Tab reaches OK and Space presses it, Tab reaches
+  // Apply and Space sends it to the keyboard.
+  void KeyboardAloneAssignsAndApplies() {
+    Program program(false, true);
+    std::vector<std::uint8_t> info = program.keyboard->Area(sim::MemoryArea::DeviceInfo);
+    info.at(device_info::ActiveProfile) = kProfile;
+    program.keyboard->SetArea(sim::MemoryArea::DeviceInfo, info);
+    QVERIFY(program.StartConnected(std::chrono::milliseconds(0)));
+    CompositeEditor editor(*program.dialog);
+    program.dialog->SetCompositeEditor(&editor);
+    QVERIFY(ShowActive(*program.dialog));
+    KeyboardPicture& picture = program.dialog->KeyPicture();
+    const auto inPicture = [&] {
+      QWidget* focus = QApplication::focusWidget();
+      const auto& ids = picture.ControlIds();
+      return std::any_of(ids.begin(), ids.end(), [&](int id) { return focus && picture.Button(id) == focus; });
+    };
+    for (int i = 0; i < 200 && !inPicture(); ++i) Type(Qt::Key_Tab);
+    QVERIFY(inPicture());
+
+    const int qButton = ButtonOf(kQ);
+    CPngButton* q = picture.Button(qButton);
+    QVERIFY(q);
+    for (int i = 0; i < 60 && QApplication::focusWidget() != q; ++i) {
+      const QWidget* focus = QApplication::focusWidget();
+      const QPoint d = q->geometry().center() - focus->geometry().center();
+      if (std::abs(d.y()) > focus->height() / 2) {
+        Type(d.y() < 0 ? Qt::Key_Up : Qt::Key_Down);
+      } else {
+        Type(d.x() < 0 ? Qt::Key_Left : Qt::Key_Right);
+      }
+      QVERIFY(inPicture());  // the arrows keep to the picture
+    }
+    QCOMPARE(QApplication::focusWidget(), q);
+    QVERIFY(q->FocusMarkShown());
+    if (const QByteArray shot = qgetenv("TOLVAREN_FOCUS_SCREENSHOT"); !shot.isEmpty())
+      program.dialog->grab().save(QString::fromLocal8Bit(shot));
+
+    bool okReached = false;
+    WhenEditorOpens([&](Tolvaren_DlgComposite& dialog) {
+      if (!ShowActive(dialog)) return dialog.reject();
+      Press(dialog, kEvdevW, Qt::Key_W);
+      okReached = TabTo(dialog.Controls().Find(kIdOk));
+      if (!okReached) return dialog.reject();  // the test fails below, not by hanging here
+      Type(Qt::Key_Space);
+    });
+    Type(Qt::Key_Space);
+    QVERIFY(okReached);
+    QVERIFY(!editor.CompositeEditorOpen());
+    QCOMPARE(program.dialog->Configuration().Working()->Record(kProfile, *KeySlotOfCode(kQ)).value,
+             std::uint32_t{kW});
+
+    QVERIFY(ShowActive(*program.dialog));
+    QVERIFY(TabTo(program.dialog->Control(kIdApply)));
+    Type(Qt::Key_Space);
+    QVERIFY(program.Settled());
+    QCOMPARE(KeyboardEntry(*program.keyboard, kProfile, PositionOfKeyButton(qButton)), EntryOfKey(kW));
+  }
+
+  // Each Tab onto a skinned button draws its focus mark there: the window's
+  // picture changes where the focused button is.
+  void TabDrawsTheFocusMark() {
+    Program program(false, true);
+    QVERIFY(program.StartConnected(std::chrono::milliseconds(0)));
+    QVERIFY(ShowActive(*program.dialog));
+    int skinnedStops = 0;
+    for (int i = 0; i < 12; ++i) {
+      const QImage before = program.dialog->grab().toImage();
+      Type(Qt::Key_Tab);
+      auto* button = qobject_cast<CPngButton*>(QApplication::focusWidget());
+      if (!button) continue;
+      ++skinnedStops;
+      QVERIFY(button->width() > 1 && button->height() > 1);  // no invisible stops
+      const QImage after = program.dialog->grab().toImage();
+      QVERIFY2(DiffersAt(before, after, *program.dialog, *button), qPrintable(button->objectName()));
+    }
+    QVERIFY(skinnedStops > 0);
+    // Focus a click brings draws no mark.
+    CPngButton* q = program.dialog->KeyPicture().Button(ButtonOf(kQ));
+    QVERIFY(q);
+    q->setFocus(Qt::MouseFocusReason);
+    QVERIFY(q->hasFocus() && !q->FocusMarkShown());
   }
 
   void ExitWhileOpenClosesTheEditor() {

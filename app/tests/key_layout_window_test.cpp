@@ -176,6 +176,8 @@ class KeyLayoutWindowTest : public QObject {
       // The key at the US Q is the French A, the one at the US W the French Z.
       Press(dialog, kQ.evdev);
       afterQ = KeyField(dialog);
+      // The field takes one key per arming: a click on it takes the next.
+      QTest::mouseClick(dialog.Controls().Find(kIdKeyInput), Qt::LeftButton);
       Press(dialog, kW.evdev);
       afterW = KeyField(dialog);
       KeepScreenshot(dialog, "editor-fr.png");

@@ -1,6 +1,7 @@
 // The lighting panel of the main window, driven through its controls
 // against the simulated keyboard; what it sends is checked in the keyboard's
 // memory, what it shows on the controls.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -125,6 +126,34 @@ class LightingPanelTest : public QObject {
     // The other profiles keep theirs.
     for (int other = 0; other < 3; ++other)
       if (other != profile) QCOMPARE(RecordByte(keyboard(), lighting_record::Brightness, other), std::uint8_t{4});
+  }
+
+  // From the keyboard: an arrow on the mode list opens it and moves the
+  // highlight there, writing nothing; Space chooses the highlighted mode,
+  // which is then written.
+  void modeListArrowsHighlightAndSpaceChooses() {
+    SwitchOn();
+    QVERIFY(JobsDone());
+    auto* list = qobject_cast<QComboBox*>(dialog().Control(kIdModeList));
+    QVERIFY(list && list->count() > 2);
+    list->setFocus(Qt::TabFocusReason);
+    const int before = list->currentIndex();
+    const std::uint8_t writtenBefore = RecordByte(keyboard(), lighting_record::Mode);
+    QTest::keyClick(list, Qt::Key_Down);
+    QVERIFY(QTest::qWaitFor([&] { return list->view()->isVisible(); }, kPatienceMs));
+    const int target = (before + 2) % list->count();
+    list->view()->setCurrentIndex(list->model()->index((before + 1) % list->count(), 0));
+    QTest::keyClick(list->view(), Qt::Key_Down);  // the open list's own arrows move the highlight
+    QCOMPARE(list->view()->currentIndex().row(), target);
+    QCOMPARE(list->currentIndex(), before);
+    QVERIFY(JobsDone());
+    QCOMPARE(RecordByte(keyboard(), lighting_record::Mode), writtenBefore);
+    QTest::keyClick(list->view(), Qt::Key_Space);
+    QVERIFY(!list->view()->isVisible());
+    QCOMPARE(list->currentIndex(), target);
+    QVERIFY(JobsDone());
+    QCOMPARE(int{RecordByte(keyboard(), lighting_record::Mode)},
+             dialog().Lighting().Controller().Modes().ModeAt(target));
   }
 
   void upDownModePlacesTheDirectionAtTheThirdCorners() {

@@ -53,6 +53,41 @@ TEST_F(RecorderFixture, FixedPausesWithoutRealPauses) {
   EXPECT_EQ(StepsOf(editor), (std::vector{Step(kA, kDown, 50), Step(kA, kUp, 50), Step(kB, kDown, 0)}));
 }
 
+// Escape held for a second stops the recording and is not recorded; a
+// shorter one, or one with a key after its press, is recorded in its time.
+TEST_F(RecorderFixture, HeldEscapeStopsAndShortEscapeIsRecorded) {
+  constexpr KeyCode kEscape = 0x01;
+  recorder.Start();
+  At(2000, kA, true);
+  At(2100, kEscape, true);
+  now = 2400;
+  EXPECT_FALSE(recorder.StopIfEscapeHeld());  // not held long enough yet
+  At(2500, kEscape, false);                   // a short Escape: typed
+  At(2600, kEscape, true);
+  At(2650, kB, true);  // another key while Escape is down: Escape was typed
+  At(3000, kEscape, true, true);
+  At(3100, kEscape, false);
+  At(3200, kEscape, true);
+  At(3900, kEscape, true, true);  // its repeats do not count as keys after it
+  now = 4199;
+  EXPECT_FALSE(recorder.StopIfEscapeHeld());
+  now = 4200;
+  EXPECT_TRUE(recorder.StopIfEscapeHeld());
+  EXPECT_FALSE(recorder.Recording());
+  EXPECT_FALSE(recorder.KeyEvent(kEscape, false));  // its release is not the recorder's
+  EXPECT_EQ(StepsOf(editor), (std::vector{Step(kA, kDown, 100), Step(kEscape, kDown, 400), Step(kEscape, kUp, 100),
+                                          Step(kEscape, kDown, 50), Step(kB, kDown, 450), Step(kEscape, kUp, 0)}));
+}
+
+TEST_F(RecorderFixture, StoppedWhileEscapeIsDownKeepsTheEscape) {
+  constexpr KeyCode kEscape = 0x01;
+  recorder.Start();
+  At(2000, kEscape, true);
+  EXPECT_TRUE(recorder.EscapePending());
+  recorder.Stop();
+  EXPECT_EQ(StepsOf(editor), (std::vector{Step(kEscape, kDown, 0)}));
+}
+
 TEST_F(RecorderFixture, RealPausesAndTheFirstStepStartsAtZero) {
   recorder.Start();
   At(5000, kA, true);  // four seconds after the start: nothing before the first step

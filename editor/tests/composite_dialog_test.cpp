@@ -258,6 +258,58 @@ class CompositeDialogTest : public QObject {
     QVERIFY(!workspace.ConfigurationChanged());
   }
 
+  // The key field takes one key per arming, Tab and Space included; the keys
+  // after it move focus and press buttons, so that the window is left
+  // without a mouse.
+  void KeyFieldTakesOneKeyThenTheWindowHasTheKeys() {
+    Workspace workspace;
+    Editor editor(workspace, kSlotQ);
+    auto* field = editor.Control<QLineEdit>(kIdKeyInput);
+    QVERIFY(editor.dialog.CaptureArmed());  // armed as the single-key page opens
+    field->setFocus(Qt::OtherFocusReason);
+    editor.Type(kEvdevTab, Qt::Key_Tab);
+    QCOMPARE(editor.dialog.CapturedKey(), KeyCode{0x0F});
+    QCOMPARE(field->text().isEmpty(), false);
+    QVERIFY(!editor.dialog.CaptureArmed());
+    editor.Type(kEvdevTab, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != field);  // focus moved on
+    QCOMPARE(editor.dialog.CapturedKey(), KeyCode{0x0F});
+
+    // Round the window back to the field; Space there arms it again, and
+    // the next Space is the key taken.
+    const auto tabTo = [&](QWidget* target) {
+      for (int i = 0; i < 80 && QApplication::focusWidget() != target; ++i) editor.Type(kEvdevTab, Qt::Key_Tab);
+      return QApplication::focusWidget() == target;
+    };
+    QVERIFY(tabTo(field));
+    QCOMPARE(editor.dialog.CapturedKey(), KeyCode{0x0F});
+    editor.Type(kEvdevSpace, Qt::Key_Space);
+    QVERIFY(editor.dialog.CaptureArmed());
+    QCOMPARE(editor.dialog.CapturedKey(), KeyCode{0x0F});
+    editor.Type(kEvdevSpace, Qt::Key_Space);
+    QCOMPARE(editor.dialog.CapturedKey(), KeyCode{0x39});
+    QVERIFY(!editor.dialog.CaptureArmed());
+
+    // Another page disarms; coming back arms.
+    editor.Click(kIdMediaPage);
+    QVERIFY(!editor.dialog.CaptureArmed());
+    editor.Click(kIdKeyPage);
+    QVERIFY(editor.dialog.CaptureArmed());
+    editor.Type(kEvdevA, Qt::Key_A);
+    QCOMPARE(editor.dialog.CapturedKey(), KeyCode{0x1E});
+    // A click on the field arms it too.
+    QTest::mouseClick(field, Qt::LeftButton);
+    QVERIFY(editor.dialog.CaptureArmed());
+    editor.Type(kEvdevSpace, Qt::Key_Space);
+
+    // Tab reaches OK and Space presses it.
+    QVERIFY(tabTo(editor.Control(kIdOk)));
+    editor.Type(kEvdevSpace, Qt::Key_Space);
+    QVERIFY(!editor.dialog.isVisible());
+    QCOMPARE(Stored(workspace, kSlotQ).Type(), KeyActionType::Key);
+    QCOMPARE(Stored(workspace, kSlotQ).value, std::uint32_t{0x39});
+  }
+
   void CloseIfOpenCancels() {
     Workspace workspace;
     Editor editor(workspace, kSlotQ);

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "config/macro.h"
+#include "config/macro_editing.h"
 #include "config/workspace.h"
 #include "editor/composite_dialog.h"
 #include "editor/macro_page.h"
@@ -92,6 +93,46 @@ class MacroPageDialogTest : public QObject {
     QCOMPARE(working->macros[0].actions[1].state, std::uint16_t{1});
     QCOMPARE(working->Record(1, slot).Type(), KeyActionType::PlayMacro);
     QCOMPARE(working->Record(1, slot).value, std::uint32_t{working->macros[0].id});
+  }
+
+  // Escape held for a second ends the recording without being recorded,
+  // so that recording is left without a mouse; its release then reaches
+  // the window (which swallows Escape) and the window stays open.
+  void heldEscapeStopsRecording() {
+    const testing::ScopedAppPaths folders;
+    Workspace workspace;
+    const int slot = kFirstGKeySlot + 8;
+    Tolvaren_DlgComposite dialog(workspace,
+                                 CompositeEditorRequest{slot, 1, true, QRect(200, 200, 40, 40), QRect(0, 0, 1920, 1080)});
+    std::uint64_t now = 0;
+    MacroPage::Options options;
+    options.clock = [&now] { return now; };
+    MacroPageHook hook(dialog, workspace, options);
+    dialog.SetMacroPage(&hook);
+    QVERIFY(dialog.Init());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.Controls().Find(kIdMacroAdd), Qt::LeftButton);
+    QTest::mouseClick(dialog.Controls().Find(kIdMacroRecord), Qt::LeftButton);
+    QVERIFY(hook.Recording());
+    const auto send = [&](QEvent::Type type, quint32 evdev, Qt::Key key, std::uint64_t at) {
+      now = at;
+      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
+      QKeyEvent event = NativeKey(type, evdev, key);
+      QApplication::sendEvent(target, &event);
+    };
+    send(QEvent::KeyPress, kEvdevA, Qt::Key_A, 100);
+    send(QEvent::KeyRelease, kEvdevA, Qt::Key_A, 150);
+    send(QEvent::KeyPress, kEvdevEsc, Qt::Key_Escape, 200);
+    now = 200 + MacroRecorder::kStopEscapeHoldMs;  // the page's clock: a second on when its check runs
+    QTRY_VERIFY_WITH_TIMEOUT(!hook.Recording(), 5000);
+    send(QEvent::KeyRelease, kEvdevEsc, Qt::Key_Escape, 1300);
+    QVERIFY(dialog.isVisible());
+    QTest::mouseClick(dialog.Controls().Find(kIdOk), Qt::LeftButton);
+    const LockedImage working = workspace.Working();
+    QCOMPARE(working->macros.size(), std::size_t{1});
+    QCOMPARE(working->macros[0].count, std::uint16_t{2});  // A down and up, no Escape
+    QCOMPARE(working->macros[0].actions[1].key, KeyCode{0x01E});
   }
 
   // The page works on copies: a delete the user confirmed is gone again

@@ -8,10 +8,12 @@
 namespace tolvaren {
 
 inline constexpr quint32 kEvdevEsc = 1;
+inline constexpr quint32 kEvdevTab = 15;
 inline constexpr quint32 kEvdevQ = 16;
 inline constexpr quint32 kEvdevW = 17;
 inline constexpr quint32 kEvdevEnter = 28;
 inline constexpr quint32 kEvdevA = 30;
+inline constexpr quint32 kEvdevSpace = 57;
 inline constexpr quint32 kEvdevRightCtrl = 97;
 inline constexpr quint32 kEvdevPrintScreen = 99;
 inline constexpr quint32 kEvdevDown = 108;

@@ -1,0 +1,62 @@
+#!/bin/bash
+# The program's accessible tree over AT-SPI, on a real X display with its own
+# session bus and accessibility bus: Q is given W with real X input (click Q,
+# press W, OK), then every showing control has a name, Apply and Q (with its
+# assignment) are there by name, and the lighting switch is checkable and
+# unchecked; applied and with the switch on, the same again, the switch
+# checked and the brightness slider with its value and range.
+#
+#   accessibility_session_test.sh TOLVAREN_BINARY SKIN_FOLDER
+#
+# Exit status 77 (skipped) only when no X display or no accessibility bus can
+# be made here.
+set -u
+program=$1 skins=$2
+here=$(dirname "$0")
+if [ -z "${TOLVAREN_IN_SESSION_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
+  # Again, inside a session bus of its own that ends with the script.
+  TOLVAREN_IN_SESSION_BUS=1 exec dbus-run-session -- "$0" "$@"
+fi
+session_bus=${DBUS_SESSION_BUS_ADDRESS:-}
+. "$here/../../tools/testing/x_session.sh"
+
+missing=$(x_session_missing Xvfb xdotool xwininfo dbus-run-session) && { echo "skipped: $missing is not installed"; exit 77; }
+[ -x /usr/libexec/at-spi-bus-launcher ] || { echo "skipped: at-spi2-core is not installed"; exit 77; }
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "skipped: python3-pyatspi is not installed"; exit 77; }
+
+x_session_start 1600x1000 || { echo "skipped: Xvfb did not start"; exit 77; }
+x_session_user "$work"
+# x_session_start points the session bus nowhere; this test has its own.
+export DBUS_SESSION_BUS_ADDRESS=$session_bus
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
+pids+=($!)
+sleep 1
+export QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+state=$work/keyboard.state
+
+if open_program "$program" "$state"; then pass "main window open"; else
+  fail "no main window"; x_session_verdict "" "$work/program.log" "$work/atspi.log"
+fi
+main=$(main_window)
+click_at "$main" "$skins/Main.ini" KEY_010
+wait_for 10 editor_window >/dev/null && pass "the editor opened on Q" || fail "no editor after clicking Q"
+editor=$(editor_window)
+xdotool windowfocus --sync "$editor" 2>/dev/null
+xdotool key w
+sleep 0.5
+click_at "$editor" "$skins/Composite.ini" CONTROL_OK
+wait_for 10 hidden -id "$editor" && pass "OK closed the editor" || fail "the editor stayed open"
+sleep 1
+
+/usr/bin/python3 "$here/accessible_tree.py" tolvaren >"$work/tree.txt" 2>&1 || failures=$((failures + 1))
+cat "$work/tree.txt"
+# Applied, then the switch on (it asks to apply first otherwise): it reads
+# as checked, and the sliders show with their values.
+click_at "$main" "$skins/Main.ini" CONTROL2_APPLY
+sleep 3
+click_at "$main" "$skins/Main.ini" CONTROL_DengStaPic
+sleep 2
+/usr/bin/python3 "$here/accessible_tree.py" tolvaren lighting-on >"$work/tree-on.txt" 2>&1 || failures=$((failures + 1))
+cat "$work/tree-on.txt"
+close_program "$program" || fail "the program did not end on /Kill"
+x_session_verdict "accessibility session" "$work/program.log" "$work/atspi.log"
