@@ -14,6 +14,7 @@
 
 #include "app/composite_editor.h"
 #include "app/keyboard_picture.h"
+#include "app/tests/modal_driving.h"
 #include "app/tests/program_fixture.h"
 #include "app/tolvaren_dlg.h"
 #include "config/key_map_page.h"
@@ -24,7 +25,9 @@
 
 namespace tolvaren {
 using testing::kPatienceMs;
+using testing::PressKey;
 using testing::Program;
+using testing::WhenModalOpens;
 
 namespace {
 
@@ -47,28 +50,6 @@ PageEntry KeyboardEntry(sim::SimulatedKeyboard& keyboard, int page, int position
   return EntryAt(bytes, position);
 }
 
-// Runs `steps` on the key editor as soon as its modal loop shows it.
-void WhenEditorOpens(std::function<void(Tolvaren_DlgComposite&)> steps) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, steps] {
-    auto* editor = qobject_cast<Tolvaren_DlgComposite*>(QApplication::activeModalWidget());
-    if (!editor || !editor->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    steps(*editor);
-  });
-  timer->start();
-}
-
-void Press(Tolvaren_DlgComposite& editor, quint32 evdev, Qt::Key qtKey) {
-  // Keys go to the active window, the modal editor.
-  QWidget* target = editor.focusWidget() ? editor.focusWidget() : &editor;
-  for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
-    QKeyEvent event(type, qtKey, Qt::NoModifier, evdev + 8, 0, 0);
-    QApplication::sendEvent(target, &event);
-  }
-}
 
 void ClickIn(Tolvaren_DlgComposite& editor, int id) {
   QTest::mouseClick(editor.Controls().Find(id), Qt::LeftButton);
@@ -124,10 +105,10 @@ class KeyEditorWindowTest : public QObject {
     QVERIFY(button);
 
     bool pressedLookWhileOpen = false;
-    WhenEditorOpens([&](Tolvaren_DlgComposite& dialog) {
+    WhenModalOpens<Tolvaren_DlgComposite>([&](Tolvaren_DlgComposite& dialog) {
       pressedLookWhileOpen = button && button->isDown();
       QVERIFY(editor.CompositeEditorOpen());
-      Press(dialog, kEvdevW, Qt::Key_W);
+      PressKey(dialog, kEvdevW, Qt::Key_W);
       ClickIn(dialog, kIdOk);
     });
     QTest::mouseClick(button, Qt::LeftButton);
@@ -156,7 +137,7 @@ class KeyEditorWindowTest : public QObject {
     CompositeEditor editor(*program.dialog);
     program.dialog->SetCompositeEditor(&editor);
     bool keyPageLocked = false;
-    WhenEditorOpens([&](Tolvaren_DlgComposite& dialog) {
+    WhenModalOpens<Tolvaren_DlgComposite>([&](Tolvaren_DlgComposite& dialog) {
       const QWidget* keyPage = dialog.Controls().Find(kIdKeyPage);
       keyPageLocked = keyPage && !keyPage->isEnabled();
       ClickIn(dialog, kIdOk);
@@ -208,9 +189,9 @@ class KeyEditorWindowTest : public QObject {
       program.dialog->grab().save(QString::fromLocal8Bit(shot));
 
     bool okReached = false;
-    WhenEditorOpens([&](Tolvaren_DlgComposite& dialog) {
+    WhenModalOpens<Tolvaren_DlgComposite>([&](Tolvaren_DlgComposite& dialog) {
       if (!ShowActive(dialog)) return dialog.reject();
-      Press(dialog, kEvdevW, Qt::Key_W);
+      PressKey(dialog, kEvdevW, Qt::Key_W);
       okReached = TabTo(dialog.Controls().Find(kIdOk));
       if (!okReached) return dialog.reject();  // the test fails below, not by hanging here
       Type(Qt::Key_Space);
@@ -258,8 +239,8 @@ class KeyEditorWindowTest : public QObject {
     QVERIFY(program.StartConnected(std::chrono::milliseconds(0)));
     CompositeEditor editor(*program.dialog);
     program.dialog->SetCompositeEditor(&editor);
-    WhenEditorOpens([&](Tolvaren_DlgComposite& dialog) {
-      Press(dialog, kEvdevW, Qt::Key_W);
+    WhenModalOpens<Tolvaren_DlgComposite>([&](Tolvaren_DlgComposite& dialog) {
+      PressKey(dialog, kEvdevW, Qt::Key_W);
       program.dialog->ExitProcedure();
     });
     program.dialog->KeyPicture().Click(ButtonOf(kQ));

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "app/composite_editor.h"
+#include "app/tests/modal_driving.h"
 #include "app/tests/program_fixture.h"
 #include "app/tolvaren_dlg.h"
 #include "config/key_map_page.h"
@@ -29,7 +30,9 @@
 
 namespace tolvaren {
 using testing::kPatienceMs;
+using testing::PressKey;
 using testing::Program;
+using testing::WhenModalOpens;
 
 namespace {
 
@@ -56,27 +59,6 @@ void KeepScreenshot(QWidget& window, const QString& name) {
   if (!folder.isEmpty()) QVERIFY(window.grab().save(folder + "/" + name));
 }
 
-// Runs `steps` on the key editor as soon as its modal loop shows it.
-void WhenEditorOpens(std::function<void(Tolvaren_DlgComposite&)> steps) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, steps] {
-    auto* editor = qobject_cast<Tolvaren_DlgComposite*>(QApplication::activeModalWidget());
-    if (!editor || !editor->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    steps(*editor);
-  });
-  timer->start();
-}
-
-void Press(Tolvaren_DlgComposite& editor, quint32 evdev) {
-  QWidget* target = editor.focusWidget() ? editor.focusWidget() : &editor;
-  for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
-    QKeyEvent event(type, Qt::Key_unknown, Qt::NoModifier, evdev + 8, 0, 0);
-    QApplication::sendEvent(target, &event);
-  }
-}
 
 // The face of a keycap inside its rounded edge (the corners show the
 // window under it, which differs from row to row).
@@ -172,13 +154,13 @@ class KeyLayoutWindowTest : public QObject {
     CPngButton* q = KeyButtonIn(program, kQ.code);
     QVERIFY(q);
     QString afterQ, afterW;
-    WhenEditorOpens([&](Tolvaren_DlgComposite& dialog) {
+    WhenModalOpens<Tolvaren_DlgComposite>([&](Tolvaren_DlgComposite& dialog) {
       // The key at the US Q is the French A, the one at the US W the French Z.
-      Press(dialog, kQ.evdev);
+      PressKey(dialog, kQ.evdev);
       afterQ = KeyField(dialog);
       // The field takes one key per arming: a click on it takes the next.
       QTest::mouseClick(dialog.Controls().Find(kIdKeyInput), Qt::LeftButton);
-      Press(dialog, kW.evdev);
+      PressKey(dialog, kW.evdev);
       afterW = KeyField(dialog);
       KeepScreenshot(dialog, "editor-fr.png");
       QTest::mouseClick(dialog.Controls().Find(kIdOk), Qt::LeftButton);

@@ -18,6 +18,7 @@
 #include "app/edit_history.h"
 #include "app/keyboard_picture.h"
 #include "app/lighting_panel.h"
+#include "app/tests/modal_driving.h"
 #include "app/tests/program_fixture.h"
 #include "app/tolvaren_dlg.h"
 #include "config/key_map_page.h"
@@ -33,7 +34,9 @@
 
 namespace tolvaren {
 using testing::kPatienceMs;
+using testing::PressKey;
 using testing::Program;
+using testing::WhenModalOpens;
 
 namespace {
 
@@ -58,28 +61,6 @@ std::uint8_t Brightness(sim::SimulatedKeyboard& keyboard) {
   return keyboard.Area(sim::MemoryArea::ProfileParams)[RecordAddress(0, lighting_record::Brightness)];
 }
 
-// Runs `steps` on the modal window of type T as soon as its loop shows it.
-template <typename T>
-void WhenModalOpens(std::function<void(T&)> steps) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, steps] {
-    auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (!window || !window->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    steps(*window);
-  });
-  timer->start();
-}
-
-void Press(Tolvaren_DlgComposite& editor, quint32 evdev, Qt::Key qtKey) {
-  QWidget* target = editor.focusWidget() ? editor.focusWidget() : &editor;
-  for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
-    QKeyEvent event(type, qtKey, Qt::NoModifier, evdev + 8, 0, 0);
-    QApplication::sendEvent(target, &event);
-  }
-}
 
 void SendMouse(QWidget* widget, QEvent::Type type, QPoint at) {
   const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
@@ -305,7 +286,7 @@ class UndoWindowTest : public QObject {
   // The key of `code` given another key in the key editor, OK.
   void Assign(KeyCode code, quint32 evdev, Qt::Key key) {
     WhenModalOpens<Tolvaren_DlgComposite>([evdev, key](Tolvaren_DlgComposite& editor) {
-      Press(editor, evdev, key);
+      PressKey(editor, evdev, key);
       QTest::mouseClick(editor.Controls().Find(kIdOk), Qt::LeftButton);
     });
     dialog().KeyPicture().Click(ButtonOf(code));

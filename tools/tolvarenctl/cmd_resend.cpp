@@ -28,18 +28,9 @@ int runResend(std::span<char*> args, CommonOptions& common) {
   }
   if (!readConnectionState(keyboard)) return kExitKeyboard;
 
-  switch (keyboard.session().ResendPending()) {
-    case SessionOutcome::Refused:
-      return fail(kExitUsage, "the unfinished send's file cannot be loaded");
-    case SessionOutcome::NotKept:
-      return fail(kExitKeyboard, "the keyboard did not keep the configuration: what it holds now differs from it");
-    case SessionOutcome::Done:
-      break;
-    case SessionOutcome::Cancelled:
-      return kExitKeyboard;  // interrupted: the caller says what is left
-    default:
-      return fail(kExitKeyboard, "the keyboard did not take the configuration");
-  }
+  if (const auto code = sendFailure(keyboard.session().ResendPending(),
+                                    "the unfinished send's file cannot be loaded", "it"))
+    return *code;
   std::cout << "Sent the unfinished configuration again to the keyboard's three profiles\n";
   return kExitOk;
 }

@@ -28,18 +28,9 @@ int runRestore(std::span<char*> args, CommonOptions& common) {
   if (const auto code = keyboard.open(common)) return *code;
   if (!readConnectionState(keyboard)) return kExitKeyboard;
 
-  switch (keyboard.session().RestoreFile(file)) {
-    case SessionOutcome::Refused:
-      return fail(kExitUsage, file + ": cannot be loaded (it is shorter than its header says)");
-    case SessionOutcome::NotKept:
-      return fail(kExitKeyboard, "the keyboard did not keep the configuration: what it holds now differs from the file");
-    case SessionOutcome::Done:
-      break;
-    case SessionOutcome::Cancelled:
-      return kExitKeyboard;  // interrupted: the caller says what is left
-    default:
-      return fail(kExitKeyboard, "the keyboard did not take the configuration");
-  }
+  if (const auto code = sendFailure(keyboard.session().RestoreFile(file),
+                                    file + ": cannot be loaded (it is shorter than its header says)", "the file"))
+    return *code;
   std::cout << "Restored " << file << " to the keyboard's three profiles\n";
   return kExitOk;
 }

@@ -87,6 +87,17 @@ std::optional<int> parseFileArgument(std::span<char*> args, CommonOptions& commo
   return std::nullopt;
 }
 
+std::optional<int> sendFailure(SessionOutcome outcome, const std::string& refused, const std::string& notKept) {
+  switch (outcome) {
+    case SessionOutcome::Done: return std::nullopt;
+    case SessionOutcome::Refused: return fail(kExitUsage, refused);
+    case SessionOutcome::NotKept:
+      return fail(kExitKeyboard, "the keyboard did not keep the configuration: what it holds now differs from " + notKept);
+    case SessionOutcome::Cancelled: return kExitKeyboard;  // interrupted: the caller says what is left
+    default: return fail(kExitKeyboard, "the keyboard did not take the configuration");
+  }
+}
+
 std::optional<int> rejectInvalidProfileFile(const std::string& file) {
   const ProfileCheck check = ValidateProfileFile(file);
   if (check == ProfileCheck::Valid) return std::nullopt;

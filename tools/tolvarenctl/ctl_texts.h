@@ -32,4 +32,10 @@ std::optional<int> parseFileArgument(std::span<char*> args, CommonOptions& commo
 // Exit code 2 with the reason when file is not a valid profile file.
 std::optional<int> rejectInvalidProfileFile(const std::string& file);
 
+// How a send of all three profiles ended, for the exit status: nothing when
+// it was done, else the code, with the reason on standard error. `refused`
+// says why the file could not be loaded; `notKept` what the keyboard's
+// memory differs from when the read-back found it did not keep the send.
+std::optional<int> sendFailure(SessionOutcome outcome, const std::string& refused, const std::string& notKept);
+
 }  // namespace tolvaren::ctl
