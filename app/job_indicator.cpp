@@ -51,6 +51,14 @@ QString JobIndicator::Show(const JobActivity& activity) {
     progress_->setText(percent);
     progress_->setVisible(longJob);
   }
+  // A screen reader hears the job by the indicator's name and its progress by
+  // the description; each change is announced by the widget.
+  if (busy && activity_.busy) {
+    const QString name = QString::fromStdString(activity_.name);
+    if (busy->accessibleName() != name) busy->setAccessibleName(name);
+    const QString description = longJob ? percent : QString();
+    if (busy->accessibleDescription() != description) busy->setAccessibleDescription(description);
+  }
   return longJob ? QString::fromStdString(activity_.name) + QStringLiteral(": ") + percent : QString();
 }
 

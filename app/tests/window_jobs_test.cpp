@@ -5,6 +5,7 @@
 // and the read-back check. Against the simulated keyboard at hardware-like
 // reply times, checking the keyboard's memory.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -153,6 +154,11 @@ class WindowJobsTest : public QObject {
     // The tray says what is being sent meanwhile.
     const QString name = QString::fromStdString(GetText(text::kRestoreJobName, 0));
     bool trayTold = false;
+    // And so does the busy indicator to a screen reader: the job by name,
+    // its progress as the description.
+    bool indicatorTold = false;
+    QWidget* busy = program.dialog->Control(kIdBusyIndicator);
+    QVERIFY(busy);
     QTimer heartbeat;
     heartbeat.setInterval(10);
     connect(&heartbeat, &QTimer::timeout, this, [&] {
@@ -160,6 +166,9 @@ class WindowJobsTest : public QObject {
       worst = std::max(worst, now - last - heartbeat.interval());
       last = now;
       trayTold = trayTold || program.dialog->Tray().Icon().Tip().contains(name);
+      if (QAccessibleInterface* told = QAccessible::queryAccessibleInterface(busy); told && !busy->isHidden())
+        indicatorTold = indicatorTold || (told->text(QAccessible::Name) == name &&
+                                          told->text(QAccessible::Description).endsWith(QStringLiteral(" %")));
     });
     clock.start();
     heartbeat.start();
@@ -168,6 +177,7 @@ class WindowJobsTest : public QObject {
     heartbeat.stop();
     QVERIFY2(worst <= 100, qPrintable(QStringLiteral("heartbeat late by %1 ms").arg(worst)));
     QVERIFY(trayTold);
+    QVERIFY(indicatorTold);
     QVERIFY(!program.dialog->Tray().Icon().Tip().contains(name));
 
     // Long enough to show its progress, which reached the end.
