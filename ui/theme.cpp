@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include "ui/key_labels.h"
+
 namespace tolvaren {
 
 void ApplyDarkTheme(QApplication& app) {
@@ -39,13 +41,17 @@ void ApplyDarkTheme(QApplication& app) {
 }
 
 std::future<void> PrepareToolkitInBackground() {
-  // Both are shared by every thread and guarded by their own locks. Each on
-  // a thread of its own: the readers are needed first (the window's icon),
-  // and the fonts must not wait for them.
+  // All three are shared by every thread and guarded by their own locks.
+  // Each on a thread of its own: the readers are needed first (the window's
+  // icon), and the fonts must not wait for them; the desktop's keyboard
+  // layout (a keymap compiled from the X server's) names the keys the
+  // window draws.
   return std::async(std::launch::async, [] {
     std::future<void> readers = std::async(std::launch::async, [] { QImageReader::supportedImageFormats(); });
+    std::future<void> layout = std::async(std::launch::async, [] { ShownKeyboardLayout(); });
     QFontDatabase::families();
     readers.get();
+    layout.get();
   });
 }
 
