@@ -24,6 +24,7 @@
 #include "ui/png_button.h"
 
 namespace tolvaren {
+using testing::ButtonOf;
 using testing::kPatienceMs;
 using testing::PressKey;
 using testing::Program;
@@ -35,12 +36,6 @@ constexpr KeyCode kQ = 0x10;
 constexpr KeyCode kW = 0x11;
 constexpr quint32 kEvdevW = 17;  // linux/input-event-codes.h; X11 and Wayland add 8
 constexpr int kProfile = 1;
-
-int ButtonOf(KeyCode code) {
-  for (const KeyButton& key : KeyButtons())
-    if (key.code == code) return key.controlId;
-  return 0;
-}
 
 PageEntry KeyboardEntry(sim::SimulatedKeyboard& keyboard, int page, int position) {
   const auto maps = keyboard.Area(sim::MemoryArea::KeyMaps);

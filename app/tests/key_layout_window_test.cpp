@@ -29,6 +29,7 @@
 #include "ui/png_button.h"
 
 namespace tolvaren {
+using testing::ButtonOf;
 using testing::kPatienceMs;
 using testing::PressKey;
 using testing::Program;
@@ -43,12 +44,6 @@ struct UsKey {
 };
 constexpr UsKey kQ{0x10, 16}, kW{0x11, 17}, kY{0x15, 21}, kA{0x1E, 30}, kZ{0x2C, 44};
 constexpr int kProfile = 0;
-
-int ButtonOf(KeyCode code) {
-  for (const KeyButton& key : KeyButtons())
-    if (key.code == code) return key.controlId;
-  return 0;
-}
 
 CPngButton* KeyButtonIn(Program& program, KeyCode code) {
   return qobject_cast<CPngButton*>(program.dialog->Control(ButtonOf(code)));

@@ -24,6 +24,7 @@
 #include "files/paths.h"
 #include "files/tests/scoped_app_paths.h"
 #include "config/key_map_page.h"
+#include "keys/key_buttons.h"
 #include "ui/tray_icon.h"
 
 namespace tolvaren::testing {
@@ -99,6 +100,13 @@ class ScopedProgramFolders : public ScopedAppPaths {
   ScopedProgramFolders() { CTrayIcon::OverrideTrayAvailable(true); }
   ~ScopedProgramFolders() { CTrayIcon::OverrideTrayAvailable(std::nullopt); }
 };
+
+// The control id of the key button of a key code in the keyboard picture, 0 when none.
+inline int ButtonOf(KeyCode code) {
+  for (const KeyButton& key : KeyButtons())
+    if (key.code == code) return key.controlId;
+  return 0;
+}
 
 // The key-map page `page` as the keyboard holds it.
 inline KeyMapPage KeyboardPage(sim::SimulatedKeyboard& keyboard, int page) {

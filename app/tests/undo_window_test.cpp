@@ -33,6 +33,7 @@
 #include "ui/skin_color_btn.h"
 
 namespace tolvaren {
+using testing::ButtonOf;
 using testing::kPatienceMs;
 using testing::PressKey;
 using testing::Program;
@@ -46,12 +47,6 @@ constexpr KeyCode kE = 0x12;
 constexpr KeyCode kR = 0x13;
 constexpr quint32 kEvdevW = 17;  // linux/input-event-codes.h; X11 and Wayland add 8
 constexpr quint32 kEvdevR = 19;
-
-int ButtonOf(KeyCode code) {
-  for (const KeyButton& key : KeyButtons())
-    if (key.code == code) return key.controlId;
-  return 0;
-}
 
 PageEntry KeyboardEntry(sim::SimulatedKeyboard& keyboard, KeyCode code) {
   return EntryAt(testing::KeyboardPage(keyboard, 0), PositionOfKeyButton(ButtonOf(code)));
