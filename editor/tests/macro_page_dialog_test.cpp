@@ -53,46 +53,63 @@ void ExpectNothingOverlaps(const Tolvaren_DlgComposite& dialog, int page) {
   }
 }
 
+// The key editor opened on G9, which shows the macro page alone, with a
+// clock the test moves.
+struct RecordingWindow {
+  static constexpr int kSlot = kFirstGKeySlot + 8;
+  Workspace workspace;
+  std::uint64_t now = 0;
+  Tolvaren_DlgComposite dialog{workspace,
+                               CompositeEditorRequest{kSlot, 1, true, QRect(200, 200, 40, 40), QRect(0, 0, 1920, 1080)}};
+  MacroPageHook hook{dialog, workspace, Clocked()};
+
+  bool Open() {
+    dialog.SetMacroPage(&hook);
+    if (!dialog.Init()) return false;
+    dialog.show();
+    return QTest::qWaitForWindowExposed(&dialog);
+  }
+  void Click(int id) { QTest::mouseClick(dialog.Controls().Find(id), Qt::LeftButton); }
+  // A key as the window system delivers it, at `at` on the page's clock.
+  void Send(QEvent::Type type, quint32 evdev, Qt::Key key, std::uint64_t at) {
+    now = at;
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
+    QKeyEvent event = NativeKey(type, evdev, key);
+    QApplication::sendEvent(target, &event);
+  }
+
+ private:
+  MacroPage::Options Clocked() {
+    MacroPage::Options options;
+    options.clock = [this] { return now; };
+    return options;
+  }
+};
+
 class MacroPageDialogTest : public QObject {
   Q_OBJECT
 
  private slots:
   void recordedMacroIsStoredWithItsKey() {
     const testing::ScopedAppPaths folders;
+    RecordingWindow window;
+    QVERIFY(window.Open());
 
-    Workspace workspace;
-    const int slot = kFirstGKeySlot + 8;  // G9 opens the macro page alone
-    Tolvaren_DlgComposite dialog(workspace,
-                                 CompositeEditorRequest{slot, 1, true, QRect(200, 200, 40, 40), QRect(0, 0, 1920, 1080)});
-    std::uint64_t now = 0;
-    MacroPage::Options options;
-    options.clock = [&now] { return now; };
-    MacroPageHook hook(dialog, workspace, options);
-    dialog.SetMacroPage(&hook);
-    QVERIFY(dialog.Init());
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto click = [&dialog](int id) { QTest::mouseClick(dialog.Controls().Find(id), Qt::LeftButton); };
+    window.Click(kIdMacroAdd);
+    window.Click(kIdMacroRecord);
+    QVERIFY(window.hook.Recording());
+    window.Send(QEvent::KeyPress, kEvdevA, Qt::Key_A, 100);
+    window.Send(QEvent::KeyRelease, kEvdevA, Qt::Key_A, 180);
+    window.Click(kIdOk);
+    QVERIFY(!window.hook.Recording());
 
-    click(kIdMacroAdd);
-    click(kIdMacroRecord);
-    QVERIFY(hook.Recording());
-    for (const auto& [type, at] : {std::pair{QEvent::KeyPress, 100}, std::pair{QEvent::KeyRelease, 180}}) {
-      now = static_cast<std::uint64_t>(at);
-      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
-      QKeyEvent event = NativeKey(type, kEvdevA, Qt::Key_A);
-      QApplication::sendEvent(target, &event);
-    }
-    click(kIdOk);
-    QVERIFY(!hook.Recording());
-
-    const LockedImage working = workspace.Working();
+    const LockedImage working = window.workspace.Working();
     QCOMPARE(working->macros.size(), std::size_t{1});
     QCOMPARE(working->macros[0].count, std::uint16_t{2});
     QCOMPARE(working->macros[0].actions[0].key, KeyCode{0x01E});
     QCOMPARE(working->macros[0].actions[1].state, std::uint16_t{1});
-    QCOMPARE(working->Record(1, slot).Type(), KeyActionType::PlayMacro);
-    QCOMPARE(working->Record(1, slot).value, std::uint32_t{working->macros[0].id});
+    QCOMPARE(working->Record(1, RecordingWindow::kSlot).Type(), KeyActionType::PlayMacro);
+    QCOMPARE(working->Record(1, RecordingWindow::kSlot).value, std::uint32_t{working->macros[0].id});
   }
 
   // Escape held for a second ends the recording without being recorded,
@@ -100,36 +117,20 @@ class MacroPageDialogTest : public QObject {
   // the window (which swallows Escape) and the window stays open.
   void heldEscapeStopsRecording() {
     const testing::ScopedAppPaths folders;
-    Workspace workspace;
-    const int slot = kFirstGKeySlot + 8;
-    Tolvaren_DlgComposite dialog(workspace,
-                                 CompositeEditorRequest{slot, 1, true, QRect(200, 200, 40, 40), QRect(0, 0, 1920, 1080)});
-    std::uint64_t now = 0;
-    MacroPage::Options options;
-    options.clock = [&now] { return now; };
-    MacroPageHook hook(dialog, workspace, options);
-    dialog.SetMacroPage(&hook);
-    QVERIFY(dialog.Init());
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTest::mouseClick(dialog.Controls().Find(kIdMacroAdd), Qt::LeftButton);
-    QTest::mouseClick(dialog.Controls().Find(kIdMacroRecord), Qt::LeftButton);
-    QVERIFY(hook.Recording());
-    const auto send = [&](QEvent::Type type, quint32 evdev, Qt::Key key, std::uint64_t at) {
-      now = at;
-      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
-      QKeyEvent event = NativeKey(type, evdev, key);
-      QApplication::sendEvent(target, &event);
-    };
-    send(QEvent::KeyPress, kEvdevA, Qt::Key_A, 100);
-    send(QEvent::KeyRelease, kEvdevA, Qt::Key_A, 150);
-    send(QEvent::KeyPress, kEvdevEsc, Qt::Key_Escape, 200);
-    now = 200 + MacroRecorder::kStopEscapeHoldMs;  // the page's clock: a second on when its check runs
-    QTRY_VERIFY_WITH_TIMEOUT(!hook.Recording(), 5000);
-    send(QEvent::KeyRelease, kEvdevEsc, Qt::Key_Escape, 1300);
-    QVERIFY(dialog.isVisible());
-    QTest::mouseClick(dialog.Controls().Find(kIdOk), Qt::LeftButton);
-    const LockedImage working = workspace.Working();
+    RecordingWindow window;
+    QVERIFY(window.Open());
+    window.Click(kIdMacroAdd);
+    window.Click(kIdMacroRecord);
+    QVERIFY(window.hook.Recording());
+    window.Send(QEvent::KeyPress, kEvdevA, Qt::Key_A, 100);
+    window.Send(QEvent::KeyRelease, kEvdevA, Qt::Key_A, 150);
+    window.Send(QEvent::KeyPress, kEvdevEsc, Qt::Key_Escape, 200);
+    window.now = 200 + MacroRecorder::kStopEscapeHoldMs;  // the page's clock: a second on when its check runs
+    QTRY_VERIFY_WITH_TIMEOUT(!window.hook.Recording(), 5000);
+    window.Send(QEvent::KeyRelease, kEvdevEsc, Qt::Key_Escape, 1300);
+    QVERIFY(window.dialog.isVisible());
+    window.Click(kIdOk);
+    const LockedImage working = window.workspace.Working();
     QCOMPARE(working->macros.size(), std::size_t{1});
     QCOMPARE(working->macros[0].count, std::uint16_t{2});  // A down and up, no Escape
     QCOMPARE(working->macros[0].actions[1].key, KeyCode{0x01E});
