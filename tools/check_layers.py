@@ -23,7 +23,7 @@ import re
 import sys
 from pathlib import Path
 
-CORE_FOLDERS = ["device", "device/sim", "keys", "config", "files", "profiles", "session"]
+CORE_FOLDERS = ["device", "device/sim", "keys", "config", "files", "profiles", "session", "foreground"]
 SOURCE_SUFFIXES = {".h", ".cpp"}
 LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE"}
 LIBRARY_KINDS = {"STATIC", "SHARED", "OBJECT", "INTERFACE", "MODULE"}
