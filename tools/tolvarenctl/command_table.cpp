@@ -19,6 +19,7 @@ int runKeys(std::span<char*> args, CommonOptions& common);
 int runAssign(std::span<char*> args, CommonOptions& common);
 int runMacro(std::span<char*> args, CommonOptions& common);
 int runDoctor(std::span<char*> args, CommonOptions& common);
+int runRules(std::span<char*> args, CommonOptions& common);
 
 namespace {
 constexpr Command kCommands[] = {
@@ -35,6 +36,7 @@ constexpr Command kCommands[] = {
     {"macro", "add, rename or delete a macro of the keyboard", runMacro},
     {"lighting", "show or change a profile's lighting mode, colours and report rate", runLighting},
     {"keycolors", "send a profile's per-key colours from its user lighting file", runKeyColors},
+    {"rules", "make the keyboard's profile follow the application in front (add, remove, default, list)", runRules},
     {"watch", "print keyboard connections, disconnections and events until interrupted", runWatch},
     {"doctor", "check what the keyboard and the program need, and say what to do", runDoctor},
 };
