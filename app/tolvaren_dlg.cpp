@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <utility>
 
+#include "app/foreground_follower.h"
 #include "app/lighting_panel.h"
 #include "app/main_window_keys.h"
 #include "app/main_window_texts.h"
@@ -111,8 +112,31 @@ bool CTolvarenDlg::Initialize() {
                                                                          [this](QWidget* focus, int arrowKey) {
                                                                            return picture_ && picture_->MoveFocus(focus, arrowKey);
                                                                          }});
+  StartFollower();
   OnLanguage(languageIndex_);
   return true;
+}
+
+void CTolvarenDlg::StartFollower() {
+  ForegroundFollower::Hooks hooks;
+  hooks.activeProfile = [this] { return session_->ActiveProfile(); };
+  // An automatic switch never asks: it waits while a switch would.
+  hooks.switchMustWait = [this] {
+    return Configuration().ConfigurationChanged() || (library_ && library_->ProfileLibraryDirty()) ||
+           (editor_ && editor_->CompositeEditorOpen());
+  };
+  hooks.switchTo = [this](int profile) {
+    if (exited_ || !session_->Presence().lastNotifiedConnected.load()) return false;
+    SelectProfileButton(profile);
+    return true;
+  };
+  follower_ = std::make_unique<ForegroundFollower>(std::move(hooks));
+  connect(follower_.get(), &ForegroundFollower::followChanged, this, &CTolvarenDlg::ShowFollowLine);
+  follower_->Start(CurrentDesktopEnvironment());
+}
+
+void CTolvarenDlg::ShowFollowLine() {
+  if (follower_ && !exited_) tray_.ShowProfileLine(follower_->TrayLine(languageIndex_));
 }
 
 void CTolvarenDlg::BuildControls() {
@@ -256,6 +280,8 @@ void CTolvarenDlg::HelpCommand() {
 void CTolvarenDlg::ShowApplyState(bool changed) {
   // Apply is enabled exactly while there is something to send.
   if (commands_) commands_->ShowApplyEnabled(!exited_ && changed);
+  // A switch that waited for the changes to be sent or given up may go now.
+  if (follower_ && !changed) follower_->Recheck();
 }
 
 void CTolvarenDlg::JobActivityChanged(const JobActivity& activity) {
@@ -470,6 +496,8 @@ void CTolvarenDlg::IntentFinished(SessionIntent intent, SessionOutcome outcome) 
     RedrawKeyPicture();
     RefreshProfileButton();
   }
+  // The active profile may be known or different now.
+  if (follower_) follower_->Recheck();
 }
 
 void CTolvarenDlg::ShowText(std::string_view textKey) {

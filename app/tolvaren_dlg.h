@@ -31,6 +31,7 @@ class QMessageBox;
 
 namespace tolvaren {
 
+class ForegroundFollower;
 class LightingPanel;
 class MainWindowKeys;
 class QtUiQueue;
@@ -127,6 +128,8 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   // The lighting panel (its controls are the window's).
   LightingPanel& Lighting() { return *lighting_; }
   TrayPresence& Tray() { return tray_; }
+  // The keyboard's profile following the application in front (made by Initialize()).
+  ForegroundFollower* Follower() { return follower_.get(); }
   // Menu 144 as its button shows it.
   QMenu& ButtonMenu() { return commands_->ButtonMenu(); }
   // The busy indicator (control 1177) is shown.
@@ -191,6 +194,8 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   void ShowKeyboardState();
   void RefreshProfileButton();
   void ShowUndoItems();
+  void StartFollower();
+  void ShowFollowLine();
   // A report rate of the profile written and shown; false when that profile
   // is no longer the one the buttons show.
   bool WriteReportRate(int profile, int rate);
@@ -228,6 +233,7 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   std::unique_ptr<SkinButtonTints> keyTints_;
   std::unique_ptr<LightingPanel> lighting_;
   std::unique_ptr<MainWindowKeys> keys_;
+  std::unique_ptr<ForegroundFollower> follower_;
 };
 
 }  // namespace tolvaren

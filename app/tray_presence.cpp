@@ -54,8 +54,20 @@ void TrayPresence::ShowIcon(int iconId) {
 }
 
 void TrayPresence::ShowJobLine(const QString& jobLine) {
+  jobLine_ = jobLine;
+  ShowTip();
+}
+
+void TrayPresence::ShowProfileLine(const QString& profileLine) {
+  profileLine_ = profileLine;
+  ShowTip();
+}
+
+void TrayPresence::ShowTip() {
   QString tip = Text(text::kTrayTooltip, languageIndex_);
-  if (!jobLine.isEmpty()) tip += QStringLiteral("\n") + jobLine;
+  for (const QString* line : {&profileLine_, &jobLine_}) {
+    if (!line->isEmpty()) tip += QStringLiteral("\n") + *line;
+  }
   if (tray_.IsCreated() && tray_.Tip() != tip) tray_.SetTip(tip);
 }
 

@@ -37,8 +37,10 @@ class TrayPresence final : public QObject {
   // Changes the picture when it differs from the one shown.
   void ShowIcon(int iconId);
   int CurrentIcon() const { return currentIcon_; }
-  // The tooltip: the program's name, and below it `jobLine` when not empty.
+  // The tooltip: the program's name, below it the profile line when not
+  // empty (which profile is active and why), then `jobLine` when not empty.
   void ShowJobLine(const QString& jobLine);
+  void ShowProfileLine(const QString& profileLine);
 
   CTrayIcon& Icon() { return tray_; }
 
@@ -50,8 +52,12 @@ class TrayPresence final : public QObject {
 
  private:
   CTrayIcon tray_;
+  void ShowTip();
+
   int currentIcon_ = 0;
   int languageIndex_ = 0;
+  QString profileLine_;
+  QString jobLine_;
 };
 
 }  // namespace tolvaren

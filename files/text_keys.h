@@ -78,6 +78,18 @@ struct TextKey {
   X(kMouseActionChoice, Text, "IDS_MACRO_MOU_KEY", "") \
   X(kKeyboardNameTrayTip, Text, "IDS_TrayTip_Keyboard", "") \
   X(kTrayTooltip, Text, "KEYBOARD_TRAY_DESC", "") \
+  X(kFollowTrayForApp, Text, "FOLLOW_TRAY_FOR_APP", "ds") \
+  X(kFollowTrayForOthers, Text, "FOLLOW_TRAY_FOR_OTHERS", "d") \
+  X(kFollowTrayProfile, Text, "FOLLOW_TRAY_PROFILE", "d") \
+  X(kFollowMenuItem, Text, "FOLLOW_MENU_ITEM", "") \
+  X(kFollowDialogTitle, Text, "FOLLOW_DIALOG_TITLE", "") \
+  X(kFollowColumnApp, Text, "FOLLOW_COLUMN_APP", "") \
+  X(kFollowColumnProfile, Text, "FOLLOW_COLUMN_PROFILE", "") \
+  X(kFollowAddFront, Text, "FOLLOW_ADD_FRONT", "") \
+  X(kFollowRemove, Text, "FOLLOW_REMOVE", "") \
+  X(kFollowOthers, Text, "FOLLOW_OTHERS", "") \
+  X(kFollowLeaveAlone, Text, "FOLLOW_LEAVE_ALONE", "") \
+  X(kFollowNoWatcher, Text, "FOLLOW_NO_WATCHER", "") \
   X(kKeyDescriptionFunction, Text, "KEY_PROMPT_FUNCTION", "") \
   X(kKeyDescriptionMacro, Text, "KEY_PROMPT_MACRO", "") \
   X(kKeyDescriptionMedia, Text, "KEY_PROMPT_MEDIA", "") \

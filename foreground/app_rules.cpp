@@ -76,10 +76,10 @@ std::optional<RuleChoice> AppRules::Choose(const ForegroundApp& app) const {
   if (!Enabled() || !app.Known()) return std::nullopt;
   for (const AppRule& rule : rules) {
     for (const std::string& name : app.names) {
-      if (PatternMatches(rule.pattern, name)) return RuleChoice{rule.profile, rule.pattern};
+      if (PatternMatches(rule.pattern, name)) return RuleChoice{rule.profile, rule.pattern, name};
     }
   }
-  if (defaultProfile) return RuleChoice{*defaultProfile, {}};
+  if (defaultProfile) return RuleChoice{*defaultProfile, {}, app.Label()};
   return std::nullopt;
 }
 

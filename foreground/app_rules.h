@@ -35,11 +35,13 @@ struct AppRule {
   bool operator==(const AppRule&) const = default;
 };
 
-// What the rules ask for an application: the profile, and the pattern of the
-// rule that chose it (empty when the default did).
+// What the rules ask for an application: the profile, the pattern of the
+// rule that chose it (empty when the default did) and the application's name
+// it matched (its first name for the default).
 struct RuleChoice {
   int profile = 0;
   std::string pattern;
+  std::string name;
   bool operator==(const RuleChoice&) const = default;
 };
 

@@ -11,8 +11,12 @@ FollowPolicy::FollowPolicy(FollowTarget& target, Clock clock) : target_(target),
 void FollowPolicy::SetRules(AppRules rules) {
   if (rules == rules_) return;
   rules_ = std::move(rules);
-  // The application in front is looked at again, under the new rules.
-  if (foreground_.Known()) Arrived();
+  // The application in front is looked at again, under the new rules, from
+  // the time it came in front.
+  if (!foreground_.Known()) return;
+  const auto since = since_;
+  Arrived();
+  since_ = since;
 }
 
 void FollowPolicy::ForegroundChanged(const ForegroundApp& app) {

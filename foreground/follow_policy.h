@@ -11,9 +11,9 @@
 //     since the application came in front: that switch stands until another
 //     application comes in front.
 // Each application in front is switched for at most once; a change of the
-// rules looks at it again. Time comes from the injected clock, and the
-// caller calls Check() at Deadline() and whenever what FollowTarget reports
-// may have changed.
+// rules looks at it again, counting its time in front from its arrival.
+// Time comes from the injected clock, and the caller calls Check() at
+// Deadline() and whenever what FollowTarget reports may have changed.
 #include <chrono>
 #include <functional>
 #include <optional>

@@ -15,7 +15,7 @@ namespace {
 }  // namespace
 
 void PrintTo(const AppRules& rules, std::ostream* out) { *out << SerializeAppRules(rules); }
-void PrintTo(const RuleChoice& choice, std::ostream* out) { *out << choice.profile << " for " << choice.pattern; }
+void PrintTo(const RuleChoice& choice, std::ostream* out) { *out << choice.profile << " for " << choice.pattern << " (" << choice.name << ")"; }
 
 namespace {
 
@@ -61,12 +61,12 @@ TEST(AppRulesChoose, FirstMatchingRuleOfAnyNameWinsElseTheDefault) {
   const ForegroundApp steam{{"steam"}};
   const ForegroundApp firefox{{"Navigator", "firefox"}};  // WM_CLASS instance, class
   const ForegroundApp xterm{{"xterm", "XTerm"}};
-  EXPECT_EQ(rules.Choose(steam), (RuleChoice{1, "steam*"}));
-  EXPECT_EQ(rules.Choose(firefox), (RuleChoice{2, "*fox*"}));
+  EXPECT_EQ(rules.Choose(steam), (RuleChoice{1, "steam*", "steam"}));
+  EXPECT_EQ(rules.Choose(firefox), (RuleChoice{2, "*fox*", "firefox"}));
   EXPECT_EQ(rules.Choose(xterm), std::nullopt);  // left alone
   EXPECT_EQ(rules.Choose(ForegroundApp{}), std::nullopt);
   rules.defaultProfile = 0;
-  EXPECT_EQ(rules.Choose(xterm), (RuleChoice{0, ""}));
+  EXPECT_EQ(rules.Choose(xterm), (RuleChoice{0, "", "xterm"}));
   EXPECT_EQ(rules.Choose(ForegroundApp{}), std::nullopt);  // nothing known: nothing to follow
 
   // Without any rule, the default is not followed either.

@@ -125,8 +125,10 @@ TEST_F(FollowPolicyTest, Table) {
       {"nothing known in front is left alone", {Front("steam"), Wait(1000), Front(""), Wait(1000)}, 1, 1, 2},
       {"waits for an absent keyboard",
        {{Step::Away}, Front("steam"), Wait(2000), {Step::Back}}, 1, 1},
-      {"a new rule for the application in front applies",
-       {Front("xterm"), Wait(1000), {Step::NewRules, "xterm", 0, 2}, Wait(999), Wait(1)}, 2, 1},
+      {"a new rule for the application in front applies at once",
+       {Front("xterm"), Wait(1000), {Step::NewRules, "xterm", 0, 2}}, 2, 1},
+      {"a new rule during the second waits for the rest of it",
+       {Front("xterm"), Wait(500), {Step::NewRules, "xterm", 0, 2}, Wait(499)}, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,7 +196,7 @@ TEST_F(FollowPolicyTest, TheChoiceInForceLastsWhileItsProfileIsActive) {
   EXPECT_EQ(policy.InForce(), std::nullopt);
   now += 1s;
   policy.Check();
-  EXPECT_EQ(policy.InForce(), (RuleChoice{1, "steam"}));
+  EXPECT_EQ(policy.InForce(), (RuleChoice{1, "steam", "steam"}));
   EXPECT_EQ(policy.Deadline(), std::nullopt);
   ASSERT_EQ(session.MakeProfileActive(0), SessionOutcome::Done);
   EXPECT_EQ(policy.InForce(), std::nullopt);
