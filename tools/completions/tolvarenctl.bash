@@ -2,7 +2,7 @@
 # Subcommands, options, lighting fields and their values, profile numbers and
 # profile files. Needs nothing of the bash-completion package.
 
-_tolvarenctl_commands="info profile backup restore resend show keymap macros keys assign macro lighting keycolors watch doctor"
+_tolvarenctl_commands="info profile backup restore resend show keymap macros keys assign macro lighting keycolors rules watch doctor"
 _tolvarenctl_lighting_fields="mode brightness speed direction color multicolor four-color report-rate"
 
 # The stable key names, as 'tolvarenctl keys' prints them.
@@ -109,7 +109,7 @@ _tolvarenctl() {
       "") own="--version" ;;
       keymap | lighting) own="--profile --json" ;;
       assign) own="--profile" ;;
-      info | profile | show | macros | keys | doctor) own="--json" ;;
+      info | profile | show | macros | keys | doctor | rules) own="--json" ;;
       macro) own="--name --cycles --type --pause" ;;
       keycolors) own="--profile --user-mode" ;;
       watch) own="--sim-script --json" ;;
@@ -125,6 +125,14 @@ _tolvarenctl() {
     restore | show) ((${#args[@]} == 0)) && _tolvarenctl_profile_files "$cur" ;;
     assign) _tolvarenctl_assign ;;
     macro) ((${#args[@]} == 0)) && COMPREPLY=($(compgen -W "add rename delete" -- "$cur")) ;;
+    rules)
+      # rules add APP PROFILE | remove APP | default 1|2|3|none | list
+      case ${#args[@]}:${args[0]:-} in
+        0:) COMPREPLY=($(compgen -W "add remove default list" -- "$cur")) ;;
+        1:default) COMPREPLY=($(compgen -W "1 2 3 none" -- "$cur")) ;;
+        2:add) COMPREPLY=($(compgen -W "1 2 3" -- "$cur")) ;;
+      esac
+      ;;
     backup)
       if ((${#args[@]} == 0)); then
         compopt -o filenames 2>/dev/null

@@ -1,7 +1,7 @@
 # fish completion for tolvarenctl: subcommands, options, lighting fields and
 # their values, profile numbers and profile files.
 
-set -l commands info profile backup restore resend show keymap macros keys assign macro lighting keycolors watch doctor
+set -l commands info profile backup restore resend show keymap macros keys assign macro lighting keycolors rules watch doctor
 
 complete -c tolvarenctl -f
 complete -c tolvarenctl -l simulate -d 'Use the simulated keyboard (=STATEFILE keeps its memory)'
@@ -24,6 +24,7 @@ complete -c tolvarenctl -n "not __fish_seen_subcommand_from $commands" -a doctor
 complete -c tolvarenctl -n "not __fish_seen_subcommand_from $commands" -a lighting -d "Show or change a profile's lighting"
 complete -c tolvarenctl -n "not __fish_seen_subcommand_from $commands" -a keycolors -d "Send a profile's per-key colours"
 complete -c tolvarenctl -n "not __fish_seen_subcommand_from $commands" -a watch -d 'Print connections and events until interrupted'
+complete -c tolvarenctl -n "not __fish_seen_subcommand_from $commands" -a rules -d "Make the keyboard's profile follow the application in front"
 
 complete -c tolvarenctl -n '__fish_seen_subcommand_from profile' -a '1 2 3' -d 'Onboard profile'
 complete -c tolvarenctl -n '__fish_seen_subcommand_from backup' -F
@@ -37,6 +38,10 @@ complete -c tolvarenctl -n '__fish_seen_subcommand_from macro' -l name -x -d 'Na
 complete -c tolvarenctl -n '__fish_seen_subcommand_from macro' -l cycles -x -d 'How often it plays, 1 to 255'
 complete -c tolvarenctl -n '__fish_seen_subcommand_from macro' -l type -x -d 'Steps that type TEXT'
 complete -c tolvarenctl -n '__fish_seen_subcommand_from macro' -l pause -x -d 'Pause after each typed step'
+complete -c tolvarenctl -n '__fish_seen_subcommand_from rules; and not __fish_seen_subcommand_from add remove default list' -a 'add remove default list'
+complete -c tolvarenctl -n '__fish_seen_subcommand_from rules; and __fish_seen_subcommand_from default' -a '1 2 3 none' -d 'Profile of other applications'
+complete -c tolvarenctl -n '__fish_seen_subcommand_from rules; and __fish_seen_subcommand_from add; and test (count (commandline -opc)) -ge 4' -a '1 2 3' -d 'Profile'
+complete -c tolvarenctl -n '__fish_seen_subcommand_from rules' -l json -d 'Print JSON (list)'
 complete -c tolvarenctl -n '__fish_seen_subcommand_from watch' -l sim-script -x -d 'Drive the simulated keyboard (- reads standard input)'
 
 # lighting: FIELD VALUE pairs. The last word names the field a value is for.

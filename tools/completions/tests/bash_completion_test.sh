@@ -64,6 +64,11 @@ expect "tolvarenctl assign CapsLock=dis" "disabled"
 expect "tolvarenctl macro " "add delete rename"
 expect "tolvarenctl macro add --t" "--trace --type"
 expect "tolvarenctl doctor --j" "--json"
+expect "tolvarenctl rules " "add default list remove"
+expect "tolvarenctl rules default " "1 2 3 none"
+expect "tolvarenctl rules add steam " "1 2 3"
+expect "tolvarenctl rules add " ""
+expect "tolvarenctl rules list --j" "--json"
 
 # Files: restore and show offer profile files and folders, backup any file.
 work=$(mktemp -d)

@@ -35,6 +35,10 @@ expect "tolvarenctl profile " "1 2 3"
 expect "tolvarenctl assign Caps" "CapsLock="
 expect "tolvarenctl assign Q=mod:l" "Q=mod:lalt Q=mod:lctrl Q=mod:lshift Q=mod:lwin"
 expect "tolvarenctl macro " "add delete rename"
+expect "tolvarenctl rules " "add default list remove"
+expect "tolvarenctl rules default " "1 2 3 none"
+expect "tolvarenctl rules add steam " "1 2 3"
+expect "tolvarenctl rules add " ""
 # The key names are those of tolvarenctl keys.
 fish_keys=$(fish -c "source $(printf %q "$script"); string join ' ' \$__tolvarenctl_keys")
 [ "$fish_keys" = "$("$ctl" keys | tr '\n' ' ' | sed 's/ $//')" ] || fail "the fish completion's key names are not those of tolvarenctl keys"
