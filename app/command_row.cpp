@@ -57,7 +57,8 @@ void CommandRow::OpenLink(const QUrl& address) {
 
 QMenu& CommandRow::ButtonMenu() {
   const std::pair<int, const TextKey*> items[] = {{kCmdRestore, &text::kMenuRestoreFromFile},
-                                                  {kCmdBackup, &text::kMenuBackUpToFile}};
+                                                  {kCmdBackup, &text::kMenuBackUpToFile},
+                                                  {kCmdFollowRules, &text::kFollowMenuItem}};
   for (const auto& [command, key] : items) {
     if (QAction* item = FindMenuItem(*menu_, command))
       item->setText(QString::fromStdString(GetText(*key, languageIndex_)));

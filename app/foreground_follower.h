@@ -46,6 +46,7 @@ class ForegroundFollower final : public QObject, private ForegroundListener, pri
   bool SaveRules(const AppRules& rules);
   // The last application known in front (the dialog's "Add the application in front").
   const ForegroundApp& LastSeen() const { return lastSeen_; }
+  int ActiveProfileNow() const { return hooks_.activeProfile(); }
   // Whether something tells the program the application in front: a watcher
   // of the desktop runs, or the session bus has been fed.
   bool Watching() const { return native_ != nullptr || bus_.Fed(); }

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <utility>
 
+#include "app/follow_rules_dialog.h"
 #include "app/foreground_follower.h"
 #include "app/lighting_panel.h"
 #include "app/main_window_keys.h"
@@ -135,6 +136,19 @@ void CTolvarenDlg::StartFollower() {
   follower_->Start(CurrentDesktopEnvironment());
 }
 
+FollowRulesDialog* CTolvarenDlg::RulesDialog() const { return rulesDialog_.data(); }
+
+void CTolvarenDlg::FollowRulesCommand() {
+  if (exited_ || !follower_) return;
+  if (!rulesDialog_) {
+    rulesDialog_ = new FollowRulesDialog(*follower_, languageIndex_, this);
+    rulesDialog_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  rulesDialog_->show();
+  rulesDialog_->raise();
+  rulesDialog_->activateWindow();
+}
+
 void CTolvarenDlg::ShowFollowLine() {
   if (follower_ && !exited_) tray_.ShowProfileLine(follower_->TrayLine(languageIndex_));
 }
@@ -246,6 +260,7 @@ void CTolvarenDlg::OnCommand(int id) {
     case kCmdBackup: BackupCommand(); break;
     case kCmdUndo: Undo(); break;
     case kCmdRedo: Redo(); break;
+    case kCmdFollowRules: FollowRulesCommand(); break;
     default: break;
   }
 }
@@ -280,8 +295,10 @@ void CTolvarenDlg::HelpCommand() {
 void CTolvarenDlg::ShowApplyState(bool changed) {
   // Apply is enabled exactly while there is something to send.
   if (commands_) commands_->ShowApplyEnabled(!exited_ && changed);
-  // A switch that waited for the changes to be sent or given up may go now.
-  if (follower_ && !changed) follower_->Recheck();
+  // A switch that waited for the changes to be sent or given up may go now
+  // (from the event loop: this may be the workspace's observer, under its lock).
+  if (follower_ && !changed)
+    QMetaObject::invokeMethod(follower_.get(), &ForegroundFollower::Recheck, Qt::QueuedConnection);
 }
 
 void CTolvarenDlg::JobActivityChanged(const JobActivity& activity) {

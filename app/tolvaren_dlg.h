@@ -4,6 +4,7 @@
 // intents, the session's reports become drawing.
 #pragma once
 
+#include <QPointer>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,7 @@ class QMessageBox;
 
 namespace tolvaren {
 
+class FollowRulesDialog;
 class ForegroundFollower;
 class LightingPanel;
 class MainWindowKeys;
@@ -130,6 +132,10 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   TrayPresence& Tray() { return tray_; }
   // The keyboard's profile following the application in front (made by Initialize()).
   ForegroundFollower* Follower() { return follower_.get(); }
+  // Menu 144's "Profiles for applications": the rules dialog, brought to the
+  // front when already open.
+  void FollowRulesCommand();
+  FollowRulesDialog* RulesDialog() const;
   // Menu 144 as its button shows it.
   QMenu& ButtonMenu() { return commands_->ButtonMenu(); }
   // The busy indicator (control 1177) is shown.
@@ -234,6 +240,7 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   std::unique_ptr<LightingPanel> lighting_;
   std::unique_ptr<MainWindowKeys> keys_;
   std::unique_ptr<ForegroundFollower> follower_;
+  QPointer<FollowRulesDialog> rulesDialog_;
 };
 
 }  // namespace tolvaren

@@ -53,11 +53,13 @@ void FollowPolicy::Check() {
     return;
   }
   if (target_.SwitchMustWait()) return;
-  if (target_.SwitchTo(wanted_->profile)) {
-    inForce_ = wanted_;
-    ownSwitch_ = wanted_->profile;
-  }
+  // Settled before the switch: the target may report back (and call Check) from inside it.
   settled_ = true;
+  const RuleChoice chosen = *wanted_;
+  if (target_.SwitchTo(chosen.profile)) {
+    inForce_ = chosen;
+    ownSwitch_ = chosen.profile;
+  }
 }
 
 std::optional<std::chrono::steady_clock::time_point> FollowPolicy::Deadline() const {

@@ -152,5 +152,7 @@ inline constexpr int kCmdRestore = 32776;
 inline constexpr int kCmdBackup = 32777;
 inline constexpr int kCmdUndo = 32778;
 inline constexpr int kCmdRedo = 32779;
+// The rules by which the profile follows the application in front.
+inline constexpr int kCmdFollowRules = 32780;
 
 }  // namespace tolvaren

@@ -13,6 +13,7 @@ constexpr MenuItemResource kButtonMenu[] = {
     {kCmdBackup, "备份"},
     {kCmdUndo, "撤销"},
     {kCmdRedo, "重做"},
+    {kCmdFollowRules, "按应用程序切换配置"},
 };
 
 }  // namespace
