@@ -34,7 +34,12 @@ for file in bin/tolvaren \
             share/tolvaren/Help/index.html \
             share/tolvaren/Skins/Main.ini \
             share/tolvaren/Skins/UserDengColor_3.userd \
-            share/tolvaren/Icons/128.png share/tolvaren/Icons/141.png share/tolvaren/Icons/142.png; do
+            share/tolvaren/Icons/128.png share/tolvaren/Icons/141.png share/tolvaren/Icons/142.png \
+            share/gnome-shell/extensions/follow@tolvaren.org/metadata.json \
+            share/gnome-shell/extensions/follow@tolvaren.org/extension.js \
+            share/tolvaren/gnome-shell-45/follow@tolvaren.org/extension.js \
+            share/kwin/scripts/tolvaren-follow/metadata.json \
+            share/kwin/scripts/tolvaren-follow/contents/code/main.js; do
   [ -s "$stage/usr/$file" ] || fail "$file was not installed"
 done
 # The manual pages, when this build rendered them (scdoc found).
