@@ -246,6 +246,7 @@ void CTolvarenDlg::OnLanguage(int languageIndex) {
   if (commands_) commands_->Translate(languageIndex_);
   ShowUndoItems();
   if (profileButtonRefreshed_) RefreshProfileButton();
+  ShowFollowLine();
   RedrawKeyPicture();
 }
 
