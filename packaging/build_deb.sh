@@ -42,7 +42,10 @@ for file in ./usr/bin/tolvaren ./usr/bin/tolvarenctl \
             ./usr/share/icons/hicolor/scalable/apps/org.tolvaren.Tolvaren.svg \
             ./usr/share/icons/hicolor/48x48/mimetypes/application-x-tolvaren-profile.png \
             ./usr/share/doc/tolvaren/copyright ./usr/share/doc/tolvaren/changelog.gz \
-            ./usr/share/tolvaren/Lang0409.ini ./usr/share/tolvaren/Skins/Main.ini; do
+            ./usr/share/tolvaren/Lang0409.ini ./usr/share/tolvaren/Skins/Main.ini \
+            ./usr/share/gnome-shell/extensions/follow@tolvaren.org/metadata.json \
+            ./usr/share/gnome-shell/extensions/follow@tolvaren.org/extension.js \
+            ./usr/share/kwin/scripts/tolvaren-follow/contents/code/main.js; do
   grep -q " $file\$" <<<"$contents" || fail "the package does not hold $file"
 done
 grep -q '^-rw-r--r-- ./usr/lib/udev/rules.d/70-tolvaren.rules$' <<<"$contents" || fail "the udev rule is not mode 644"

@@ -33,6 +33,11 @@ int ProfileWrites(const sim::SimulatedKeyboard& keyboard) {
   return writes;
 }
 
+bool ProfileButtonChecked(CTolvarenDlg& dialog, int id) {
+  auto* button = qobject_cast<QAbstractButton*>(dialog.Control(id));
+  return button && button->isChecked();
+}
+
 }  // namespace
 
 class FollowWindowTest : public QObject {
@@ -67,6 +72,9 @@ class FollowWindowTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return KeyboardActiveProfile(*program.keyboard) == 1; }, 3000));
     QVERIFY(program.Settled());
     QCOMPARE(ProfileWrites(*program.keyboard), 1);
+    // The profile buttons show it as a click on them would.
+    QVERIFY(ProfileButtonChecked(*program.dialog, kIdOnboardProfile2));
+    QVERIFY(!ProfileButtonChecked(*program.dialog, kIdOnboardProfile1));
     QVERIFY(program.dialog->Tray().Icon().Tip().contains(QString::fromUtf8("Profile 2 — for steam")));
 
     // Every other application: profile 3.
