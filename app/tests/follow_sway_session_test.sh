@@ -53,13 +53,27 @@ export XDG_CACHE_HOME=$home/cache
 unset DISPLAY WAYLAND_DISPLAY SWAYSOCK I3SOCK XDG_SESSION_TYPE
 run() { "${as_user[@]}" "$@"; }
 state=$home/keyboard.state
+# A build folder the unprivileged user may not enter: the programs and their
+# data files are copied where it may.
+if ! run test -x "$program" -a -x "$ctl" -a -r "${TOLVAREN_PROGRAM_DIR:-$(dirname "$program")}/Lang0409.ini"; then
+  data=${TOLVAREN_PROGRAM_DIR:-$(dirname "$program")}
+  mkdir "$home/bin"
+  for entry in "$data"/*; do
+    { [ -d "$entry" ] || [ ! -x "$entry" ]; } && cp -r "$entry" "$home/bin/"
+  done
+  cp "$program" "$ctl" "$home/bin/"
+  chown -R nobody:nogroup "$home/bin"
+  program=$home/bin/$(basename "$program") ctl=$home/bin/$(basename "$ctl")
+  export TOLVAREN_PROGRAM_DIR=$home/bin
+fi
 
 cat >"$home/sway.config" <<'CONFIG'
 xwayland disable
 output HEADLESS-1 resolution 1280x800
 CONFIG
+# Started without a shell function between, so that $! is the process itself.
 WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-  run sway --config "$home/sway.config" >"$work/sway.log" 2>&1 &
+  "${as_user[@]}" sway --config "$home/sway.config" >"$work/sway.log" 2>&1 &
 pids+=($!)
 wait_for() {
   local deadline=$((SECONDS + $1)); shift
@@ -80,14 +94,14 @@ run "$ctl" rules add steam 2 && run "$ctl" rules add 'game-*' 3 || fail "tolvare
 # window_with APP_ID: a foot window of that app_id is on sway's tree.
 window_with() { run swaymsg -t get_tree 2>/dev/null | grep -q "\"app_id\": \"$1\""; }
 for app in steam game-launcher notes; do
-  run foot --app-id="$app" sleep 600 >"$work/foot-$app.log" 2>&1 &
+  "${as_user[@]}" foot --app-id="$app" sleep 600 >"$work/foot-$app.log" 2>&1 &
   pids+=($!)
   wait_for 20 window_with "$app" || { fail "no foot window $app"; verdict; }
 done
 pass "three foot windows; notes is focused, the last one opened"
 
 # The program draws on no screen here: only its watcher of sway matters.
-QT_QPA_PLATFORM=offscreen run "$program" --simulate="$state" >"$work/program.log" 2>&1 &
+QT_QPA_PLATFORM=offscreen "${as_user[@]}" "$program" --simulate="$state" >"$work/program.log" 2>&1 &
 program_pid=$!
 pids+=($program_pid)
 active() { run "$ctl" profile --simulate="$state" 2>/dev/null | sed -n 's/^Active profile: //p'; }
