@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "config/lighting_model.h"
+#include "files/language.h"
+#include "files/text_keys.h"
+#include "ui/accessible_group.h"
 #include "ui/png_button.h"
 #include "ui/skin_layout.h"
 #include "ui/state_images.h"
@@ -17,12 +20,43 @@ ProfileBar::ProfileBar(const SkinControls& controls, std::filesystem::path skinI
     if (auto* button = controls_.Get<CPngButton>(id)) connect(button, &QAbstractButton::clicked, this, action);
   };
   for (int p = 0; p < int(kOnboardProfileButtonIds.size()); ++p)
-    onClick(kOnboardProfileButtonIds[std::size_t(p)], [this, p] { emit profileChosen(p); });
+    onClick(kOnboardProfileButtonIds[std::size_t(p)], [this, p] {
+      KeepCheckedAsPressed(kOnboardProfileButtonIds);
+      emit profileChosen(p);
+    });
   for (int r = 0; r < int(kReportRateButtonIds.size()); ++r)
-    onClick(kReportRateButtonIds[std::size_t(r)], [this, r] { emit reportRateChosen(r); });
+    onClick(kReportRateButtonIds[std::size_t(r)], [this, r] {
+      KeepCheckedAsPressed(kReportRateButtonIds);
+      emit reportRateChosen(r);
+    });
   // The flip picture (1129) takes no clicks.
   onClick(kIdFlip1, [this] { emit flipToggled(); });
   onClick(kIdFlip2, [this] { emit flipToggled(); });
+  profileGroup_ = MakeGroup(kOnboardProfileButtonIds);
+  reportRateGroup_ = MakeGroup(kReportRateButtonIds);
+}
+
+ProfileBar::~ProfileBar() = default;
+
+template <std::size_t N>
+std::unique_ptr<AccessibleButtonGroup> ProfileBar::MakeGroup(const std::array<int, N>& ids) {
+  std::vector<QAbstractButton*> buttons;
+  for (int id : ids) buttons.push_back(controls_.Get<CPngButton>(id));
+  return std::make_unique<AccessibleButtonGroup>(buttons);
+}
+
+void ProfileBar::Translate(int languageIndex) {
+  const auto text = [languageIndex](const TextKey& key) { return QString::fromStdString(GetText(key, languageIndex)); };
+  profileGroup_->SetName(text(text::kProfileGroupName));
+  reportRateGroup_->SetName(text(text::kReportRateGroupName));
+}
+
+template <std::size_t N>
+void ProfileBar::KeepCheckedAsPressed(const std::array<int, N>& ids) {
+  for (int id : ids) {
+    if (auto* button = controls_.Get<CPngButton>(id); button && button->isCheckable())
+      button->setChecked(button->ExtraState());
+  }
 }
 
 template <std::size_t N>
