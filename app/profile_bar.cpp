@@ -20,15 +20,9 @@ ProfileBar::ProfileBar(const SkinControls& controls, std::filesystem::path skinI
     if (auto* button = controls_.Get<CPngButton>(id)) connect(button, &QAbstractButton::clicked, this, action);
   };
   for (int p = 0; p < int(kOnboardProfileButtonIds.size()); ++p)
-    onClick(kOnboardProfileButtonIds[std::size_t(p)], [this, p] {
-      KeepCheckedAsPressed(kOnboardProfileButtonIds);
-      emit profileChosen(p);
-    });
+    onClick(kOnboardProfileButtonIds[std::size_t(p)], [this, p] { emit profileChosen(p); });
   for (int r = 0; r < int(kReportRateButtonIds.size()); ++r)
-    onClick(kReportRateButtonIds[std::size_t(r)], [this, r] {
-      KeepCheckedAsPressed(kReportRateButtonIds);
-      emit reportRateChosen(r);
-    });
+    onClick(kReportRateButtonIds[std::size_t(r)], [this, r] { emit reportRateChosen(r); });
   // The flip picture (1129) takes no clicks.
   onClick(kIdFlip1, [this] { emit flipToggled(); });
   onClick(kIdFlip2, [this] { emit flipToggled(); });
@@ -41,7 +35,16 @@ ProfileBar::~ProfileBar() = default;
 template <std::size_t N>
 std::unique_ptr<AccessibleButtonGroup> ProfileBar::MakeGroup(const std::array<int, N>& ids) {
   std::vector<QAbstractButton*> buttons;
-  for (int id : ids) buttons.push_back(controls_.Get<CPngButton>(id));
+  for (int id : ids) {
+    auto* button = controls_.Get<CPngButton>(id);
+    // Checkable, so that assistive technology tells which one of the row is
+    // chosen; the checked one is the pressed one, whatever a click does.
+    if (button) {
+      button->setCheckable(true);
+      button->SetCheckedByOwner(true);
+    }
+    buttons.push_back(button);
+  }
   return std::make_unique<AccessibleButtonGroup>(buttons);
 }
 
@@ -52,20 +55,10 @@ void ProfileBar::Translate(int languageIndex) {
 }
 
 template <std::size_t N>
-void ProfileBar::KeepCheckedAsPressed(const std::array<int, N>& ids) {
-  for (int id : ids) {
-    if (auto* button = controls_.Get<CPngButton>(id); button && button->isCheckable())
-      button->setChecked(button->ExtraState());
-  }
-}
-
-template <std::size_t N>
 void ProfileBar::ShowPressed(const std::array<int, N>& ids, int index) {
   for (int i = 0; i < int(N); ++i) {
     if (auto* button = controls_.Get<CPngButton>(ids[std::size_t(i)])) {
       button->SetExtraState(i == index, true);
-      // Checkable, so that assistive technology tells which one of the row is chosen.
-      button->setCheckable(true);
       button->setChecked(i == index);
     }
   }

@@ -57,10 +57,6 @@ class ProfileBar : public QObject {
   void ShowPressed(const std::array<int, N>& ids, int index);
   template <std::size_t N>
   int Pressed(const std::array<int, N>& ids) const;
-  // A click toggles a checkable button; the checked one stays the pressed
-  // one until the main window shows another.
-  template <std::size_t N>
-  void KeepCheckedAsPressed(const std::array<int, N>& ids);
   template <std::size_t N>
   std::unique_ptr<AccessibleButtonGroup> MakeGroup(const std::array<int, N>& ids);
 
