@@ -585,13 +585,15 @@ void Tolvaren_DlgComposite::OnLanguage(int languageIndex) {
                                           {kIdMouseChoice, kIdMouseChoiceLabel},
                                           {kIdRecordPauses, kIdRecordPausesLabel},
                                           {kIdMacroCycles, kIdMacroCyclesLabel}};
-  for (const auto& [id, labelId] : labelled) Control(id).setAccessibleName(LabelAsName(Control<ColorStatic>(labelId).text()));
+  for (const auto& [id, labelId] : labelled)
+    Control(id).setAccessibleName(LabelAsName(Control<ColorStatic>(labelId).text()));
   const std::pair<int, TextKey> named[] = {{kIdKeyInput, text::kKeyFieldName},    {kIdMacroList, text::kMacroListName},
                                            {kIdMacroSteps, text::kMacroStepsName}, {kIdMacroAdd, text::kNewMacroName},
                                            {kIdMacroDelete, text::kDeleteMacroName}};
   for (const auto& [id, key] : named) Control(id).setAccessibleName(text(key));
   // The macro list's own edit field is what has focus while its name is typed.
-  if (QLineEdit* field = Control<QComboBox>(kIdMacroList).lineEdit()) field->setAccessibleName(text(text::kMacroListName));
+  if (QLineEdit* field = Control<QComboBox>(kIdMacroList).lineEdit())
+    field->setAccessibleName(text(text::kMacroListName));
 }
 
 }  // namespace tolvaren

@@ -60,7 +60,8 @@ class GroupAccessible final : public QAccessibleObject {
   QAccessible::State state() const override {
     QAccessible::State state;
     const auto buttons = Group()->Buttons();
-    state.invisible = std::none_of(buttons.begin(), buttons.end(), [](const QAbstractButton* b) { return b->isVisible(); });
+    state.invisible =
+        std::none_of(buttons.begin(), buttons.end(), [](const QAbstractButton* button) { return button->isVisible(); });
     return state;
   }
   QRect rect() const override {
@@ -118,7 +119,8 @@ class WindowWithGroupsAccessible final : public QAccessibleWidget {
     const auto entries = Entries();
     if (index < 0 || index >= int(entries.size())) return nullptr;
     const Entry& entry = entries[std::size_t(index)];
-    return entry.group ? QAccessible::queryAccessibleInterface(entry.group) : QAccessibleWidget::child(entry.childIndex);
+    if (entry.group) return QAccessible::queryAccessibleInterface(entry.group);
+    return QAccessibleWidget::child(entry.childIndex);
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
     if (!child) return -1;
@@ -212,7 +214,8 @@ AccessibleButtonGroup::AccessibleButtonGroup(const std::vector<QAbstractButton*>
     if (!window_) window_ = button->parentWidget();
   }
   Registry().push_back(this);
-  Refresh(window_, [](QAccessibleInterface* face) { return dynamic_cast<WindowWithGroupsAccessible*>(face) != nullptr; });
+  Refresh(window_,
+          [](QAccessibleInterface* face) { return dynamic_cast<WindowWithGroupsAccessible*>(face) != nullptr; });
   for (QAbstractButton* button : Buttons())
     Refresh(button, [](QAccessibleInterface* face) { return dynamic_cast<GroupedButtonAccessible*>(face) != nullptr; });
 }

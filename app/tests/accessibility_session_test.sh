@@ -5,12 +5,13 @@
 # assignment) are there by name, the lighting switch is checkable and
 # unchecked, and the profile and report-rate rows are named groups of radio
 # buttons with one checked. The key editor, opened on Q from the keyboard
-# (Q focused through AT-SPI, then Space), and its macro page, reached through
-# AT-SPI, are walked the same way and their named controls looked for, and
-# its Cancel pressed through AT-SPI. Applied and with the switch on, the main
-# window again, the switch checked and the brightness slider with its value
-# and range; then profile 2 is pressed through AT-SPI: it becomes the checked
-# one, and the simulated keyboard's memory has it active.
+# (Q focused through AT-SPI, then Space; its key field shows Q's W), and its
+# macro page, reached through AT-SPI, are walked the same way and their named
+# controls looked for, and its Cancel is pressed through AT-SPI. Applied and
+# with the switch on, the main window again, the switch checked and the
+# brightness slider with its value and range; then profile 2 is pressed
+# through AT-SPI: it becomes the checked one, and the simulated keyboard's
+# memory has it active.
 #
 #   accessibility_session_test.sh TOLVAREN_BINARY TOLVARENCTL_BINARY SKIN_FOLDER
 #
@@ -62,8 +63,10 @@ tree() {
 }
 tree walk main
 
-# The editor from the keyboard: Q focused through AT-SPI, then Space.
-tree focus "push button" "Q:*" "Halvoren Q318-RGB Keyboard"
+# The editor from the keyboard: Q focused through AT-SPI (after E, so that
+# the focus the click on Q left there does not count), then Space.
+tree focus "push button" E "$window_name"
+tree focus "push button" "Q:*" "$window_name"
 xdotool windowfocus --sync "$main" 2>/dev/null
 xdotool key space
 wait_for 10 editor_window >/dev/null && pass "Space opened the editor on the focused Q" || fail "no editor after Space on Q"
@@ -84,7 +87,7 @@ tree walk lighting-on
 
 # A profile chosen through AT-SPI: the checked state follows, and the
 # keyboard has it active once the program has ended.
-tree press "radio button" "Profile 2" "Halvoren Q318-RGB Keyboard"
+tree press "radio button" "Profile 2" "$window_name"
 tree checked "Onboard profiles" "Profile 2"
 sleep 2
 close_program "$program" || fail "the program did not end on /Kill"

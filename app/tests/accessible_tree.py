@@ -9,7 +9,8 @@ walk: walks every object of the application's showing windows, fails for a
 showing control without a name, and checks what the named window shows
 (main: the main window, switch off; lighting-on: the same, switch on;
 editor: the key editor on its single-key page; macro: its macro page).
-press / focus: does the "Press" or "SetFocus" action of the showing object of
+press / focus: does the "Press" or "SetFocus" action (and for focus waits
+until the object has the focus) of the showing object of
 that role (an AT-SPI role name: "push button", "radio button") and name (a
 name ending in "*": one that begins so), in the window of that name if one
 is given.
@@ -219,6 +220,13 @@ def do_action(app, action, role_name, name, window=None):
         print("FAIL: the %s %s has no %s action (%s)" % (role_name, name, action, names))
         return 1
     actions.doAction(names.index(action))
+    if action == "SetFocus":
+        deadline = time.time() + 5
+        while not entry.node.getState().contains(pyatspi.STATE_FOCUSED):
+            if time.time() >= deadline:
+                print("FAIL: the %s %s did not take the focus" % (role_name, name))
+                return 1
+            time.sleep(0.1)
     print("ok: did %s on the %s %s" % (action, role_name, name))
     return 0
 
