@@ -45,6 +45,14 @@ if open_program "$program" "$state"; then pass "main window open"; else
   fail "no main window"; x_session_verdict "" "$work/program.log" "$work/atspi.log"
 fi
 main=$(main_window)
+# tree CHECK...: the accessible_tree.py check, its output shown; a failed
+# check counts as a failure.
+tree() {
+  /usr/bin/python3 "$here/accessible_tree.py" tolvaren "$@" >"$work/tree.txt" 2>&1 || failures=$((failures + 1))
+  cat "$work/tree.txt"
+}
+# The keyboard's state is in once its profile shows checked.
+tree checked "Onboard profiles" "Profile 1"
 click_at "$main" "$skins/Main.ini" KEY_010
 wait_for 10 editor_window >/dev/null && pass "the editor opened on Q" || fail "no editor after clicking Q"
 editor=$(editor_window)
@@ -54,13 +62,6 @@ sleep 0.5
 click_at "$editor" "$skins/Composite.ini" CONTROL_OK
 wait_for 10 hidden -id "$editor" && pass "OK closed the editor" || fail "the editor stayed open"
 sleep 1
-
-# tree CHECK...: the accessible_tree.py check, its output shown; a failed
-# check counts as a failure.
-tree() {
-  /usr/bin/python3 "$here/accessible_tree.py" tolvaren "$@" >"$work/tree.txt" 2>&1 || failures=$((failures + 1))
-  cat "$work/tree.txt"
-}
 tree walk main
 
 # The editor from the keyboard: Q focused through AT-SPI (after E, so that
