@@ -15,6 +15,7 @@
 #include "app/main_window_texts.h"
 #include "app/profile_library_dialog.h"
 #include "app/qt_ui_queue.h"
+#include "app/session_bus.h"
 #include "files/language.h"
 #include "files/paths.h"
 #include "files/settings.h"
@@ -112,6 +113,11 @@ bool CTolvarenDlg::Initialize() {
                                                                            return picture_ && picture_->MoveFocus(focus, arrowKey);
                                                                          }});
   OnLanguage(languageIndex_);
+  bus_ = std::make_unique<SessionBus>(
+      *session_, *lighting_,
+      SessionBus::WindowHooks{[this] { return editor_ && editor_->CompositeEditorOpen(); },
+                              [this] { return library_ && library_->ProfileLibraryDirty(); },
+                              [this](int profile) { SelectProfileButton(profile); }});
   return true;
 }
 

@@ -34,6 +34,7 @@ namespace tolvaren {
 class LightingPanel;
 class MainWindowKeys;
 class QtUiQueue;
+class SessionBus;
 class SkinButtonTints;
 
 // Private messages of the single-instance rule and the start-up, as the
@@ -127,6 +128,8 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   // The lighting panel (its controls are the window's).
   LightingPanel& Lighting() { return *lighting_; }
   TrayPresence& Tray() { return tray_; }
+  // The program's object on the session bus (registered by the program, not by the window).
+  SessionBus& Bus() { return *bus_; }
   // Menu 144 as its button shows it.
   QMenu& ButtonMenu() { return commands_->ButtonMenu(); }
   // The busy indicator (control 1177) is shown.
@@ -228,6 +231,7 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   std::unique_ptr<SkinButtonTints> keyTints_;
   std::unique_ptr<LightingPanel> lighting_;
   std::unique_ptr<MainWindowKeys> keys_;
+  std::unique_ptr<SessionBus> bus_;
 };
 
 }  // namespace tolvaren
