@@ -109,6 +109,14 @@ std::pair<const char*, QString> KeyboardFailure(SessionOutcome outcome) {
   }
 }
 
+// Whether libdbus has an address to connect to.
+bool SessionBusAddressKnown() {
+  // Without an address libdbus would try to launch a bus of its own; the
+  // user's bus without one lies at $XDG_RUNTIME_DIR/bus.
+  return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+         QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/bus"));
+}
+
 void Warn(const QString& reason) {
   std::fprintf(stderr, "tolvaren: %s; running without the session-bus interface\n", reason.toLocal8Bit().constData());
 }
@@ -129,6 +137,8 @@ SessionBus::SessionBus(KeyboardSession& session, LightingPanel& lighting, Window
 }
 
 SessionBus::~SessionBus() {
+  // A handshake under way ends by itself (the bus answers or refuses).
+  if (connecting_) connecting_->wait();
   session_.SetObserver(nullptr);
   for (const QDBusMessage& call : std::as_const(waiting_))
     bus_.send(call.createErrorReply(QString::fromLatin1(bus_error::kFailed), QStringLiteral("the program is ending")));
@@ -138,11 +148,22 @@ SessionBus::~SessionBus() {
   }
 }
 
+void SessionBus::RegisterInBackground() {
+  if (!SessionBusAddressKnown() || connecting_) {
+    Register();
+    return;
+  }
+  QThread* thread = QThread::create([] { static_cast<void>(QDBusConnection::sessionBus()); });
+  connecting_ = thread;
+  // Queued to this object's thread: the connection is made by then, or has failed.
+  connect(thread, &QThread::finished, this, [this] { Register(); });
+  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  thread->start();
+}
+
 bool SessionBus::Register() {
-  // Without an address libdbus would try to launch a bus of its own; the
-  // user's bus without one lies at $XDG_RUNTIME_DIR/bus.
-  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-      !QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/bus"))) {
+  if (registered_) return true;
+  if (!SessionBusAddressKnown()) {
     Warn(QStringLiteral("no session bus (DBUS_SESSION_BUS_ADDRESS is not set)"));
     return false;
   }

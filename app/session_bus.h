@@ -12,6 +12,8 @@
 #include <QDBusMessage>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -70,6 +72,9 @@ class SessionBus final : public QObject, protected QDBusContext, private Session
   // a bus, or with the name taken, one warning line on standard error and
   // false: the program runs on without the interface.
   bool Register();
+  // The same, with the connection to the bus (its handshake) made on a
+  // thread of its own, so that the window's thread does not wait for it.
+  void RegisterInBackground();
 
   bool IsConnected() const { return connected_; }
   uint ActiveProfileNumber() const;
@@ -125,6 +130,7 @@ class SessionBus final : public QObject, protected QDBusContext, private Session
   WindowHooks window_;
   QDBusConnection bus_;
   bool registered_ = false;
+  QPointer<QThread> connecting_;  // RegisterInBackground's handshake
   bool connected_ = false;
   QVariantMap shown_;  // the properties as last told
   // Calls waiting for their intents, by number.

@@ -87,8 +87,8 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   dialog_->SetCompositeEditor(editor_.get());
   QObject::connect(dialog_.get(), &CTolvarenDlg::exited, qApp, [] { QCoreApplication::exit(0); });
   if (!dialog_->Initialize()) return StartResult::Failed;
-  // On the session bus once the window's first work is done, off its start.
-  QTimer::singleShot(0, &dialog_->Bus(), &SessionBus::Register);
+  // On the session bus without keeping the window's start waiting.
+  dialog_->Bus().RegisterInBackground();
   if (!commandLine_.profileFile.empty()) OfferFile(commandLine_.profileFile);
   return StartResult::Running;
 }
