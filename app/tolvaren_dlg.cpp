@@ -211,6 +211,7 @@ void CTolvarenDlg::OnLanguage(int languageIndex) {
   if (lighting_) lighting_->SetLanguageIndex(languageIndex_);
   setWindowTitle(Text(text::kMainWindowTitle, languageIndex_));
   TranslateMainWindow(controls_, languageIndex_);
+  if (bar_) bar_->Translate(languageIndex_);
   if (commands_) commands_->Translate(languageIndex_);
   ShowUndoItems();
   if (profileButtonRefreshed_) RefreshProfileButton();
