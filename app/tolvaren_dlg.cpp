@@ -17,6 +17,7 @@
 #include "app/main_window_texts.h"
 #include "app/profile_library_dialog.h"
 #include "app/qt_ui_queue.h"
+#include "app/session_bus.h"
 #include "files/language.h"
 #include "files/paths.h"
 #include "files/settings.h"
@@ -115,6 +116,14 @@ bool CTolvarenDlg::Initialize() {
                                                                          }});
   StartFollower();
   OnLanguage(languageIndex_);
+  bus_ = std::make_unique<SessionBus>(
+      *session_, *lighting_,
+      SessionBus::WindowHooks{[this] { return editor_ && editor_->CompositeEditorOpen(); },
+                              [this] { return library_ && library_->ProfileLibraryDirty(); },
+                              [this](int profile) { SelectProfileButton(profile); }});
+  // The application in front as the desktop's feeder reports it.
+  connect(bus_.get(), &SessionBus::ForegroundApplicationReported, follower_.get(),
+          &ForegroundFollower::ReportForeground);
   return true;
 }
 

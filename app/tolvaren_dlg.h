@@ -37,6 +37,7 @@ class ForegroundFollower;
 class LightingPanel;
 class MainWindowKeys;
 class QtUiQueue;
+class SessionBus;
 class SkinButtonTints;
 
 // Private messages of the single-instance rule and the start-up, as the
@@ -136,6 +137,8 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   // front when already open.
   void FollowRulesCommand();
   FollowRulesDialog* RulesDialog() const;
+  // The program's object on the session bus (registered by the program, not by the window).
+  SessionBus& Bus() { return *bus_; }
   // Menu 144 as its button shows it.
   QMenu& ButtonMenu() { return commands_->ButtonMenu(); }
   // The busy indicator (control 1177) is shown.
@@ -241,6 +244,7 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   std::unique_ptr<MainWindowKeys> keys_;
   std::unique_ptr<ForegroundFollower> follower_;
   QPointer<FollowRulesDialog> rulesDialog_;
+  std::unique_ptr<SessionBus> bus_;
 };
 
 }  // namespace tolvaren
