@@ -154,9 +154,10 @@ bool DeviceLink::NoteMark(const ChangeMark& mark) {
     markSeen_ = mark.counter;
     return false;
   }
+  // This link's own changes were seen before they were written.
   if (mark.counter <= markSeen_) return false;
   markSeen_ = mark.counter;
-  return mark.pid != ::getpid();
+  return true;
 }
 
 void DeviceLink::MarkRewritten(const std::string& markName) {

@@ -105,7 +105,7 @@ class DeviceLink final : private ConversationBoundary {
   // From now on, `changed` is called (on a thread of the link's, or on the
   // one beginning a conversation) when another process has changed the
   // keyboard of this link's last conversation: its change mark was
-  // rewritten, or a conversation found it counted up. This process's own
+  // rewritten, or a conversation found it counted up. The link's own
   // changes are not reported. Set once, before conversations begin.
   void WatchOtherPrograms(std::function<void()> changed);
   // Nothing more is reported once this returns.
