@@ -13,6 +13,7 @@
 #include "app/lighting_panel.h"
 #include "app/main_window_keys.h"
 #include "app/main_window_texts.h"
+#include "app/other_program_notice.h"
 #include "app/profile_library_dialog.h"
 #include "app/qt_ui_queue.h"
 #include "files/language.h"
@@ -125,6 +126,8 @@ void CTolvarenDlg::BuildControls() {
   ShowUndoItems();
   BuildLightingPanel();
   jobIndicator_ = std::make_unique<JobIndicator>(controls_, pictures_, *this);
+  otherProgramNotice_ = new OtherProgramNotice(*this);
+  connect(otherProgramNotice_, &OtherProgramNotice::reloadClicked, this, &CTolvarenDlg::ReloadKeyboard);
 }
 
 void CTolvarenDlg::WireControls() {
@@ -205,6 +208,10 @@ void CTolvarenDlg::OnLanguage(int languageIndex) {
   if (lighting_) lighting_->SetLanguageIndex(languageIndex_);
   setWindowTitle(Text(text::kMainWindowTitle, languageIndex_));
   TranslateMainWindow(controls_, languageIndex_);
+  if (jobIndicator_) jobIndicator_->SetWaitingText(Text(text::kWaitingForOtherProgram, languageIndex_));
+  if (otherProgramNotice_)
+    otherProgramNotice_->SetTexts(Text(text::kChangedByOtherProgram, languageIndex_),
+                                  Text(text::kChangedByOtherProgramReload, languageIndex_));
   if (commands_) commands_->Translate(languageIndex_);
   ShowUndoItems();
   if (profileButtonRefreshed_) RefreshProfileButton();
@@ -422,6 +429,7 @@ void CTolvarenDlg::SetCompositeEditor(CompositeEditorPort* editor) {
 
 void CTolvarenDlg::ConnectionChanged(bool connected) {
   if (connected) return;
+  if (otherProgramNotice_) otherProgramNotice_->hide();
   // The keyboard went away: its dialogs close and the window hides, away
   // from whatever the dialogs left focused.
   messages_.CloseDialogs();
@@ -437,6 +445,22 @@ void CTolvarenDlg::ConfigurationLoaded() {
   RedrawKeyPicture();
 }
 
+void CTolvarenDlg::KeyboardChangedByOtherProgram() {
+  if (exited_ || !otherProgramNotice_) return;
+  // Changes not yet applied stay until the user chooses to drop them.
+  const bool unapplied = Configuration().ConfigurationChanged() || (library_ && library_->ProfileLibraryDirty()) ||
+                         (editor_ && editor_->CompositeEditorOpen());
+  if (unapplied) otherProgramNotice_->ShowNotice();
+  else ReloadKeyboard();
+}
+
+void CTolvarenDlg::ReloadKeyboard() {
+  if (exited_) return;
+  if (otherProgramNotice_) otherProgramNotice_->hide();
+  // Its end clears the history (IntentFinished) and shows the keyboard's state.
+  session_->Reload();
+}
+
 void CTolvarenDlg::KeyboardLightingChanged() {
   if (!exited_) stateReloadTimer_.start(0);
 }
@@ -448,7 +472,11 @@ void CTolvarenDlg::LightingReloadWanted(bool afterKeyboardChange) {
 void CTolvarenDlg::IntentFinished(SessionIntent intent, SessionOutcome outcome) {
   if (exited_) return;
   switch (intent) {
-    case SessionIntent::Apply: history_->SendEnded(outcome == SessionOutcome::Done); break;
+    case SessionIntent::Apply:
+      history_->SendEnded(outcome == SessionOutcome::Done);
+      // What the window sent is now what the keyboard holds.
+      if (outcome == SessionOutcome::Done && otherProgramNotice_) otherProgramNotice_->hide();
+      break;
     // Reloads of what the keyboard holds (a restore sends, then shows, the file).
     case SessionIntent::SwitchProfile:
       if (std::exchange(switchReloads_, false)) history_->Clear();
@@ -462,6 +490,7 @@ void CTolvarenDlg::IntentFinished(SessionIntent intent, SessionOutcome outcome) 
   }
   if (intent == SessionIntent::Reload && outcome != SessionOutcome::Cancelled) {
     ShowKeyboardState();
+    RefreshProfileButton();
     // Asked from the event loop, not from inside the reload's end.
     if (std::exchange(resendOfferDue_, false))
       QMetaObject::invokeMethod(this, &CTolvarenDlg::OfferResend, Qt::QueuedConnection);
