@@ -36,13 +36,11 @@ void OtherProgramNotice::SetTexts(const QString& notice, const QString& reload) 
   setAccessibleName(notice);
 }
 
-void OtherProgramNotice::ShowNotice() {
+void OtherProgramNotice::ShowNotice(int middle) {
   const QWidget* window = parentWidget();
   const int height = sizeHint().height();
-  // A third of the way in from each side, so that the window's own title
-  // and buttons stay in sight.
   const int width = std::max(sizeHint().width(), window->width() / 2);
-  setGeometry((window->width() - width) / 2, 8, width, height);
+  setGeometry((window->width() - width) / 2, std::max(0, middle - height / 2), width, height);
   raise();
   show();
 }

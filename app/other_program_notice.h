@@ -1,7 +1,7 @@
 // The main window's one-line notice that another of the program's processes
 // changed the keyboard while the window held changes not yet applied, with
 // the Reload button that takes what the keyboard holds instead. A strip
-// across the top of the window, above its other controls, hidden until shown.
+// across the middle of the window, in front of its controls, hidden until shown.
 #pragma once
 
 #include <QFrame>
@@ -18,8 +18,8 @@ class OtherProgramNotice final : public QFrame {
  public:
   explicit OtherProgramNotice(QWidget& window);
   void SetTexts(const QString& notice, const QString& reload);
-  // Shown over the top of the window, in front of its controls.
-  void ShowNotice();
+  // Shown centred across the window, its middle at y = middle.
+  void ShowNotice(int middle);
   QPushButton& ReloadButton() { return *reload_; }
 
  signals:

@@ -450,8 +450,11 @@ void CTolvarenDlg::KeyboardChangedByOtherProgram() {
   // Changes not yet applied stay until the user chooses to drop them.
   const bool unapplied = Configuration().ConfigurationChanged() || (library_ && library_->ProfileLibraryDirty()) ||
                          (editor_ && editor_->CompositeEditorOpen());
-  if (unapplied) otherProgramNotice_->ShowNotice();
-  else ReloadKeyboard();
+  if (!unapplied) return ReloadKeyboard();
+  // On the seam between the keyboard picture and the panels below it, where
+  // it hides no control: 20 pixels above the report-rate buttons.
+  const QWidget* below = controls_.Find(kIdReportRate1);
+  otherProgramNotice_->ShowNotice(below ? below->geometry().top() - 20 : height() / 2);
 }
 
 void CTolvarenDlg::ReloadKeyboard() {
