@@ -446,7 +446,8 @@ void CTolvarenDlg::ConfigurationLoaded() {
 }
 
 void CTolvarenDlg::KeyboardChangedByOtherProgram() {
-  if (exited_ || !otherProgramNotice_) return;
+  // Without the keyboard there is nothing to reload: the connection reloads it.
+  if (exited_ || !otherProgramNotice_ || !session_->Link().Connected()) return;
   // Changes not yet applied stay until the user chooses to drop them.
   const bool unapplied = Configuration().ConfigurationChanged() || (library_ && library_->ProfileLibraryDirty()) ||
                          (editor_ && editor_->CompositeEditorOpen());

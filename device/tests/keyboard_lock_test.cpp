@@ -22,6 +22,7 @@
 #include "device/keyboard_interfaces.h"
 #include "device/keyboard_lock.h"
 #include "device/sim/simulated_keyboard.h"
+#include "device/tests/shared_keyboard.h"
 #include "files/tests/temp_dir.h"
 
 namespace tolvaren {
@@ -29,26 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using tolvaren::testing::ProgramView;
+using tolvaren::testing::RuntimeFolder;
 using tolvaren::testing::TempDir;
-
-// XDG_RUNTIME_DIR pointed at a fresh folder for the test, put back afterwards.
-class RuntimeFolder {
- public:
-  RuntimeFolder() {
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_ = old;
-    ::chmod(dir_.Path().c_str(), 0700);
-    ::setenv("XDG_RUNTIME_DIR", dir_.Path().c_str(), 1);
-  }
-  ~RuntimeFolder() {
-    if (old_) ::setenv("XDG_RUNTIME_DIR", old_->c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
-  }
-  const fs::path& Path() const { return dir_.Path(); }
-
- private:
-  TempDir dir_;
-  std::optional<std::string> old_;
-};
 
 ConversationWait GiveUpAfter(std::chrono::milliseconds limit) { return {{}, {}, limit}; }
 
@@ -185,19 +169,6 @@ TEST(ChangeMark, IsReadBackAsWrittenAndWatchedWhenRewritten) {
   for (int i = 0; i < 200 && seen.load() == 0; ++i) std::this_thread::sleep_for(5ms);
   EXPECT_GE(seen.load(), 1);
 }
-
-// One program's view of the keyboard of a state file: its own simulated
-// keyboard on the file, and its link.
-struct ProgramView {
-  explicit ProgramView(const fs::path& state) {
-    EXPECT_TRUE(keyboard->UseStateFile(state.string()));
-    EXPECT_EQ(OpenKeyboardInterface(link.Device(), kCommandInterface), FindResult::Opened);
-    link.SetConnected(true);
-  }
-  std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();
-  DeviceLink link{sim::MakeSimulatedBackend(keyboard)};
-  DeviceCommands commands{link};
-};
 
 KeyMapPage PageOf(std::uint8_t fill) {
   KeyMapPage page{};
