@@ -105,9 +105,7 @@ bool DeviceLink::BeginConversation(const ConversationWait& wait) {
     }
   }
   if (processLock_ && !path.empty()) {
-    ConversationWait said = wait;
-    if (!said.waitingSaid) said.waitingSaid = waitNotice_;
-    switch (processLock_->Take(said)) {
+    switch (processLock_->Take(wait)) {
       case KeyboardProcessLock::Taken::GaveUp:
         refused_ = true;
         return false;
@@ -119,7 +117,7 @@ bool DeviceLink::BeginConversation(const ConversationWait& wait) {
           std::lock_guard lock(sharedMutex_);
           files = sharedFiles_;
         }
-        if (NoteMark(ReadChangeMark(files.mark)) && changedElsewhere_) changedElsewhere_();
+        if (NoteMark(ReadChangeMark(files.mark))) ReportChangedElsewhere();
         break;
       }
     }
@@ -167,18 +165,26 @@ void DeviceLink::MarkRewritten(const std::string& markName) {
     files = sharedFiles_;
   }
   if (files.Empty() || files.mark.filename() != markName) return;
-  if (NoteMark(ReadChangeMark(files.mark)) && changedElsewhere_) changedElsewhere_();
+  if (NoteMark(ReadChangeMark(files.mark))) ReportChangedElsewhere();
+}
+
+void DeviceLink::ReportChangedElsewhere() {
+  std::function<void()> report;
+  {
+    std::lock_guard lock(sharedMutex_);
+    report = changedElsewhere_;
+  }
+  if (report) report();
 }
 
 void DeviceLink::WatchOtherPrograms(std::function<void()> changed) {
-  changedElsewhere_ = std::move(changed);
+  {
+    std::lock_guard lock(sharedMutex_);
+    changedElsewhere_ = std::move(changed);
+  }
   markWatch_ = ChangeMarkWatch::Start(KeyboardLockFolder(), [this](const std::string& name) { MarkRewritten(name); });
 }
 
-KeyboardLockFiles DeviceLink::SharedFiles() const {
-  std::lock_guard lock(sharedMutex_);
-  return sharedFiles_;
-}
 
 std::unique_lock<ConversationLock> DeviceLink::AwaitConversation(const std::stop_token& stop) {
   if (!conversationLock_.LockUnlessStopped(stop)) return std::unique_lock<ConversationLock>(conversationLock_, std::defer_lock);

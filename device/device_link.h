@@ -39,8 +39,7 @@ class ConversationBoundary {
 class ConversationLock {
  public:
   explicit ConversationLock(ConversationBoundary& boundary) : boundary_(boundary) {}
-  // Waits for other processes up to kGiveUpWaitingAfter, saying so through
-  // the link's wait notice after kSayWaitingAfter; see Granted().
+  // Waits for other processes up to kGiveUpWaitingAfter; see Granted().
   void lock();
   // Takes it in this process only, for closing the link (nothing is said to
   // the keyboard under it).
@@ -99,20 +98,14 @@ class DeviceLink final : private ConversationBoundary {
   std::unique_lock<ConversationLock> AwaitConversation(const std::stop_token& stop);
 
   // --- the keyboard shared with the program's other processes ---
-  // Called, on the waiting thread, when a conversation taken with lock() has
-  // waited kSayWaitingAfter for another process. Set before conversations begin.
-  void SetWaitNotice(std::function<void()> waitingSaid) { waitNotice_ = std::move(waitingSaid); }
   // From now on, `changed` is called (on a thread of the link's, or on the
   // one beginning a conversation) when another process has changed the
   // keyboard of this link's last conversation: its change mark was
   // rewritten, or a conversation found it counted up. The link's own
-  // changes are not reported. Set once, before conversations begin.
+  // changes are not reported. Set once.
   void WatchOtherPrograms(std::function<void()> changed);
   // Nothing more is reported once this returns.
   void StopWatchingOtherPrograms() { markWatch_.reset(); }
-  // The lock file and change mark of the last conversation's keyboard; empty
-  // when no other process can reach it.
-  KeyboardLockFiles SharedFiles() const;
 
   bool Connected() const { return connected_.load(std::memory_order_acquire); }
   void SetConnected(bool connected) { connected_.store(connected, std::memory_order_release); }
@@ -151,6 +144,7 @@ class DeviceLink final : private ConversationBoundary {
   // not seen yet (the first mark read is only taken note of).
   bool NoteMark(const ChangeMark& mark);
   void MarkRewritten(const std::string& markName);
+  void ReportChangedElsewhere();
 
   std::mutex linkLock_;
   ConversationLock conversationLock_{*this};
@@ -172,10 +166,10 @@ class DeviceLink final : private ConversationBoundary {
   std::atomic<bool> changedInConversation_{false};
   // The conversation under way did not get the keyboard: nothing goes out.
   std::atomic<bool> refused_{false};
-  std::function<void()> waitNotice_;
-  std::function<void()> changedElsewhere_;
-  // Guards the files and what was seen of the mark (the watch reads them).
+  // Guards the files, what was seen of the mark and the report of a change
+  // (the watch's thread reads them).
   mutable std::mutex sharedMutex_;
+  std::function<void()> changedElsewhere_;
   KeyboardLockFiles sharedFiles_;
   bool markKnown_ = false;
   std::uint64_t markSeen_ = 0;
