@@ -3,8 +3,9 @@
 // another program's view of that file (its own simulated keyboard and link,
 // as tolvarenctl has) changes the keyboard. An idle window reloads and shows
 // it; one holding changes not applied keeps them and shows the notice until
-// its Reload is pressed, which reloads and ends the undo history; the
-// window's own sends are not taken for another's.
+// its Reload is pressed, which reloads and ends the undo history; a send
+// waits for the other program, saying so; the window's own sends are not
+// taken for another's.
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
@@ -131,6 +132,22 @@ class OtherProgramWindowTest : public QObject {
     QCOMPARE(testing::EncodedWorkingPage(dialog(), 0), *written);
     QVERIFY(!ApplyEnabled());
     QVERIFY(!UndoItem().isEnabled());
+  }
+
+  void aSendWaitsForTheOtherProgramAndSaysSoBesideTheBusyIndicator() {
+    Assign(kQ, kEvdevW, Qt::Key_W);
+    std::unique_lock held(other_->link.Conversation());
+    dialog().Apply();
+    QVERIFY(QTest::qWaitFor([&] { return dialog().ProgressText() == QStringLiteral("Waiting for another Tolvaren program…"); },
+                            kPatienceMs));
+    QVERIFY(dialog().BusyIndicatorShown());
+    // Nothing went out meanwhile.
+    QVERIFY(EntryAt(testing::KeyboardPage(*program_->keyboard, 0), PositionOfKeyButton(ButtonOf(kQ))) != EntryOfKey(kW));
+    held.unlock();
+    QVERIFY(program_->Settled());
+    QVERIFY(dialog().ProgressText().isEmpty());
+    other_->keyboard->ReloadStateFile();  // the state file, as the other program sees it
+    QCOMPARE(EntryAt(testing::KeyboardPage(*other_->keyboard, 0), PositionOfKeyButton(ButtonOf(kQ))), EntryOfKey(kW));
   }
 
   void theWindowsOwnSendIsNotAnotherProgramsChange() {
