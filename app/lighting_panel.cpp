@@ -12,6 +12,7 @@
 #include "device/device_conversations.h"
 #include "files/language.h"
 #include "files/settings.h"
+#include "files/text_keys.h"
 #include "keys/key_buttons.h"
 #include "ui/bitmap_slider.h"
 #include "ui/control_ids.h"
@@ -179,6 +180,17 @@ void LightingPanel::MakeEditFields() {
   if (!parts_.controls.BuildLater()) return;
   ConnectEditFields();
   FillUserModeList();
+  SetLanguageIndex(languageIndex_);
+}
+
+void LightingPanel::SetLanguageIndex(int index) {
+  languageIndex_ = index;
+  controller_.SetLanguageIndex(index);
+  const TextKey* names[] = {&text::kRedBoxName, &text::kGreenBoxName, &text::kBlueBoxName};
+  for (std::size_t i = 0; i < std::size(kRgbBoxes); ++i) {
+    if (QWidget* box = parts_.controls.Find(kRgbBoxes[i]))
+      box->setAccessibleName(QString::fromStdString(GetText(*names[i], index)));
+  }
 }
 
 void LightingPanel::ConnectEditFields() {

@@ -67,7 +67,8 @@ class LightingPanel final : public QObject, public LightingView {
   // The onboard profile whose lighting the panel shows and edits (the
   // pressed profile button), asked at every reload.
   void SetProfileSource(std::function<int()> source) { profileSource_ = std::move(source); }
-  void SetLanguageIndex(int index) { controller_.SetLanguageIndex(index); }
+  // Also names the colour number boxes, as they are made late.
+  void SetLanguageIndex(int index);
   // Where the panel's edits become steps that can be undone (none: they are not kept).
   void SetHistory(EditHistory* history) { history_ = history; }
 
@@ -134,6 +135,7 @@ class LightingPanel final : public QObject, public LightingView {
 
   Parts parts_;
   LightingController controller_;
+  int languageIndex_ = 0;
   PreviewState preview_;
   SeededPreviewRandom random_;
   QTimer previewTimer_;  // kTimerLightingPreview

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "config/lighting_model.h"
+#include "files/language.h"
+#include "files/text_keys.h"
+#include "ui/accessible_group.h"
 #include "ui/png_button.h"
 #include "ui/skin_layout.h"
 #include "ui/state_images.h"
@@ -23,6 +26,32 @@ ProfileBar::ProfileBar(const SkinControls& controls, std::filesystem::path skinI
   // The flip picture (1129) takes no clicks.
   onClick(kIdFlip1, [this] { emit flipToggled(); });
   onClick(kIdFlip2, [this] { emit flipToggled(); });
+  profileGroup_ = MakeGroup(kOnboardProfileButtonIds);
+  reportRateGroup_ = MakeGroup(kReportRateButtonIds);
+}
+
+ProfileBar::~ProfileBar() = default;
+
+template <std::size_t N>
+std::unique_ptr<AccessibleButtonGroup> ProfileBar::MakeGroup(const std::array<int, N>& ids) {
+  std::vector<QAbstractButton*> buttons;
+  for (int id : ids) {
+    auto* button = controls_.Get<CPngButton>(id);
+    // Checkable, so that assistive technology tells which one of the row is
+    // chosen; the checked one is the pressed one, whatever a click does.
+    if (button) {
+      button->setCheckable(true);
+      button->SetCheckedByOwner(true);
+    }
+    buttons.push_back(button);
+  }
+  return std::make_unique<AccessibleButtonGroup>(buttons);
+}
+
+void ProfileBar::Translate(int languageIndex) {
+  const auto text = [languageIndex](const TextKey& key) { return QString::fromStdString(GetText(key, languageIndex)); };
+  profileGroup_->SetName(text(text::kProfileGroupName));
+  reportRateGroup_->SetName(text(text::kReportRateGroupName));
 }
 
 template <std::size_t N>
@@ -30,8 +59,6 @@ void ProfileBar::ShowPressed(const std::array<int, N>& ids, int index) {
   for (int i = 0; i < int(N); ++i) {
     if (auto* button = controls_.Get<CPngButton>(ids[std::size_t(i)])) {
       button->SetExtraState(i == index, true);
-      // Checkable, so that assistive technology tells which one of the row is chosen.
-      button->setCheckable(true);
       button->setChecked(i == index);
     }
   }

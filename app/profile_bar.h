@@ -1,16 +1,20 @@
 // The onboard-profile, report-rate and flip buttons of the main window: each
 // group shows one button pressed (the extra face) and reports the user's
-// choice; the main window decides what the choice does.
+// choice; the main window decides what the choice does. To assistive
+// technology the profile and report-rate rows are named groups of radio
+// buttons, the pressed one checked.
 #pragma once
 
 #include <QObject>
 #include <array>
 #include <filesystem>
+#include <memory>
 
 #include "ui/control_ids.h"
 
 namespace tolvaren {
 
+class AccessibleButtonGroup;
 class CPngButton;
 class SkinControls;
 struct StateImages;
@@ -27,6 +31,10 @@ class ProfileBar : public QObject {
   // `skinIni` and `faces`: where the arrows take their faces from.
   ProfileBar(const SkinControls& controls, std::filesystem::path skinIni, const StateImages& faces,
              QObject* parent = nullptr);
+  ~ProfileBar() override;
+
+  // The groups' names in the language of that index.
+  void Translate(int languageIndex);
 
   // Profile p's button pressed, the other two not; nothing for p outside 0..2.
   void ShowActiveProfile(int profile);
@@ -49,10 +57,14 @@ class ProfileBar : public QObject {
   void ShowPressed(const std::array<int, N>& ids, int index);
   template <std::size_t N>
   int Pressed(const std::array<int, N>& ids) const;
+  template <std::size_t N>
+  std::unique_ptr<AccessibleButtonGroup> MakeGroup(const std::array<int, N>& ids);
 
   const SkinControls& controls_;
   std::filesystem::path skinIni_;
   const StateImages& faces_;
+  std::unique_ptr<AccessibleButtonGroup> profileGroup_;
+  std::unique_ptr<AccessibleButtonGroup> reportRateGroup_;
 };
 
 }  // namespace tolvaren

@@ -212,6 +212,7 @@ void CTolvarenDlg::OnLanguage(int languageIndex) {
   if (otherProgramNotice_)
     otherProgramNotice_->SetTexts(Text(text::kChangedByOtherProgram, languageIndex_),
                                   Text(text::kChangedByOtherProgramReload, languageIndex_));
+  if (bar_) bar_->Translate(languageIndex_);
   if (commands_) commands_->Translate(languageIndex_);
   ShowUndoItems();
   if (profileButtonRefreshed_) RefreshProfileButton();

@@ -20,6 +20,7 @@
 #include "files/text_keys.h"
 #include "keys/key_table.h"
 #include "profiles/config_staging.h"
+#include "ui/accessible_group.h"
 #include "ui/color_static.h"
 #include "ui/control_ids.h"
 #include "ui/key_labels.h"
@@ -49,6 +50,13 @@ constexpr int kCaptionIds[] = {kIdMacroCyclesLabel, kIdRecordPausesLabel, kIdKey
                                kIdKeyPageHint,      kIdMediaPageHint,     kIdFunctionPageHint};
 // Where Apply sits: the skin does not place it.
 constexpr QRect kApplyButtonRect(0, 0, 72, 22);
+
+// A label's text as a control's name: without the colon that ends it.
+QString LabelAsName(QString label) {
+  label = label.trimmed();
+  while (label.endsWith(u':') || label.endsWith(u'\uFF1A')) label.chop(1);
+  return label.trimmed();
+}
 
 int MousePosition(KeyCode code) {
   for (std::size_t i = 0; i < kMouseActions.size(); ++i) {
@@ -205,6 +213,7 @@ bool Tolvaren_DlgComposite::Init() {
     for (int id : {kIdKeyPageHint, kIdMediaPageHint, kIdFunctionPageHint}) Control(id).hide();
   }
   for (int id : {kIdRecordPauses, kIdKeyboardChoice, kIdMouseChoice}) Control<QCheckBox>(id).setText({});
+  for (int id : {kIdEditorTitle, kIdEditorMask}) ShowAsPicture(Control(id));
   capturedKey_ = 0;
   ShowPage(true);
   SetDirty(false);
@@ -568,6 +577,23 @@ void Tolvaren_DlgComposite::OnLanguage(int languageIndex) {
     Control<QLineEdit>(kIdKeyInput).setText(NameOf(capturedKey_));
   }
   applyButton_->setText(text(text::kApplyButton));
+
+  // Names for assistive technology: the controls with a label beside them
+  // by the label, the others from the language file.
+  setAccessibleName(text(text::kKeyEditorName));
+  const std::pair<int, int> labelled[] = {{kIdKeyboardChoice, kIdKeyboardChoiceLabel},
+                                          {kIdMouseChoice, kIdMouseChoiceLabel},
+                                          {kIdRecordPauses, kIdRecordPausesLabel},
+                                          {kIdMacroCycles, kIdMacroCyclesLabel}};
+  for (const auto& [id, labelId] : labelled)
+    Control(id).setAccessibleName(LabelAsName(Control<ColorStatic>(labelId).text()));
+  const std::pair<int, TextKey> named[] = {{kIdKeyInput, text::kKeyFieldName},    {kIdMacroList, text::kMacroListName},
+                                           {kIdMacroSteps, text::kMacroStepsName}, {kIdMacroAdd, text::kNewMacroName},
+                                           {kIdMacroDelete, text::kDeleteMacroName}};
+  for (const auto& [id, key] : named) Control(id).setAccessibleName(text(key));
+  // The macro list's own edit field is what has focus while its name is typed.
+  if (QLineEdit* field = Control<QComboBox>(kIdMacroList).lineEdit())
+    field->setAccessibleName(text(text::kMacroListName));
 }
 
 }  // namespace tolvaren

@@ -24,6 +24,7 @@ struct TextKey {
 // X(name, section, key, args)
 #define TOLVAREN_TEXT_KEYS(X) \
   X(kBankLightName, Text, "A11Y_BANK_LIGHT", "") \
+  X(kBlueBoxName, Text, "A11Y_BLUE", "") \
   X(kCapsLockLightName, Text, "A11Y_CAPS_LOCK_LIGHT", "") \
   X(kCommunityName, Text, "A11Y_COMMUNITY", "") \
   X(kFlipOffName, Text, "A11Y_FLIP_OFF", "") \
@@ -32,17 +33,27 @@ struct TextKey {
   X(kDirectionLeftName, Text, "A11Y_DIRECTION_LEFT", "") \
   X(kDirectionRightName, Text, "A11Y_DIRECTION_RIGHT", "") \
   X(kFnKeyName, Text, "A11Y_FN_KEY", "") \
+  X(kGreenBoxName, Text, "A11Y_GREEN", "") \
   X(kHelpName, Text, "A11Y_HELP", "") \
+  X(kDeleteMacroName, Text, "A11Y_MACRO_DELETE", "") \
+  X(kKeyEditorName, Text, "A11Y_KEY_EDITOR", "") \
+  X(kKeyFieldName, Text, "A11Y_KEY_FIELD", "") \
+  X(kNewMacroName, Text, "A11Y_MACRO_ADD", "") \
+  X(kMacroListName, Text, "A11Y_MACRO_LIST", "") \
+  X(kMacroStepsName, Text, "A11Y_MACRO_STEPS", "") \
   X(kLightingSwitchName, Text, "A11Y_LIGHTING_SWITCH", "") \
   X(kMessagesName, Text, "A11Y_MESSAGES", "") \
   X(kNextPageName, Text, "A11Y_NEXT_PAGE", "") \
   X(kNumLockLightName, Text, "A11Y_NUM_LOCK_LIGHT", "") \
   X(kPreviousPageName, Text, "A11Y_PREVIOUS_PAGE", "") \
+  X(kProfileGroupName, Text, "A11Y_PROFILE_GROUP", "") \
   X(kProfileLibraryName, Text, "A11Y_PROFILE_LIBRARY", "") \
+  X(kRedBoxName, Text, "A11Y_RED", "") \
   X(kReportRate1Name, Text, "A11Y_REPORT_RATE_1", "") \
   X(kReportRate2Name, Text, "A11Y_REPORT_RATE_2", "") \
   X(kReportRate3Name, Text, "A11Y_REPORT_RATE_3", "") \
   X(kReportRate4Name, Text, "A11Y_REPORT_RATE_4", "") \
+  X(kReportRateGroupName, Text, "A11Y_REPORT_RATE_GROUP", "") \
   X(kScrollLockLightName, Text, "A11Y_SCROLL_LOCK_LIGHT", "") \
   X(kShareName, Text, "A11Y_SHARE", "") \
   X(kVersionName, Text, "A11Y_VERSION", "") \

@@ -393,6 +393,10 @@ void CPngButton::focusInEvent(QFocusEvent* event) {
   QAbstractButton::focusInEvent(event);
 }
 
+void CPngButton::nextCheckState() {
+  if (!checkedByOwner_) QAbstractButton::nextCheckState();
+}
+
 void CPngButton::focusOutEvent(QFocusEvent* event) {
   update();
   QAbstractButton::focusOutEvent(event);

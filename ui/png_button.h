@@ -70,6 +70,9 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   void SetToggleImages(const QImage* off, const QImage* on, bool enable, int choice, bool repaint);
   // The extra state shows a button as checked or selected.
   void SetExtraState(bool on, bool repaint);
+  // While set, a click leaves a checkable button's checked state alone: the
+  // owner checks the button it shows chosen (a row of which one is chosen).
+  void SetCheckedByOwner(bool byOwner) { checkedByOwner_ = byOwner; }
   // While on, only a two-pixel frame in `colour` is drawn. `level` is kept
   // (capped at 100) but does not change the drawing.
   void SetFrameMode(QColor colour, int level, bool on);
@@ -133,6 +136,7 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   bool event(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void nextCheckState() override;
 
  private:
   struct Faces {
@@ -199,6 +203,7 @@ class CPngButton : public QAbstractButton, public SkinImageButton {
   PaintCallback paintCallback_;
   bool keyboardFocus_ = false;
   bool parked_ = false;
+  bool checkedByOwner_ = false;
 };
 
 // The caption looks of the skinned windows: the main window's own, and the
