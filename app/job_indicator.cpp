@@ -53,10 +53,20 @@ QString JobIndicator::Show(const JobActivity& activity) {
   if (progress_) {
     const QString shown = waiting ? waitingText_ : percent;
     progress_->setText(shown);
-    // As wide as the words of the wait need, back to its own width after.
-    const int width = waiting ? std::max(progressWidth_, progress_->fontMetrics().horizontalAdvance(shown) + 4)
-                              : progressWidth_;
-    progress_->resize(width, progress_->height());
+    // The words of the wait go on the indicator's left, as wide as they
+    // need, clear of the panel's controls on its right; the progress back
+    // on its right after.
+    if (const QWidget* indicator = controls_.Find(kIdBusyIndicator)) {
+      const QRect at = indicator->geometry();
+      if (waiting) {
+        const int width = progress_->fontMetrics().horizontalAdvance(shown) + 4;
+        progress_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        progress_->setGeometry(at.left() - 4 - width, at.top(), width, at.height());
+      } else {
+        progress_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        progress_->setGeometry(at.right() + 4, at.top(), progressWidth_, at.height());
+      }
+    }
     progress_->setVisible(longJob || waiting);
   }
   if (waiting) {
