@@ -27,7 +27,7 @@ PACKAGES=(build-essential cmake pkg-config git python3
           scdoc man-db appstream shared-mime-info libglib2.0-bin file
           dpkg-dev lintian weston fish
           nlohmann-json3-dev libsystemd-dev
-          dbus-daemon at-spi2-core python3-pyatspi)
+          dbus-daemon dbus-bin at-spi2-core python3-pyatspi)
 
 install_missing() {
   local missing=() p

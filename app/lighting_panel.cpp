@@ -413,6 +413,7 @@ void LightingPanel::Refresh() {
   if (state.panelSwitch && ShowsPerKeyColours(state.mode)) controller_.ShowKeyColors();
   ShowModeControls();
   UpdatePreviewTimer();
+  emit valuesShown();
 }
 
 void LightingPanel::ShowModeControls() {

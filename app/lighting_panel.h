@@ -88,6 +88,12 @@ class LightingPanel final : public QObject, public LightingView {
   // The switch, as the profile buttons turn it.
   void SetSwitch(bool on);
 
+  // Writes the field's value of `target` and shows it, as an edit of the
+  // panel would, but with no undo step (undo and redo make their writes
+  // through it; so does the session bus). False when the panel shows another
+  // profile now.
+  bool WriteField(LightingStepField field, const LightingState& target);
+
   bool PreviewRunning() const { return previewTimer_.isActive(); }
   const LightingController& Controller() const { return controller_; }
 
@@ -102,14 +108,15 @@ class LightingPanel final : public QObject, public LightingView {
   void ShowUserMode(const LightingState& state) override;
   void RestartPreview() override;
 
+ signals:
+  // What the panel shows was refreshed (a reload, a field written).
+  void valuesShown();
+
  private:
   using Field = LightingStepField;
 
   // After an edit: what it changed of `field` since `before`, as one step.
   void RecordStep(Field field, const LightingState& before, quint64 gesture = 0);
-  // Writes the field's value of `target` and shows it; false when the panel
-  // shows another profile now.
-  bool WriteField(Field field, const LightingState& target);
   void RecordPaint(KeyPosition key, const KeyColourEntry& before);
   void Connect();
   // The edit fields are made when the switch first shows them.

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/composite_editor.h"
+#include "app/session_bus.h"
 #include "app/single_instance.h"
 #include "app/tolvaren_dlg.h"
 #include "device/sim/simulated_keyboard.h"
@@ -86,6 +87,8 @@ CTolvarenApp::StartResult CTolvarenApp::Start() {
   dialog_->SetCompositeEditor(editor_.get());
   QObject::connect(dialog_.get(), &CTolvarenDlg::exited, qApp, [] { QCoreApplication::exit(0); });
   if (!dialog_->Initialize()) return StartResult::Failed;
+  // On the session bus without keeping the window's start waiting.
+  dialog_->Bus().RegisterInBackground();
   if (!commandLine_.profileFile.empty()) OfferFile(commandLine_.profileFile);
   return StartResult::Running;
 }

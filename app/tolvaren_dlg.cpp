@@ -16,6 +16,7 @@
 #include "app/other_program_notice.h"
 #include "app/profile_library_dialog.h"
 #include "app/qt_ui_queue.h"
+#include "app/session_bus.h"
 #include "files/language.h"
 #include "files/paths.h"
 #include "files/settings.h"
@@ -113,6 +114,11 @@ bool CTolvarenDlg::Initialize() {
                                                                            return picture_ && picture_->MoveFocus(focus, arrowKey);
                                                                          }});
   OnLanguage(languageIndex_);
+  bus_ = std::make_unique<SessionBus>(
+      *session_, *lighting_,
+      SessionBus::WindowHooks{[this] { return editor_ && editor_->CompositeEditorOpen(); },
+                              [this] { return library_ && library_->ProfileLibraryDirty(); },
+                              [this](int profile) { SelectProfileButton(profile); }});
   return true;
 }
 

@@ -35,6 +35,7 @@ class LightingPanel;
 class MainWindowKeys;
 class OtherProgramNotice;
 class QtUiQueue;
+class SessionBus;
 class SkinButtonTints;
 
 // Private messages of the single-instance rule and the start-up, as the
@@ -128,6 +129,8 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   // The lighting panel (its controls are the window's).
   LightingPanel& Lighting() { return *lighting_; }
   TrayPresence& Tray() { return tray_; }
+  // The program's object on the session bus (registered by the program, not by the window).
+  SessionBus& Bus() { return *bus_; }
   // Menu 144 as its button shows it.
   QMenu& ButtonMenu() { return commands_->ButtonMenu(); }
   // The notice that another program changed the keyboard (shown while
@@ -239,6 +242,7 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   std::unique_ptr<SkinButtonTints> keyTints_;
   std::unique_ptr<LightingPanel> lighting_;
   std::unique_ptr<MainWindowKeys> keys_;
+  std::unique_ptr<SessionBus> bus_;
 };
 
 }  // namespace tolvaren

@@ -15,16 +15,21 @@
 # then the threads that woke up, and the time from launch to the main window
 # on screen without /Start, in rounds with the minimal program, which shows a
 # plain window of the same size ($TRAY_BENCH_STARTS rounds, default 15).
+# The programs see no session bus unless TRAY_BENCH_SESSION_BUS=1 (see below).
 set -u
 program=$1
 minimal=$2
 seconds=${3:-${TRAY_BENCH_SECONDS:-30}}
 settle=3
+caller_bus=${DBUS_SESSION_BUS_ADDRESS:-}
 . "$(dirname "$0")/../tools/testing/x_session.sh"
 
 missing=$(x_session_missing Xvfb trayer xwininfo) &&
   { echo "tray_idle: $missing is not installed (./dev.sh installs it)" >&2; exit 2; }
 x_session_start 1280x800 || { echo "tray_idle: Xvfb did not start" >&2; exit 1; }
+# TRAY_BENCH_SESSION_BUS=1 (run under dbus-run-session): the programs keep the
+# caller's session bus, so that tolvaren registers its bus interface.
+[ "${TRAY_BENCH_SESSION_BUS:-0}" = 1 ] && [ -n "$caller_bus" ] && export DBUS_SESSION_BUS_ADDRESS=$caller_bus
 start_trayer || { echo "tray_idle: trayer did not start" >&2; exit 1; }
 
 # A fresh per-user world for every start of the program.

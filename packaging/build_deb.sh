@@ -33,6 +33,7 @@ for file in ./usr/bin/tolvaren ./usr/bin/tolvarenctl \
             ./usr/share/applications/org.tolvaren.Tolvaren.desktop \
             ./etc/xdg/autostart/org.tolvaren.Tolvaren.desktop \
             ./usr/share/mime/packages/org.tolvaren.Tolvaren.xml \
+            ./usr/share/dbus-1/interfaces/org.tolvaren.Tolvaren.xml \
             ./usr/share/man/man1/tolvaren.1.gz ./usr/share/man/man1/tolvarenctl.1.gz \
             ./usr/share/bash-completion/completions/tolvarenctl \
             ./usr/share/zsh/vendor-completions/_tolvarenctl \
@@ -50,7 +51,7 @@ grep -q '^-rw-r--r-- ./usr/lib/udev/rules.d/70-tolvaren.rules$' <<<"$contents" |
 version=$(dpkg-deb -f "$deb" Version)
 head -n1 packaging/changelog | grep -q "^tolvaren ($version) " || fail "packaging/changelog does not start with $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in qt6-wayland libqt6widgets6 libudev1 libsystemd0; do
+for needed in qt6-wayland libqt6widgets6 libqt6dbus6 libudev1 libsystemd0; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = /etc/xdg/autostart/org.tolvaren.Tolvaren.desktop ] ||

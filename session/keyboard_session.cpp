@@ -1,6 +1,7 @@
 #include "session/keyboard_session.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "config/key_map_page.h"
 #include "device/device_conversations.h"
@@ -204,11 +205,30 @@ void KeyboardSession::FreeConfigurations() {
 std::string KeyboardSession::JobName(const TextKey& key) const { return GetText(key, languageIndex_); }
 
 void KeyboardSession::ShowOutcomeText(std::string_view textKey) {
-  if (caller_ == Caller::Asynchronous && !stopped_) port_.ShowText(textKey);
+  if (caller_ == Caller::Asynchronous && !stopped_ && !outcomeTextsHeld_) port_.ShowText(textKey);
 }
 
 void KeyboardSession::ShowOutcomeText(std::string_view textKey, const std::filesystem::path& file) {
-  if (caller_ == Caller::Asynchronous && !stopped_) port_.ShowFormattedText(textKey, file.string());
+  if (caller_ == Caller::Asynchronous && !stopped_ && !outcomeTextsHeld_) port_.ShowFormattedText(textKey, file.string());
+}
+
+void KeyboardSession::Track(const std::function<SessionOutcome()>& start, std::function<void(SessionOutcome)> finished) {
+  auto tracking = std::make_shared<Tracking>();
+  tracking->finished = std::move(finished);
+  auto outer = std::exchange(tracking_, tracking);
+  const bool held = std::exchange(outcomeTextsHeld_, true);
+  const SessionOutcome began = start();
+  outcomeTextsHeld_ = held;
+  tracking_ = std::move(outer);
+  tracking->started = true;
+  Note(tracking, began == SessionOutcome::Queued ? SessionOutcome::Done : began);
+}
+
+void KeyboardSession::Note(const std::shared_ptr<Tracking>& tracking, SessionOutcome outcome) {
+  if (tracking->outcome == SessionOutcome::Done) tracking->outcome = outcome;
+  if (!tracking->started || tracking->open > 0 || !tracking->finished || stopped_) return;
+  // Once: a later Note of the same tracking finds nothing to call.
+  std::exchange(tracking->finished, {})(tracking->outcome);
 }
 
 void KeyboardSession::TellFileWrite(bool written, std::atomic<bool>& said, const TextKey& text,
@@ -230,9 +250,19 @@ SessionOutcome KeyboardSession::Run(SessionIntent intent, std::string jobName, s
     const JobOutcome outcome{job.Cancelled() ? JobEnd::Cancelled : JobEnd::Finished, worked};
     return done ? done(outcome) : OutcomeOf(outcome);
   }
-  JobDone finished = [this, intent, done = std::move(done)](const JobOutcome& outcome) {
+  std::shared_ptr<Tracking> tracking = tracking_;
+  if (tracking) ++tracking->open;
+  JobDone finished = [this, intent, tracking, done = std::move(done)](const JobOutcome& outcome) {
+    const bool held = std::exchange(outcomeTextsHeld_, tracking != nullptr);
     const SessionOutcome ended = done ? done(outcome) : OutcomeOf(outcome);
-    if (!stopped_) port_.IntentFinished(intent, ended);
+    outcomeTextsHeld_ = held;
+    if (stopped_) return;
+    port_.IntentFinished(intent, ended);
+    if (observer_) observer_->IntentFinished(intent, ended);
+    if (tracking) {
+      --tracking->open;
+      Note(tracking, ended);
+    }
   };
   if (mergeKey.empty()) jobs_->Submit(std::move(jobName), std::move(work), std::move(finished));
   else jobs_->SubmitMerging(std::move(mergeKey), std::move(jobName), std::move(work), std::move(finished));
@@ -514,6 +544,7 @@ LightingWrite KeyboardSession::QueuedLightingWrites::Write(std::string_view fiel
 void KeyboardSession::ReloadAfterConnection() {
   if (stopped_) return;
   port_.ConnectionChanged(true);
+  if (observer_) observer_->ConnectionChanged(true);
   Reload();
   ReportPendingSend();
 }
@@ -522,6 +553,7 @@ void KeyboardSession::CloseDialogsAndHide() {
   // What was on its way to the keyboard that went away is dropped.
   if (jobs_) jobs_->CancelAll();
   port_.ConnectionChanged(false);
+  if (observer_) observer_->ConnectionChanged(false);
 }
 
 void KeyboardSession::StartStateReloadTimer() {

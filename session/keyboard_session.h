@@ -216,6 +216,17 @@ class KeyboardSession final : private PresencePort,
   // every macro kept stays at its place in the list; else with all three
   // pages, whose keys name macros by their place.
   SessionOutcome StoreMacros(const MacroListEditor& editor);
+  // Runs `start`, a call of intents above, and tells `finished` how they
+  // ended once the last conversation they queued has ended (at once when
+  // none was queued): the first outcome that was not Done, else Done. For a
+  // caller who answers whoever asked (the session bus) whatever else the
+  // window queues meanwhile. As for a waiting caller, the texts that only
+  // word the outcome are left to it. `finished` is not called once the
+  // session has stopped. On the caller's thread; `start` must ask nothing.
+  void Track(const std::function<SessionOutcome()>& start, std::function<void(SessionOutcome)> finished);
+  // One observer beside the port (null: none); it must outlive the session's run.
+  void SetObserver(SessionObserver* observer) { observer_ = observer; }
+
   // Makes onboard profile slot the active one after settling unsent changes:
   // text::kApplyBeforeSwitchConfirm asked through the port (Yes
   // applies first, No drops them and reloads the stage file); one question at
@@ -272,6 +283,15 @@ class KeyboardSession final : private PresencePort,
    private:
     KeyboardSession& session_;
   };
+
+  // The intents started inside one Track() call.
+  struct Tracking {
+    std::function<void(SessionOutcome)> finished;
+    int open = 0;          // conversations queued and not yet ended
+    bool started = false;  // `start` has returned
+    SessionOutcome outcome = SessionOutcome::Done;
+  };
+  void Note(const std::shared_ptr<Tracking>& tracking, SessionOutcome outcome);
 
   // Runs a conversation: queued (asynchronous; `done` and IntentFinished
   // follow on the UI thread) or here (waiting; `done`'s outcome returned).
@@ -341,6 +361,11 @@ class KeyboardSession final : private PresencePort,
   int languageIndex_ = 0;
   bool stopped_ = false;
   bool watchingOthers_ = false;
+  SessionObserver* observer_ = nullptr;
+  // The Track() call under way, on the caller's thread.
+  std::shared_ptr<Tracking> tracking_;
+  // The texts that word an outcome are the tracker's (see Track).
+  bool outcomeTextsHeld_ = false;
   std::atomic<bool> interrupted_{false};
   InterruptGate interruptGate_{interrupted_};
   std::mutex pendingMutex_;

@@ -86,4 +86,14 @@ class SessionPort : public MessagePort {
   virtual bool AskYesNo(std::string_view questionKey) = 0;
 };
 
+// Who follows the session beside its port (the session bus): the
+// connection and the end of every queued intent, on the caller's thread,
+// each after the port has heard it.
+class SessionObserver {
+ public:
+  virtual ~SessionObserver() = default;
+  virtual void ConnectionChanged(bool connected) = 0;
+  virtual void IntentFinished(SessionIntent intent, SessionOutcome outcome) = 0;
+};
+
 }  // namespace tolvaren

@@ -23,6 +23,7 @@ for file in bin/tolvaren \
             etc/xdg/autostart/org.tolvaren.Tolvaren.desktop \
             share/metainfo/org.tolvaren.Tolvaren.metainfo.xml \
             share/mime/packages/org.tolvaren.Tolvaren.xml \
+            share/dbus-1/interfaces/org.tolvaren.Tolvaren.xml \
             share/bash-completion/completions/tolvarenctl \
             share/zsh/vendor-completions/_tolvarenctl \
             share/fish/vendor_completions.d/tolvarenctl.fish \

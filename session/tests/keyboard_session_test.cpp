@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -306,6 +307,67 @@ TEST_F(SessionTest, LightingWritesReachTheProfilesRecord) {
   EXPECT_EQ(port.Last(SessionIntent::Lighting), SessionOutcome::Done);
   EXPECT_EQ(keyboard->Area(sim::MemoryArea::ProfileParams)[RecordAddress(2, lighting_record::Brightness)], 1);
   EXPECT_EQ(keyboard->Area(sim::MemoryArea::ProfileParams)[RecordAddress(1, lighting_record::Brightness)], 2);
+}
+
+// A caller that answers whoever asked (the session bus) hears once how the
+// conversations started inside Track ended, after the last of them, while
+// the window's own intents queued before and after go on beside; a refusal
+// is told at once, and the texts that word an outcome are left to it.
+TEST_F(SessionTest, TrackTellsHowTheConversationsItStartedEnded) {
+  RecordingPort port;
+  auto session = Asynchronous(port);
+  NoLightingView view;
+  LightingController& lighting = session->Lighting(view, 0);
+  lighting.SetProfile(1);
+  keyboard->SetReplyLatency(5ms);
+  std::vector<SessionOutcome> told;
+  const auto tell = [&](SessionOutcome outcome) { told.push_back(outcome); };
+  const auto params = [&] { return keyboard->Area(sim::MemoryArea::ProfileParams); };
+
+  session->SetLightingProfile(0);
+  EXPECT_EQ(session->SetReportRate(2), SessionOutcome::Queued);  // the window's, before
+  std::array<std::uint8_t, 2> heldWhenTold{};
+  session->Track(
+      [&] {
+        lighting.SetBrightness(1);
+        lighting.SetSpeedSliderPosition(0);  // speed 4
+        return SessionOutcome::Done;
+      },
+      [&](SessionOutcome outcome) {
+        tell(outcome);
+        heldWhenTold = {params()[RecordAddress(1, lighting_record::Brightness)],
+                        params()[RecordAddress(1, lighting_record::Speed)]};
+      });
+  EXPECT_EQ(session->SetReportRate(3), SessionOutcome::Queued);  // the window's, after
+  EXPECT_TRUE(told.empty());
+  ASSERT_TRUE(ui.RunUntil([&] { return port.Count(SessionIntent::ReportRate) == 2; }));
+  ASSERT_EQ(told, std::vector<SessionOutcome>{SessionOutcome::Done});
+  EXPECT_EQ(heldWhenTold, (std::array<std::uint8_t, 2>{1, 4}));
+  EXPECT_EQ(port.Count(SessionIntent::Lighting), 2);
+
+  // Refused before anything was queued: told at once.
+  told.clear();
+  session->Track([&] { return session->Apply(); }, tell);
+  EXPECT_EQ(told, std::vector<SessionOutcome>{SessionOutcome::Refused});
+
+  // A restore the keyboard does not keep: NotKept, and the window is not told.
+  const auto file = UserDataFolder() / "spoilt.fwc";
+  {
+    Workspace other;
+    {
+      const LockedImage working = other.Working();
+      working->Record(0, SomeKeySlot()) = Disabled();
+    }
+    ASSERT_TRUE(SaveImage(other, file));
+  }
+  told.clear();
+  port.texts.clear();
+  keyboard->SpoilWrite(DeviceCommand::WriteKeyMap, 1, sim::WriteFault::Corrupt);
+  session->Track([&] { return session->RestoreFile(file); }, tell);
+  ASSERT_TRUE(ui.RunUntil([&] { return !told.empty(); }));
+  EXPECT_EQ(told, std::vector<SessionOutcome>{SessionOutcome::NotKept});
+  EXPECT_EQ(port.Last(SessionIntent::RestoreFile), SessionOutcome::NotKept);
+  EXPECT_EQ(std::find(port.texts.begin(), port.texts.end(), text::kConfigurationNotKept.key), port.texts.end());
 }
 
 // Another program changes the keyboard behind this one's back; the reload
