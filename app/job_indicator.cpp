@@ -1,6 +1,7 @@
 #include "app/job_indicator.h"
 
 #include <QLabel>
+#include <algorithm>
 
 #include "ui/control_ids.h"
 #include "ui/png_button.h"
@@ -29,7 +30,8 @@ JobIndicator::JobIndicator(SkinControls& controls, SkinPictures& pictures, QWidg
   palette.setColor(QPalette::WindowText, kAccentColour);
   progress_->setPalette(palette);
   progress_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  progress_->setGeometry(busy->geometry().right() + 4, busy->geometry().top(), 48, busy->height());
+  progressWidth_ = 48;
+  progress_->setGeometry(busy->geometry().right() + 4, busy->geometry().top(), progressWidth_, busy->height());
   progress_->hide();
 }
 
@@ -46,10 +48,30 @@ QString JobIndicator::Show(const JobActivity& activity) {
   }
   if (busy) busy->setVisible(activity.busy);
   const bool longJob = activity_.busy && activity_.planned > kLongJobExchanges;
+  const bool waiting = activity_.busy && activity_.waitingForOtherProgram;
   const QString percent = QStringLiteral("%1 %").arg(activity_.Percent());
   if (progress_) {
-    progress_->setText(percent);
-    progress_->setVisible(longJob);
+    const QString shown = waiting ? waitingText_ : percent;
+    progress_->setText(shown);
+    // The words of the wait go on the indicator's left, as wide as they
+    // need, clear of the panel's controls on its right; the progress back
+    // on its right after.
+    if (const QWidget* indicator = controls_.Find(kIdBusyIndicator)) {
+      const QRect at = indicator->geometry();
+      if (waiting) {
+        const int width = progress_->fontMetrics().horizontalAdvance(shown) + 4;
+        progress_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        progress_->setGeometry(at.left() - 4 - width, at.top(), width, at.height());
+      } else {
+        progress_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        progress_->setGeometry(at.right() + 4, at.top(), progressWidth_, at.height());
+      }
+    }
+    progress_->setVisible(longJob || waiting);
+  }
+  if (waiting) {
+    if (busy) busy->setAccessibleDescription(waitingText_);
+    return QString::fromStdString(activity_.name) + QStringLiteral(": ") + waitingText_;
   }
   // A screen reader hears the job by the indicator's name and its progress by
   // the description; each change is announced by the widget.

@@ -37,6 +37,8 @@ class JobIndicator final : public QObject {
   // The progress beside the indicator, empty while hidden.
   QString ProgressText() const;
   const JobActivity& Activity() const { return activity_; }
+  // Shown beside the indicator while the job waits for another program.
+  void SetWaitingText(const QString& text) { waitingText_ = text; }
 
  private:
   void NextFrame();
@@ -47,6 +49,8 @@ class JobIndicator final : public QObject {
   int frame_ = 0;
   QTimer frameTimer_;           // kTimerBusy
   QLabel* progress_ = nullptr;  // owned by the window
+  QString waitingText_;
+  int progressWidth_ = 0;
 };
 
 }  // namespace tolvaren

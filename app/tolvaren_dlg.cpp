@@ -15,6 +15,7 @@
 #include "app/lighting_panel.h"
 #include "app/main_window_keys.h"
 #include "app/main_window_texts.h"
+#include "app/other_program_notice.h"
 #include "app/profile_library_dialog.h"
 #include "app/qt_ui_queue.h"
 #include "app/session_bus.h"
@@ -172,6 +173,8 @@ void CTolvarenDlg::BuildControls() {
   ShowUndoItems();
   BuildLightingPanel();
   jobIndicator_ = std::make_unique<JobIndicator>(controls_, pictures_, *this);
+  otherProgramNotice_ = new OtherProgramNotice(*this);
+  connect(otherProgramNotice_, &OtherProgramNotice::reloadClicked, this, &CTolvarenDlg::ReloadKeyboard);
 }
 
 void CTolvarenDlg::WireControls() {
@@ -252,6 +255,10 @@ void CTolvarenDlg::OnLanguage(int languageIndex) {
   if (lighting_) lighting_->SetLanguageIndex(languageIndex_);
   setWindowTitle(Text(text::kMainWindowTitle, languageIndex_));
   TranslateMainWindow(controls_, languageIndex_);
+  if (jobIndicator_) jobIndicator_->SetWaitingText(Text(text::kWaitingForOtherProgram, languageIndex_));
+  if (otherProgramNotice_)
+    otherProgramNotice_->SetTexts(Text(text::kChangedByOtherProgram, languageIndex_),
+                                  Text(text::kChangedByOtherProgramReload, languageIndex_));
   if (bar_) bar_->Translate(languageIndex_);
   if (commands_) commands_->Translate(languageIndex_);
   ShowUndoItems();
@@ -476,6 +483,7 @@ void CTolvarenDlg::SetCompositeEditor(CompositeEditorPort* editor) {
 
 void CTolvarenDlg::ConnectionChanged(bool connected) {
   if (connected) return;
+  if (otherProgramNotice_) otherProgramNotice_->hide();
   // The keyboard went away: its dialogs close and the window hides, away
   // from whatever the dialogs left focused.
   messages_.CloseDialogs();
@@ -491,6 +499,26 @@ void CTolvarenDlg::ConfigurationLoaded() {
   RedrawKeyPicture();
 }
 
+void CTolvarenDlg::KeyboardChangedByOtherProgram() {
+  // Without the keyboard there is nothing to reload: the connection reloads it.
+  if (exited_ || !otherProgramNotice_ || !session_->Link().Connected()) return;
+  // Changes not yet applied stay until the user chooses to drop them.
+  const bool unapplied = Configuration().ConfigurationChanged() || (library_ && library_->ProfileLibraryDirty()) ||
+                         (editor_ && editor_->CompositeEditorOpen());
+  if (!unapplied) return ReloadKeyboard();
+  // On the seam between the keyboard picture and the panels below it, where
+  // it hides no control: 20 pixels above the report-rate buttons.
+  const QWidget* below = controls_.Find(kIdReportRate1);
+  otherProgramNotice_->ShowNotice(below ? below->geometry().top() - 20 : height() / 2);
+}
+
+void CTolvarenDlg::ReloadKeyboard() {
+  if (exited_) return;
+  if (otherProgramNotice_) otherProgramNotice_->hide();
+  // Its end clears the history (IntentFinished) and shows the keyboard's state.
+  session_->Reload();
+}
+
 void CTolvarenDlg::KeyboardLightingChanged() {
   if (!exited_) stateReloadTimer_.start(0);
 }
@@ -502,7 +530,11 @@ void CTolvarenDlg::LightingReloadWanted(bool afterKeyboardChange) {
 void CTolvarenDlg::IntentFinished(SessionIntent intent, SessionOutcome outcome) {
   if (exited_) return;
   switch (intent) {
-    case SessionIntent::Apply: history_->SendEnded(outcome == SessionOutcome::Done); break;
+    case SessionIntent::Apply:
+      history_->SendEnded(outcome == SessionOutcome::Done);
+      // What the window sent is now what the keyboard holds.
+      if (outcome == SessionOutcome::Done && otherProgramNotice_) otherProgramNotice_->hide();
+      break;
     // Reloads of what the keyboard holds (a restore sends, then shows, the file).
     case SessionIntent::SwitchProfile:
       if (std::exchange(switchReloads_, false)) history_->Clear();
@@ -516,6 +548,7 @@ void CTolvarenDlg::IntentFinished(SessionIntent intent, SessionOutcome outcome) 
   }
   if (intent == SessionIntent::Reload && outcome != SessionOutcome::Cancelled) {
     ShowKeyboardState();
+    RefreshProfileButton();
     // Asked from the event loop, not from inside the reload's end.
     if (std::exchange(resendOfferDue_, false))
       QMetaObject::invokeMethod(this, &CTolvarenDlg::OfferResend, Qt::QueuedConnection);

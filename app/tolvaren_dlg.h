@@ -36,6 +36,7 @@ class FollowRulesDialog;
 class ForegroundFollower;
 class LightingPanel;
 class MainWindowKeys;
+class OtherProgramNotice;
 class QtUiQueue;
 class SessionBus;
 class SkinButtonTints;
@@ -141,6 +142,12 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   SessionBus& Bus() { return *bus_; }
   // Menu 144 as its button shows it.
   QMenu& ButtonMenu() { return commands_->ButtonMenu(); }
+  // The notice that another program changed the keyboard (shown while
+  // the window held changes not yet applied).
+  OtherProgramNotice* ChangedByOtherProgramNotice() const { return otherProgramNotice_; }
+  // What the keyboard holds becomes what the window shows (the notice's
+  // Reload): the session's reload, which ends the undo history.
+  void ReloadKeyboard();
   // The busy indicator (control 1177) is shown.
   bool BusyIndicatorShown() const { return jobIndicator_ && jobIndicator_->Shown(); }
   // The progress beside it ("42 %"), shown for long jobs only.
@@ -187,6 +194,9 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   void ShowText(std::string_view textKey) override;
   void ShowFormattedText(std::string_view textKey, std::string_view argument) override;
   void PendingSendFound(const PendingSend& pending) override;
+  // Another process changed the keyboard: reloaded at once, or, while the
+  // window holds changes not applied, the notice with its Reload button.
+  void KeyboardChangedByOtherProgram() override;
 
   // The question "MAIN_PENDING_SEND_PROMPT": Yes sends the pending send
   // again, No drops it; closed by the exit, it is left for the next start.
@@ -230,6 +240,7 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   TrayPresence tray_;
   WindowMessages messages_{*this};
   std::unique_ptr<JobIndicator> jobIndicator_;
+  OtherProgramNotice* otherProgramNotice_ = nullptr;  // owned by the window
   int languageIndex_ = 0;
   bool initialised_ = false;
   bool exited_ = false;

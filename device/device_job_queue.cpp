@@ -218,8 +218,21 @@ void DeviceJobQueue::Run() {
 
 void DeviceJobQueue::RunOne(Entry& entry) {
   Running running(*this, entry.job.name);
-  // The whole job is the link's only conversation.
-  std::unique_lock conversation(link_.Conversation());
+  // The whole job is the link's only conversation, and the keyboard's, when
+  // other processes reach it too: waiting for them shows in the activity.
+  const auto waitingSaid = [this, &entry] {
+    JobActivity waiting;
+    waiting.busy = true;
+    waiting.name = entry.job.name;
+    waiting.waitingForOtherProgram = true;
+    Report(waiting);
+  };
+  const auto cancelledWhileWaiting = [this] {
+    std::lock_guard lock(mutex_);
+    return stopping_ || cancelTaken_;
+  };
+  link_.Conversation().LockWaiting({waitingSaid, cancelledWhileWaiting, {}});
+  std::unique_lock conversation(link_.Conversation(), std::adopt_lock);
   {
     std::lock_guard lock(mutex_);
     running_ = &running;
@@ -230,7 +243,9 @@ void DeviceJobQueue::RunOne(Entry& entry) {
   running.ReportProgress();
   JobOutcome outcome;
   try {
-    outcome.result = entry.job.work(running);
+    // Not run at all when another process kept the keyboard: it fails as a
+    // keyboard that does not answer, having sent nothing.
+    outcome.result = link_.Conversation().Granted() ? entry.job.work(running) : result::NoReply;
   } catch (...) {
     // A job that throws fails; the queue goes on with the next one.
     outcome.result = result::NoReply;

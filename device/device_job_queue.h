@@ -23,7 +23,9 @@
 //
 // Each job holds the link's ConversationLock from its start to its end, so
 // that no other conversation on the link (the presence monitor's connection
-// reads) lands inside it.
+// reads), nor one of another process of the program, lands inside it. A job
+// that another process keeps waiting past kGiveUpWaitingAfter is not run: it
+// ends Finished with result::NoReply.
 
 #include <atomic>
 #include <chrono>
@@ -94,6 +96,9 @@ struct JobActivity {
   std::string name;      // the running job's name
   std::size_t done = 0;  // exchanges made so far
   std::size_t planned = 0;  // exchanges the job announced, 0 when unknown
+  // The job waits for another of the program's processes to end its
+  // conversation with the keyboard (reported once, kSayWaitingAfter into the wait).
+  bool waitingForOtherProgram = false;
   // 0..100 of the running job, 0 when nothing is planned.
   int Percent() const;
 };

@@ -91,6 +91,20 @@ class HidBackend {
   // Reports of interfaces coming and going, or null where the platform has
   // none (no device manager running, a sandbox): the caller then polls.
   virtual std::unique_ptr<HidChangeWatch> WatchChanges() { return nullptr; }
+
+  // --- the keyboard shared between processes ---
+  // What names the keyboard behind the opened command interface for the lock
+  // that keeps the conversations of the program's processes apart (a stable
+  // path of the device, not its node, which another plug-in may take); empty
+  // when no other process can reach it. Without USB traffic.
+  virtual std::string SharedKeyboardKey(const std::string& path) {
+    static_cast<void>(path);
+    return {};
+  }
+  // A conversation with the keyboard begins and ends: called by the thread
+  // holding it, with the lock between processes held when there is one.
+  virtual void ConversationBegins() {}
+  virtual void ConversationEnds() {}
 };
 
 // The backend used by devices and links created without one. Starts as the

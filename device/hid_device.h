@@ -77,8 +77,10 @@ class HidDevice {
   bool UnpackInputReport(const std::uint8_t* report, std::size_t length);
   const std::vector<HidDataItem>& InputData() const { return inputData_; }
 
- private:
+  // The backend the device opens its interfaces through.
   std::shared_ptr<HidBackend> Backend() const;
+
+ private:
   std::shared_ptr<HidConnection> Connection() const;
 
   std::shared_ptr<HidBackend> backend_;

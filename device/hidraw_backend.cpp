@@ -172,6 +172,21 @@ std::uint64_t UsbDeviceNumber(dev_t number) {
   return result;
 }
 
+// The sysfs path of the USB device a character device belongs to (its port
+// on the bus, the same across plug-ins there); empty without a USB parent.
+std::string UsbDeviceSysPath(dev_t number) {
+  udev* u = udev_new();
+  if (!u) return {};
+  std::string result;
+  if (udev_device* dev = udev_device_new_from_devnum(u, 'c', number)) {
+    if (udev_device* usb = udev_device_get_parent_with_subsystem_devtype(dev, "usb", "usb_device"))
+      if (const char* path = udev_device_get_syspath(usb)) result = path;
+    udev_device_unref(dev);
+  }
+  udev_unref(u);
+  return result;
+}
+
 class HidrawBackend final : public HidBackend {
  public:
   bool Enumerate(std::vector<HidInterfaceInfo>& out) override {
@@ -235,6 +250,16 @@ class HidrawBackend final : public HidBackend {
   }
 
   std::unique_ptr<HidChangeWatch> WatchChanges() override { return UdevChangeWatch::Make(); }
+
+  // Every program on this machine reaches the keyboard: the lock is the USB
+  // device's (both of its interfaces, every node it is given), else the node's.
+  std::string SharedKeyboardKey(const std::string& path) override {
+    const std::string node = SplitHidrawPath(path).node;
+    struct stat st {};
+    if (::stat(node.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return {};
+    const std::string usb = UsbDeviceSysPath(st.st_rdev);
+    return usb.empty() ? "hidraw:" + node : "usb:" + usb;
+  }
 
  private:
   static void AddNode(udev_device* dev, std::vector<HidInterfaceInfo>& out) {

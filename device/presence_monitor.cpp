@@ -67,17 +67,24 @@ void PresenceMonitor::Run(std::stop_token stop) {
 
 bool PresenceMonitor::Probe(const std::stop_token& stop) {
   HidDevice& device = link_.Device();
-  const Turn turn(*this, stop);
-  if (!turn) return true;
-  const FindResult found = OpenKeyboardInterface(device, kCommandInterface);
+  FindResult found = FindResult::NotFound;
+  {
+    const Turn turn(*this, stop);
+    if (!turn) return true;
+    found = OpenKeyboardInterface(device, kCommandInterface);
+  }
   if (found == FindResult::EnumerationFailed) return false;
-  if (found == FindResult::Opened) {
+  if (found != FindResult::Opened) return true;
+  // A turn of its own for the read: one that begins with the keyboard open
+  // waits for the conversations of other processes too.
+  const Turn turn(*this, stop);
+  if (turn) {
     link_.SetConnected(true);
     DeviceInfoBlock ignored{};
     commands_.ReadDeviceInfo(ignored);
     device.Close();
+    link_.SetConnected(false);
   }
-  link_.SetConnected(false);
   return true;
 }
 

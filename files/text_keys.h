@@ -141,6 +141,9 @@ struct TextKey {
   X(kSendJobName, Text, "MAIN_JOB_SEND", "") \
   X(kSwitchJobName, Text, "MAIN_JOB_SWITCH", "") \
   X(kReportRateJobName, Text, "MAIN_JOB_REPORT_RATE", "") \
+  X(kWaitingForOtherProgram, Text, "MAIN_JOB_WAITING_OTHER_PROGRAM", "") \
+  X(kChangedByOtherProgram, Text, "MAIN_CHANGED_BY_OTHER_PROGRAM", "") \
+  X(kChangedByOtherProgramReload, Text, "MAIN_CHANGED_BY_OTHER_PROGRAM_RELOAD", "") \
   X(kMenuButtonTip, Text, "MAIN_MENU_PROMPT", "") \
   X(kMinimizeButtonTip, Text, "MAIN_MINIMIZE_PROMPT", "") \
   X(kNoKeyboardConnected, Text, "MAIN_NO_DEVICE_PROMPT", "") \

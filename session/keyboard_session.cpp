@@ -74,11 +74,36 @@ KeyboardSession::~KeyboardSession() {
   // the presence threads first, so that nothing reopens the link.
   if (threads_) threads_->Stop();
   if (jobs_) jobs_->Stop();
+  ReleaseKeyboard();
 }
 
 void KeyboardSession::StartPresence() {
   presence_.activeProfile.Reset();
-  if (threads_) threads_->Start();
+  if (!threads_) return;
+  if (!watchingOthers_) {
+    watchingOthers_ = true;
+    // From the link's watch thread or a conversation's: reported on the UI thread.
+    link_->WatchOtherPrograms([this] {
+      ui_->Post([this] {
+        if (!stopped_) port_.KeyboardChangedByOtherProgram();
+      });
+    });
+  }
+  threads_->Start();
+}
+
+KeyboardSession::Hold KeyboardSession::HoldKeyboard(std::function<void()> waitingSaid) {
+  if (heldKeyboard_.owns_lock()) return Hold::Held;
+  ConversationLock& conversation = link_->Conversation();
+  conversation.LockWaiting({std::move(waitingSaid), [this] { return interrupted_.load(); }, {}});
+  std::unique_lock<ConversationLock> held(conversation, std::adopt_lock);
+  if (!conversation.Granted()) return interrupted_.load() ? Hold::Interrupted : Hold::KeptByOtherProgram;
+  heldKeyboard_ = std::move(held);
+  return Hold::Held;
+}
+
+void KeyboardSession::ReleaseKeyboard() {
+  if (heldKeyboard_.owns_lock()) heldKeyboard_.unlock();
 }
 
 bool KeyboardSession::DeviceThreadsRunning() {
@@ -115,12 +140,14 @@ bool KeyboardSession::Stop(StopMode mode, std::chrono::milliseconds deadline) {
   // job under way is cut short, or let run to its end (Drain). Requests
   // queued before they stopped find the session stopped and do nothing.
   if (threads_) threads_->Stop();
+  link_->StopWatchingOtherPrograms();
   bool whole = true;
   if (jobs_) {
     if (mode == StopMode::Drain) whole = jobs_->Drain(deadline);
     else jobs_->Stop();
     port_.JobActivityChanged(JobActivity{});
   }
+  ReleaseKeyboard();
   link_->SetConnected(false);
   link_->Device().Close();
   FreeConfigurations();

@@ -64,6 +64,13 @@
 //     (its transfer closed) when an exchange fails or the deadline passes.
 //     The caller keeps its single-instance lock until Stop returns.
 //
+// Conversations with a keyboard that other processes of the program reach
+// too (a real one, or the simulated one of a state file) are kept apart from
+// theirs (DeviceLink's ConversationLock): a job waits for them, and fails as
+// a keyboard not answering when kept waiting too long; a waiting caller
+// holds the keyboard for its whole command (HoldKeyboard). Once presence
+// starts, changes they make are reported (KeyboardChangedByOtherProgram).
+//
 // The main window's lighting panel builds its controller on LightingWrites()
 // and makes its reads on Jobs(); LightingReloadWanted and
 // KeyboardLightingChanged tell it when to reload.
@@ -139,6 +146,13 @@ class KeyboardSession final : private PresencePort,
   bool ReadConnectionState();
   // Waiting: the default matrix alone, for intents that need no macro capacity.
   bool ReadDefaultMatrix();
+  // Waiting: holds the keyboard for the caller's whole command (its reads
+  // and its intents), against the program's other processes too, until
+  // ReleaseKeyboard() or Stop(). waitingSaid is called once the keyboard was
+  // not free for kSayWaitingAfter; an Interrupt() ends the wait.
+  enum class Hold { Held, KeptByOtherProgram, Interrupted };
+  Hold HoldKeyboard(std::function<void()> waitingSaid);
+  void ReleaseKeyboard();
   // The exit: later intents are refused, the presence threads end (so that
   // nothing reopens the link), the job under way is cut short (CutShort) or
   // let run to its end while the keyboard answers, up to the deadline
@@ -346,6 +360,7 @@ class KeyboardSession final : private PresencePort,
   int lightingProfile_ = 0;
   int languageIndex_ = 0;
   bool stopped_ = false;
+  bool watchingOthers_ = false;
   SessionObserver* observer_ = nullptr;
   // The Track() call under way, on the caller's thread.
   std::shared_ptr<Tracking> tracking_;
@@ -363,6 +378,8 @@ class KeyboardSession final : private PresencePort,
   std::atomic<bool> factoryCopyFailureSaid_{false};
   QueuedLightingWrites lightingWrites_{*this};
   std::unique_ptr<LightingController> lighting_;
+  // The waiting caller's hold of the keyboard.
+  std::unique_lock<ConversationLock> heldKeyboard_;
   // Last: they call into the members above and stop before those go.
   std::unique_ptr<DeviceJobQueue> jobs_;
   std::unique_ptr<PresenceThreads> threads_;

@@ -60,6 +60,12 @@ class SessionPort : public MessagePort {
   // again until answered.
   virtual void PendingSendFound(const PendingSend& pending) { static_cast<void>(pending); }
 
+  // Another of the program's processes (tolvarenctl, a second window)
+  // changed the keyboard: what is shown may be out of date. Reload(), as
+  // after a change made on the keyboard, or, while holding changes not yet
+  // applied, offer to (asynchronous caller only).
+  virtual void KeyboardChangedByOtherProgram() {}
+
   // --- configuration ---
   // The working configuration was replaced or changed as a whole: redraw
   // what shows it. Called with WorkingLock held.

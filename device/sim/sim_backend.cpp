@@ -181,6 +181,13 @@ class SimBackend final : public HidBackend {
     return std::make_unique<SimChangeWatch>(keyboard_);
   }
 
+  // With a state file the keyboard is the file, which other processes open too.
+  std::string SharedKeyboardKey(const std::string& path) override {
+    const std::string key = keyboard_->StateFileKey();
+    return FindPath(path) && !key.empty() ? "sim:" + key : std::string();
+  }
+  void ConversationBegins() override { keyboard_->ReloadStateFile(); }
+
  private:
   std::shared_ptr<SimulatedKeyboard> keyboard_;
   SimPresence presence_;

@@ -591,9 +591,31 @@ bool SimulatedKeyboard::UseStateFile(const std::string& path) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(read.bytes.data());
     LoadStateImage(std::span<const std::uint8_t>(bytes, read.bytes.size()));
   }
+  std::error_code error;
+  std::string key = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error).string();
+  if (error) key = path;
   std::lock_guard lock(mutex_);
   stateFile_ = path;
+  stateFileKey_ = std::move(key);
   return true;
+}
+
+void SimulatedKeyboard::ReloadStateFile() {
+  std::string path;
+  {
+    std::lock_guard lock(mutex_);
+    path = stateFile_;
+  }
+  if (path.empty()) return;
+  const FileBytes read = ReadRegularFile(path, kProfileFileSizeLimit);
+  if (!read.Ok()) return;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(read.bytes.data());
+  LoadStateImage(std::span<const std::uint8_t>(bytes, read.bytes.size()));
+}
+
+std::string SimulatedKeyboard::StateFileKey() const {
+  std::lock_guard lock(mutex_);
+  return stateFileKey_;
 }
 
 bool SimulatedKeyboard::SaveStateFile() const {

@@ -2,7 +2,8 @@
 // The simulated keyboard: a firmware model that holds every memory area of
 // the keyboard and answers every command from it, with the faults tests need.
 // It is reached through the same HidBackend interface as a real keyboard
-// (MakeSimulatedBackend), in this process. Every member is thread-safe.
+// (MakeSimulatedBackend), in this process, or, with a state file, shared by
+// every process naming the file. Every member is thread-safe.
 
 #include <atomic>
 #include <chrono>
@@ -198,7 +199,15 @@ class SimulatedKeyboard {
   // Loads the file when it exists, and saves the memory back to it after every
   // change. False when an existing file cannot be read.
   // A change that cannot be saved is refused (status 0xFF) and remembered.
+  // The file is one keyboard shared by every process that names it: each
+  // conversation loads it again first (ReloadStateFile), under the lock
+  // between processes that the file's canonical path (StateFileKey) names.
   bool UseStateFile(const std::string& path);
+  // Loads the memory from the state file again, when there is one and it can
+  // be read (else the memory stays as it is).
+  void ReloadStateFile();
+  // The state file's canonical path; empty without one.
+  std::string StateFileKey() const;
   bool SaveStateFile() const;
   // Whether a save of the state file has failed since it was chosen.
   bool StateSaveFailed() const;
@@ -255,6 +264,7 @@ class SimulatedKeyboard {
   std::atomic<std::size_t> enumerations_{0};
   bool bootMode_ = false;
   std::string stateFile_;
+  std::string stateFileKey_;
   mutable bool stateSaveFailed_ = false;
   std::vector<std::pair<SimInterface, std::weak_ptr<InputQueue>>> readers_;
 };

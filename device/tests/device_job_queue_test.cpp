@@ -17,6 +17,7 @@
 #include "device/device_conversations.h"
 #include "device/presence_monitor.h"
 #include "device/tests/fake_main_window.h"
+#include "device/tests/shared_keyboard.h"
 #include "device/tests/sim_fixture.h"
 
 namespace tolvaren {
@@ -473,6 +474,64 @@ TEST_F(TransferTest, DrainLetsASendEndWhileTheKeyboardAnswers) {
     // The link's connection is gone with the queue: open it again for the next round.
     ASSERT_EQ(OpenKeyboardInterface(link.Device(), kCommandInterface), FindResult::Opened);
   }
+}
+
+// The keyboard kept in a state file that another program holds: the job
+// waits, says so in the activity after a second, and runs once it lets go;
+// a job cancelled while it waits ends at once, having run nothing.
+class SharedKeyboardJobTest : public DeviceJobQueueTest {
+ protected:
+  void SetUp() override {
+    DeviceJobQueueTest::SetUp();
+    ASSERT_TRUE(keyboard->UseStateFile((state / "keyboard.state").string()));
+  }
+  std::vector<JobActivity> Activities() {
+    std::lock_guard lock(recorder.mutex_);
+    return recorder.activities;
+  }
+  testing::RuntimeFolder runtime;
+  testing::TempDir state;
+};
+
+TEST_F(SharedKeyboardJobTest, AJobWaitsForTheOtherProgramAndSaysSo) {
+  testing::ProgramView other(state / "keyboard.state");
+  std::unique_lock held(other.link.Conversation());
+  std::atomic<bool> ran{false};
+  queue.Submit("read", [&](JobContext& job) {
+    ran = true;
+    return Tests(1)(job);
+  }, recorder.Done("read"));
+  ASSERT_TRUE(ui.WaitFor([&] {
+    const auto seen = Activities();
+    return std::any_of(seen.begin(), seen.end(), [](const JobActivity& a) { return a.waitingForOtherProgram; });
+  }));
+  EXPECT_FALSE(ran.load()) << "the job ran while another program held the keyboard";
+  const auto seen = Activities();
+  const auto waiting = std::find_if(seen.begin(), seen.end(), [](const JobActivity& a) { return a.waitingForOtherProgram; });
+  EXPECT_TRUE(waiting->busy);
+  EXPECT_EQ(waiting->name, "read");
+  held.unlock();
+  ASSERT_TRUE(recorder.WaitFinished(1));
+  EXPECT_TRUE(recorder.finished[0].second.Succeeded());
+  EXPECT_TRUE(ran.load());
+}
+
+TEST_F(SharedKeyboardJobTest, AJobCancelledWhileItWaitsEndsWithoutRunning) {
+  testing::ProgramView other(state / "keyboard.state");
+  std::unique_lock held(other.link.Conversation());
+  std::atomic<bool> ran{false};
+  const JobId id = queue.Submit("read", [&](JobContext& job) {
+    ran = true;
+    return Tests(1)(job);
+  }, recorder.Done("read"));
+  ASSERT_TRUE(ui.WaitFor([&] { return queue.Busy(); }));
+  std::this_thread::sleep_for(100ms);  // into the wait
+  const auto cancelled = std::chrono::steady_clock::now();
+  queue.Cancel(id);
+  ASSERT_TRUE(recorder.WaitFinished(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, kGiveUpWaitingAfter) << "the cancel waited the wait out";
+  EXPECT_EQ(recorder.finished[0].second.end, JobEnd::Cancelled);
+  EXPECT_FALSE(ran.load());
 }
 
 }  // namespace

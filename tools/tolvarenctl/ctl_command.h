@@ -102,6 +102,12 @@ int interruptSignal();
 // on the keyboard, and how to send it again) and returns 128 + the signal.
 int interruptedExit();
 
+// What a command says on standard error while another of the program's
+// processes holds the keyboard (after a second), and when it gives up (after ten).
+inline constexpr char kWaitingForOtherProgram[] = "waiting for another Tolvaren program to finish with the keyboard";
+inline constexpr char kKeptByOtherProgram[] =
+    "another Tolvaren program kept the keyboard busy for 10 seconds; nothing was sent";
+
 // The keyboard the options name, as a waiting caller's keyboard session:
 // every subcommand reads and writes through the session, so that it sends
 // what the desktop program sends.
@@ -110,14 +116,17 @@ class CtlKeyboard {
   // Says so on standard error when the simulated keyboard could not keep
   // its state file (the command that caused it has failed).
   ~CtlKeyboard();
-  // Opens the keyboard the options name; on failure the reason is on
-  // standard error and the exit code is returned.
+  // Opens the keyboard the options name and holds it for the command
+  // (kept from the program's other processes until the command ends); on
+  // failure the reason is on standard error and the exit code is returned.
   std::optional<int> open(const CommonOptions& common);
   // The first half of open(): the trace file, the backend and the session,
   // with nothing opened yet (for commands that wait for the keyboard themselves).
   std::optional<int> prepare(const CommonOptions& common);
 
   KeyboardSession& session() { return *session_; }
+  // After prepare(): holds the keyboard as open() does.
+  std::optional<int> holdKeyboard();
   // The waiting caller's reads.
   DeviceCommands& commands() { return session_->Commands(); }
   bool simulated() const { return keyboard_ != nullptr; }

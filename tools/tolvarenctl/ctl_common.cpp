@@ -177,7 +177,7 @@ std::optional<int> CtlKeyboard::open(const CommonOptions& common) {
   interruption_ = std::make_unique<SignalInterruption>(*session_);
   switch (session_->Connect()) {
     case FindResult::Opened:
-      return std::nullopt;
+      return holdKeyboard();
     case FindResult::PermissionDenied:
       return fail(kExitKeyboard, permissionAdvice());
     case FindResult::EnumerationFailed:
@@ -186,6 +186,21 @@ std::optional<int> CtlKeyboard::open(const CommonOptions& common) {
       break;
   }
   return fail(kExitKeyboard, "no keyboard found (Halvoren Q318-RGB Keyboard, USB 0c45:5004)");
+}
+
+std::optional<int> CtlKeyboard::holdKeyboard() {
+  // The whole command is one conversation: what it reads stays what the
+  // keyboard holds until it has sent.
+  const auto said = [] { std::cerr << "tolvarenctl: " << kWaitingForOtherProgram << '\n'; };
+  switch (session_->HoldKeyboard(said)) {
+    case KeyboardSession::Hold::Held:
+      return std::nullopt;
+    case KeyboardSession::Hold::Interrupted:
+      return interruptedExit();
+    case KeyboardSession::Hold::KeptByOtherProgram:
+      break;
+  }
+  return fail(kExitKeyboard, kKeptByOtherProgram);
 }
 
 }  // namespace tolvaren::ctl
