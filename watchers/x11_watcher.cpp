@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace tolvaren {
 namespace {
@@ -28,6 +29,10 @@ ForegroundApp AppOfWmClass(std::string_view value) {
     if (end == std::string_view::npos) break;
     value.remove_prefix(end + 1);
   }
+  // The class names the application, as a desktop file's StartupWMClass does;
+  // the instance may name only one of its windows ("Navigator"), so the class
+  // is the name shown and offered for a new rule.
+  if (app.names.size() >= 2) std::swap(app.names[0], app.names[1]);
   return app;
 }
 

@@ -39,7 +39,8 @@ class X11Watcher final : public ForegroundWatcher {
   ForegroundApp reported_;
 };
 
-// WM_CLASS's value ("instance\0class\0") as names, empty parts left out.
+// WM_CLASS's value ("instance\0class\0") as names, the class first, empty
+// parts left out.
 ForegroundApp AppOfWmClass(std::string_view value);
 
 }  // namespace tolvaren

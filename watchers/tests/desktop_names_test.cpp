@@ -49,8 +49,8 @@ TEST(SwayTree, TheFocusedWindowIsFoundAtAnyDepth) {
 
 TEST(WmClass, Table) {
   using namespace std::string_view_literals;
-  EXPECT_EQ(AppOfWmClass("xterm\0XTerm\0"sv).names, (Names{"xterm", "XTerm"}));
-  EXPECT_EQ(AppOfWmClass("xterm\0XTerm"sv).names, (Names{"xterm", "XTerm"}));
+  EXPECT_EQ(AppOfWmClass("xterm\0XTerm\0"sv).names, (Names{"XTerm", "xterm"}));
+  EXPECT_EQ(AppOfWmClass("xterm\0XTerm"sv).names, (Names{"XTerm", "xterm"}));
   EXPECT_EQ(AppOfWmClass("\0Steam\0"sv).names, (Names{"Steam"}));
   EXPECT_EQ(AppOfWmClass(""sv).names, Names{});
 }
