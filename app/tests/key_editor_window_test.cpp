@@ -19,6 +19,7 @@
 #include "app/tolvaren_dlg.h"
 #include "config/key_map_page.h"
 #include "editor/composite_dialog.h"
+#include "editor/tests/native_keys.h"
 #include "keys/key_buttons.h"
 #include "ui/control_ids.h"
 #include "ui/png_button.h"
@@ -32,9 +33,6 @@ using testing::WhenModalOpens;
 
 namespace {
 
-constexpr KeyCode kQ = 0x10;
-constexpr KeyCode kW = 0x11;
-constexpr quint32 kEvdevW = 17;  // linux/input-event-codes.h; X11 and Wayland add 8
 constexpr int kProfile = 1;
 
 PageEntry KeyboardEntry(sim::SimulatedKeyboard& keyboard, int page, int position) {

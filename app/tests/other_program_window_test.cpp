@@ -25,6 +25,7 @@
 #include "device/keyboard_interfaces.h"
 #include "editor/composite_dialog.h"
 #include "editor/macro_page.h"
+#include "editor/tests/native_keys.h"
 #include "keys/key_buttons.h"
 #include "ui/control_ids.h"
 #include "ui/menu_resources.h"
@@ -38,12 +39,6 @@ using testing::WhenModalOpens;
 
 namespace {
 
-constexpr KeyCode kQ = 0x10;
-constexpr KeyCode kW = 0x11;
-constexpr KeyCode kE = 0x12;
-constexpr KeyCode kR = 0x13;
-constexpr quint32 kEvdevW = 17;  // linux/input-event-codes.h
-constexpr quint32 kEvdevR = 19;
 
 // Another program on the same keyboard: a simulated keyboard of its own on
 // the state file, reached through a link of its own.

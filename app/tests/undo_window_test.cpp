@@ -25,6 +25,7 @@
 #include "config/user_lighting_file.h"
 #include "editor/composite_dialog.h"
 #include "editor/macro_page.h"
+#include "editor/tests/native_keys.h"
 #include "keys/key_buttons.h"
 #include "ui/bitmap_slider.h"
 #include "ui/control_ids.h"
@@ -41,12 +42,6 @@ using testing::WhenModalOpens;
 
 namespace {
 
-constexpr KeyCode kQ = 0x10;
-constexpr KeyCode kW = 0x11;
-constexpr KeyCode kE = 0x12;
-constexpr KeyCode kR = 0x13;
-constexpr quint32 kEvdevW = 17;  // linux/input-event-codes.h; X11 and Wayland add 8
-constexpr quint32 kEvdevR = 19;
 
 PageEntry KeyboardEntry(sim::SimulatedKeyboard& keyboard, KeyCode code) {
   return EntryAt(testing::KeyboardPage(keyboard, 0), PositionOfKeyButton(ButtonOf(code)));

@@ -20,8 +20,6 @@
 namespace tolvaren {
 namespace {
 
-constexpr KeyCode kQ = 0x10;
-constexpr KeyCode kW = 0x11;
 constexpr int kProfile = 1;
 constexpr int kSlotQ = kQ;  // letter keys are their own slot
 constexpr int kSlotBankBG3 = kFirstGKeySlot + 9 + 2;

@@ -15,6 +15,7 @@
 
 #include "config/workspace.h"
 #include "editor/macro_page.h"
+#include "editor/tests/native_keys.h"
 #include "files/language.h"
 #include "files/paths.h"
 #include "files/tests/scoped_app_paths.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr quint32 kScanA = 30 + 8;
 constexpr quint32 kScanB = 48 + 8;
 constexpr quint32 kScanPrint = 99 + 8;
-constexpr KeyCode kA = 0x01E;
 
 class Prompts : public MacroPagePrompts {
  public:

@@ -1,16 +1,26 @@
 // Key events as X11 and Wayland deliver them: the native scan code is the
-// evdev code (linux/input-event-codes.h) plus 8.
+// evdev code (linux/input-event-codes.h) plus 8. Beside them, the program's
+// own codes of the letter keys the tests press.
 #pragma once
 
 #include <QKeyEvent>
 #include <QString>
 
+#include "keys/key_code.h"
+
 namespace tolvaren {
+
+inline constexpr KeyCode kQ = 0x10;
+inline constexpr KeyCode kW = 0x11;
+inline constexpr KeyCode kE = 0x12;
+inline constexpr KeyCode kR = 0x13;
+inline constexpr KeyCode kA = 0x1E;
 
 inline constexpr quint32 kEvdevEsc = 1;
 inline constexpr quint32 kEvdevTab = 15;
 inline constexpr quint32 kEvdevQ = 16;
 inline constexpr quint32 kEvdevW = 17;
+inline constexpr quint32 kEvdevR = 19;
 inline constexpr quint32 kEvdevEnter = 28;
 inline constexpr quint32 kEvdevA = 30;
 inline constexpr quint32 kEvdevSpace = 57;
