@@ -382,13 +382,16 @@ void LightingPanel::RecordPaint(KeyPosition key, const KeyColourEntry& before) {
 
 // --- reload and refresh ---
 
-void LightingPanel::Reload(bool afterKeyboardChange) {
+void LightingPanel::Reload(bool afterKeyboardChange, std::function<void(int)> activeProfileRead) {
   auto read = std::make_shared<DeviceState>();
   parts_.jobs.SubmitMerging(
       "lighting reload", GetText(text::kLightingSwitchLabel, 0),
       [read](JobContext& job) { return ReloadDeviceState(job.Commands(), *read); },
-      [this, read, afterKeyboardChange](const JobOutcome& outcome) {
+      [this, read, afterKeyboardChange, activeProfileRead = std::move(activeProfileRead)](const JobOutcome& outcome) {
         if (outcome.end == JobEnd::Cancelled) return;
+        if (const int active = read->info[device_info::ActiveProfile];
+            activeProfileRead && read->infoRead && active >= 0 && active < kOnboardProfileCount)
+          activeProfileRead(active);
         if (profileSource_) controller_.SetProfile(profileSource_());
         controller_.ApplyDeviceState(*read, afterKeyboardChange);
         if (!afterKeyboardChange && controller_.SupportsUserModes() && controller_.RecordRead(controller_.State().profile))

@@ -74,8 +74,10 @@ class LightingPanel final : public QObject, public LightingView {
 
   // Reads the lighting on the job queue, then refreshes the panel.
   // `afterKeyboardChange`: the profile changed on the keyboard (see
-  // LightingController::ReloadAfterKeyboardChange).
-  void Reload(bool afterKeyboardChange);
+  // LightingController::ReloadAfterKeyboardChange). `activeProfileRead`
+  // hears the keyboard's active profile (0..2) from the same read, before
+  // the panel is refreshed, when the read got it.
+  void Reload(bool afterKeyboardChange, std::function<void(int)> activeProfileRead = {});
   // Shows what the controller holds.
   void Refresh();
 

@@ -60,7 +60,7 @@ CTolvarenDlg::CTolvarenDlg(std::shared_ptr<HidBackend> backend, QWidget* parent)
   });
   stateReloadTimer_.setSingleShot(true);
   connect(&stateReloadTimer_, &QTimer::timeout, this, [this] {
-    if (lighting_) lighting_->Reload(false);
+    if (lighting_) lighting_->Reload(false, [this](int active) { KeyboardSwitchedProfile(active); });
   });
   connect(&tray_, &TrayPresence::command, this, &CTolvarenDlg::OnCommand);
   connect(&tray_, &TrayPresence::availabilityChanged, this, &CTolvarenDlg::OnTrayAvailabilityChanged);
@@ -503,13 +503,27 @@ void CTolvarenDlg::KeyboardChangedByOtherProgram() {
   // Without the keyboard there is nothing to reload: the connection reloads it.
   if (exited_ || !otherProgramNotice_ || !session_->Link().Connected()) return;
   // Changes not yet applied stay until the user chooses to drop them.
-  const bool unapplied = Configuration().ConfigurationChanged() || (library_ && library_->ProfileLibraryDirty()) ||
-                         (editor_ && editor_->CompositeEditorOpen());
-  if (!unapplied) return ReloadKeyboard();
+  if (!HoldsUnappliedChanges()) return ReloadKeyboard();
   // On the seam between the keyboard picture and the panels below it, where
   // it hides no control: 20 pixels above the report-rate buttons.
   const QWidget* below = controls_.Find(kIdReportRate1);
   otherProgramNotice_->ShowNotice(below ? below->geometry().top() - 20 : height() / 2);
+}
+
+void CTolvarenDlg::KeyboardSwitchedProfile(int profile) {
+  if (exited_ || profile == session_->ActiveProfile()) return;
+  session_->NoteActiveProfile(profile);
+  // What the window shows is another profile's now: reloaded as at a
+  // connection, unless changes not yet applied would be lost by it.
+  if (!HoldsUnappliedChanges()) return ReloadKeyboard();
+  ShowKeyboardState();
+  RefreshProfileButton();
+  if (follower_) follower_->Recheck();
+}
+
+bool CTolvarenDlg::HoldsUnappliedChanges() {
+  return Configuration().ConfigurationChanged() || (library_ && library_->ProfileLibraryDirty()) ||
+         (editor_ && editor_->CompositeEditorOpen());
 }
 
 void CTolvarenDlg::ReloadKeyboard() {

@@ -148,6 +148,10 @@ class CTolvarenDlg : public CBaseDialog, public KeyPicturePort, private SessionP
   // What the keyboard holds becomes what the window shows (the notice's
   // Reload): the session's reload, which ends the undo history.
   void ReloadKeyboard();
+  // The keyboard's own profile key made profile (0..2) the active one.
+  void KeyboardSwitchedProfile(int profile);
+  // Changes in the window, the key editor or the profile library not yet applied.
+  bool HoldsUnappliedChanges();
   // The busy indicator (control 1177) is shown.
   bool BusyIndicatorShown() const { return jobIndicator_ && jobIndicator_->Shown(); }
   // The progress beside it ("42 %"), shown for long jobs only.

@@ -235,6 +235,9 @@ class KeyboardSession final : private PresencePort,
   // Makes slot the active one as things stand, asking nothing: for a caller
   // that settled the unsent changes itself (the profile library's Apply).
   SessionOutcome MakeProfileActive(int slot);
+  // The keyboard's own profile key made slot the active one (seen in a read
+  // of its state): known from now on, nothing written.
+  void NoteActiveProfile(int slot) { presence_.activeProfile.Set(slot); }
   // A report rate (0..3) for the lighting profile's record.
   SessionOutcome SetReportRate(int rate);
   // The lighting profile (0..2): whose lighting and report rate the caller shows and sets.

@@ -103,6 +103,41 @@ class FollowWindowTest : public QObject {
     QCOMPARE(rules->Table().rowCount(), 0);
   }
 
+  // A profile chosen with the keyboard's own key is the keyboard's active
+  // one from then on: it stands while the application stays, and the next
+  // application's rule is measured against it (no write skipped because the
+  // window still took the rule's profile for the active one).
+  void profileChosenOnTheKeyboardIsSeen() {
+    Program program(false, true);
+    QVERIFY(program.StartConnected(std::chrono::milliseconds(0)));
+    QVERIFY(QTest::qWaitFor([&] { return program.keyboard->ReaderCount(sim::SimInterface::ConsumerControl) > 0; },
+                            kPatienceMs));
+    AppRules rules;
+    rules.Add("steam", 1);
+    rules.Add("fire*", 1);
+    QVERIFY(SaveAppRules(rules));
+    ForegroundFollower& follower = *program.dialog->Follower();
+    QVERIFY(QTest::qWaitFor([&] { return follower.Rules() == rules; }, 1000));
+    program.keyboard->ClearLog();
+    follower.ReportForeground(QStringLiteral("steam"));
+    QVERIFY(QTest::qWaitFor([&] { return KeyboardActiveProfile(*program.keyboard) == 1; }, 3000));
+    QVERIFY(program.Settled());
+
+    std::vector<std::uint8_t> info = program.keyboard->Area(sim::MemoryArea::DeviceInfo);
+    info.at(device_info::ActiveProfile) = 2;
+    program.keyboard->SetArea(sim::MemoryArea::DeviceInfo, info);
+    program.keyboard->EmitConsumerEvent(sim::event::ProfileChanged);
+    QVERIFY(QTest::qWaitFor([&] { return ProfileButtonChecked(*program.dialog, kIdOnboardProfile3); }, kPatienceMs));
+    QVERIFY(program.Settled());
+    QTest::qWait(1200);
+    QCOMPARE(KeyboardActiveProfile(*program.keyboard), 2);
+
+    follower.ReportForeground(QStringLiteral("firefox"));
+    QVERIFY(QTest::qWaitFor([&] { return KeyboardActiveProfile(*program.keyboard) == 1; }, 3000));
+    QVERIFY(program.Settled());
+    QCOMPARE(ProfileWrites(*program.keyboard), 2);
+  }
+
   // A change of the rules file by another program (tolvarenctl rules) is
   // taken up by the running window without a restart.
   void rulesWrittenElsewhereAreTakenUp() {
