@@ -267,7 +267,7 @@ void SessionBus::Refuse(const char* error, const QString& reason) {
 }
 
 void SessionBus::AnswerWhenFinished(const std::function<SessionOutcome()>& start, FailureWording failure,
-                                    std::function<bool()> settled) {
+                                    Settled settled) {
   quint64 number = 0;  // 0: not a bus call, nobody to answer
   if (calledFromDBus()) {
     setDelayedReply(true);
@@ -275,9 +275,10 @@ void SessionBus::AnswerWhenFinished(const std::function<SessionOutcome()>& start
     waiting_.insert(number, message());
   }
   session_.Track(start, [this, number, failure = std::move(failure), settled = std::move(settled)](SessionOutcome outcome) {
-    if (outcome == SessionOutcome::Done && settled && !settled()) {
-      settling_.push_back({number, settled, failure});
-      return;
+    if (outcome == SessionOutcome::Done && settled) {
+      const std::optional<SessionOutcome> now = settled();
+      if (!now) return settling_.push_back({number, settled, failure});
+      outcome = *now;
     }
     Answer(number, outcome, failure);
   });
@@ -300,7 +301,7 @@ void SessionBus::AnswerSettled(bool giveUp) {
   waiting.swap(settling_);
   for (Settling& s : waiting) {
     if (giveUp) Answer(s.number, SessionOutcome::Cancelled, s.failure);
-    else if (s.settled()) Answer(s.number, SessionOutcome::Done, s.failure);
+    else if (const std::optional<SessionOutcome> now = s.settled()) Answer(s.number, *now, s.failure);
     else settling_.push_back(std::move(s));
   }
 }
@@ -324,9 +325,11 @@ void SessionBus::SwitchProfile(uint profile) {
         return SessionOutcome::Done;
       },
       KeyboardFailure,
-      [this, slot] {
+      [this, slot]() -> std::optional<SessionOutcome> {
         const LightingController& controller = lighting_.Controller();
-        return controller.State().profile == slot && controller.RecordRead(slot);
+        // The lighting read that follows the switch has not come yet.
+        if (controller.State().profile != slot) return std::nullopt;
+        return controller.RecordRead(slot) ? SessionOutcome::Done : SessionOutcome::Failed;
       });
 }
 

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "session/keyboard_session.h"
@@ -112,10 +113,11 @@ class SessionBus final : public QObject, protected QDBusContext, private Session
   // Starts the intents and answers the call under way when they have ended;
   // `failure` words an outcome that is not Done.
   // With `settled`, a call whose intents went well is answered only once
-  // it holds (the lighting of a profile switched to has been read).
+  // it gives an outcome (the lighting of a profile switched to has been
+  // read: Done, or tried and not read: Failed); nothing while it waits.
   using FailureWording = std::function<std::pair<const char*, QString>(SessionOutcome)>;
-  void AnswerWhenFinished(const std::function<SessionOutcome()>& start, FailureWording failure,
-                          std::function<bool()> settled = {});
+  using Settled = std::function<std::optional<SessionOutcome>()>;
+  void AnswerWhenFinished(const std::function<SessionOutcome()>& start, FailureWording failure, Settled settled = {});
   void Answer(quint64 number, SessionOutcome outcome, const FailureWording& failure);
   // Answers the calls whose intents ended and whose wait has settled (or,
   // the keyboard gone, never will).
@@ -138,7 +140,7 @@ class SessionBus final : public QObject, protected QDBusContext, private Session
   // Calls whose intents went well, waiting for what follows them.
   struct Settling {
     quint64 number = 0;
-    std::function<bool()> settled;
+    Settled settled;
     FailureWording failure;
   };
   std::vector<Settling> settling_;

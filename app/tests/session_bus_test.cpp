@@ -55,6 +55,7 @@ class SessionBusTest : public QObject {
   void followsTheKeyboardGoingAndComing();
   void refusesWhereTheWindowWouldAsk_data();
   void refusesWhereTheWindowWouldAsk();
+  void aSwitchWhoseLightingCannotBeReadFails();
 
  private:
   // The call's error name, empty when it was answered without one.
@@ -165,6 +166,32 @@ void SessionBusTest::refusesWhereTheWindowWouldAsk() {
   QCOMPARE(KeyboardActiveProfile(*program.keyboard), 0);
   QVERIFY(program.Boxes().isEmpty());
   program.dialog->SetCompositeEditor(nullptr);
+}
+
+// A switch is answered once the new profile's lighting is read; when that
+// read finds the keyboard silent, the answer is a failure, not a wait for the
+// caller's timeout.
+void SessionBusTest::aSwitchWhoseLightingCannotBeReadFails() {
+  ScopedProgramFolders folders;
+  Program program(true, true);
+  QVERIFY(program.StartConnected(std::chrono::milliseconds(0)));
+  QVERIFY(program.dialog->Bus().Register());
+  program.keyboard->SetReplyLatency(std::chrono::milliseconds(0));
+  const std::size_t before = program.keyboard->PacketCount();
+  QCOMPARE(Call(QStringLiteral("SwitchProfile"), {2u}), QString());
+  QVERIFY(program.Settled());
+  // The switch writes the block it read (ReadDeviceInfo, WriteDeviceInfo);
+  // the lighting read begins with the next ReadDeviceInfo.
+  const auto log = program.keyboard->ReceivedPackets();
+  int lightingRead = 0, reads = 0;
+  for (std::size_t i = before; i < log.size() && lightingRead == 0; ++i)
+    if (log[i].bytes[packet::Command] == static_cast<std::uint8_t>(DeviceCommand::ReadDeviceInfo) && ++reads == 2)
+      lightingRead = int(i - before) + 1;
+  QVERIFY(lightingRead > 2);
+
+  program.keyboard->GoSilentAtRequest(lightingRead);
+  QCOMPARE(Call(QStringLiteral("SwitchProfile"), {3u}), QString::fromLatin1(bus_error::kFailed));
+  QCOMPARE(KeyboardActiveProfile(*program.keyboard), 2);
 }
 
 QTEST_MAIN(SessionBusTest)
