@@ -132,10 +132,7 @@ void CTolvarenDlg::StartFollower() {
   ForegroundFollower::Hooks hooks;
   hooks.activeProfile = [this] { return session_->ActiveProfile(); };
   // An automatic switch never asks: it waits while a switch would.
-  hooks.switchMustWait = [this] {
-    return Configuration().ConfigurationChanged() || (library_ && library_->ProfileLibraryDirty()) ||
-           (editor_ && editor_->CompositeEditorOpen());
-  };
+  hooks.switchMustWait = [this] { return HoldsUnappliedChanges(); };
   hooks.switchTo = [this](int profile) {
     if (exited_ || !session_->Presence().lastNotifiedConnected.load()) return false;
     SelectProfileButton(profile);
