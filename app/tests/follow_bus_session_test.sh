@@ -40,16 +40,7 @@ open_program "$program" "$state" || { fail "the program did not start"; x_sessio
 wait_for 20 bash -c "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
   --method org.freedesktop.DBus.GetNameOwner $name >/dev/null 2>&1" || { fail "the program is not on the bus"; x_session_verdict "" "$work/program.log"; }
 active() { "$ctl" profile --simulate="$state" 2>/dev/null | sed -n 's/^Active profile: //p'; }
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-follows() {
-  local start
-  start=$(now_ms)
-  while [ $(($(now_ms) - start)) -le 2000 ]; do
-    [ "$(active)" = "$1" ] && { pass "$2: profile $1 after $(($(now_ms) - start)) ms"; return 0; }
-    sleep 0.1
-  done
-  fail "$2: profile $(active), not $1, two seconds on"
-}
+. "$here/follow_checks.sh"
 
 [ "$(active)" = 1 ] && pass "profile 1 at the start" || fail "profile $(active) at the start"
 [ "$(report steam)" = "()" ] && follows 2 "steam reported" || fail "SetForegroundApplication steam: $(report steam)"

@@ -11,6 +11,7 @@
 # Exit status 77 (skipped) only when a tool it needs is not installed.
 set -u
 program=$1 ctl=$2
+here=$(cd "$(dirname "$0")" && pwd)
 for tool in sway swaymsg foot setpriv; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -109,16 +110,7 @@ wait_for 30 test -s "$state" || { fail "the program did not start its simulated 
 sleep 2  # the program reads the keyboard and is told what sway has in front
 [ "$(active)" = 1 ] && pass "notes in front leaves profile 1" || fail "notes in front: profile $(active)"
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-follows() {
-  local start
-  start=$(now_ms)
-  while [ $(($(now_ms) - start)) -le 2000 ]; do
-    [ "$(active)" = "$1" ] && { pass "$2: profile $1 after $(($(now_ms) - start)) ms"; return 0; }
-    sleep 0.1
-  done
-  fail "$2: profile $(active), not $1, two seconds on"
-}
+. "$here/follow_checks.sh"
 focus() { run swaymsg "[app_id=\"$1\"] focus" >/dev/null; }
 focus steam && follows 2 "steam focused"
 focus game-launcher && follows 3 "game-launcher focused"

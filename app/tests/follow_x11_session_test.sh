@@ -33,16 +33,7 @@ windows() { echo "$*" >&"${WINDOWS[1]}" && read -r -t 10 answer <&"${WINDOWS[0]}
 
 open_program "$program" "$state" || { fail "the program did not start"; x_session_verdict "" "$work/program.log"; }
 active() { "$ctl" profile --simulate="$state" 2>/dev/null | sed -n 's/^Active profile: //p'; }
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# follows N WHAT: the active profile becomes N within two seconds.
-follows() {
-  local start=$(now_ms)
-  while [ $(($(now_ms) - start)) -le 2000 ]; do
-    [ "$(active)" = "$1" ] && { pass "$2: profile $1 after $(($(now_ms) - start)) ms"; return 0; }
-    sleep 0.1
-  done
-  fail "$2: profile $(active), not $1, two seconds on"
-}
+. "$here/follow_checks.sh"
 
 [ "$(active)" = 1 ] && pass "profile 1 at the start" || fail "profile $(active) at the start"
 windows activate 0 && follows 2 "steam in front"

@@ -16,6 +16,7 @@
 
 #include "app/composite_editor.h"
 #include "app/other_program_notice.h"
+#include "app/tests/key_editor_driving.h"
 #include "app/tests/modal_driving.h"
 #include "app/tests/program_fixture.h"
 #include "app/tolvaren_dlg.h"
@@ -166,16 +167,9 @@ class OtherProgramWindowTest : public QObject {
   }
   // The key of `code` given another key in the key editor, OK (not applied).
   void Assign(KeyCode code, quint32 evdev, Qt::Key key) {
-    WhenModalOpens<Tolvaren_DlgComposite>([evdev, key](Tolvaren_DlgComposite& editor) {
-      PressKey(editor, evdev, key);
-      QTest::mouseClick(editor.Controls().Find(kIdOk), Qt::LeftButton);
-    });
-    dialog().KeyPicture().Click(ButtonOf(code));
+    testing::AssignInKeyEditor(dialog(), code, evdev, key);
   }
-  bool ApplyEnabled() {
-    const QWidget* apply = dialog().Control(kIdApply);
-    return apply && apply->isEnabled();
-  }
+  bool ApplyEnabled() { return testing::ApplyEnabled(dialog()); }
   QAction& UndoItem() {
     QAction* item = FindMenuItem(dialog().ButtonMenu(), kCmdUndo);
     if (!item) qFatal("menu 144 has no undo item");

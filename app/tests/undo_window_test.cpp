@@ -18,6 +18,7 @@
 #include "app/edit_history.h"
 #include "app/keyboard_picture.h"
 #include "app/lighting_panel.h"
+#include "app/tests/key_editor_driving.h"
 #include "app/tests/modal_driving.h"
 #include "app/tests/program_fixture.h"
 #include "app/tolvaren_dlg.h"
@@ -275,16 +276,9 @@ class UndoWindowTest : public QObject {
 
   // The key of `code` given another key in the key editor, OK.
   void Assign(KeyCode code, quint32 evdev, Qt::Key key) {
-    WhenModalOpens<Tolvaren_DlgComposite>([evdev, key](Tolvaren_DlgComposite& editor) {
-      PressKey(editor, evdev, key);
-      QTest::mouseClick(editor.Controls().Find(kIdOk), Qt::LeftButton);
-    });
-    dialog().KeyPicture().Click(ButtonOf(code));
+    testing::AssignInKeyEditor(dialog(), code, evdev, key);
   }
-  bool ApplyEnabled() {
-    const QWidget* apply = dialog().Control(kIdApply);
-    return apply && apply->isEnabled();
-  }
+  bool ApplyEnabled() { return testing::ApplyEnabled(dialog()); }
   bool ApplyAndWait() {
     if (!ApplyEnabled()) return false;
     dialog().Apply();
