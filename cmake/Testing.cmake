@@ -27,6 +27,15 @@ function(tolvaren_tests_in_us_english)
   endif()
 endfunction()
 
+# tolvaren_session_test(NAME SCRIPT TIMEOUT ARG...): a script that runs the
+# program on a display of its own (one at a time, 77 when it cannot be made
+# here), given ARG..., with the program's data folder of this build.
+function(tolvaren_session_test name script timeout)
+  add_test(NAME ${name} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${ARGN})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${timeout} RUN_SERIAL TRUE
+                       ENVIRONMENT "TOLVAREN_PROGRAM_DIR=${TOLVAREN_DATA_OUTPUT_DIR}")
+endfunction()
+
 function(tolvaren_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

@@ -20,11 +20,7 @@
 set -u
 program=$1 ctl=$2 skins=$3
 here=$(dirname "$0")
-if [ -z "${TOLVAREN_IN_SESSION_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
-  # Again, inside a session bus of its own that ends with the script.
-  TOLVAREN_IN_SESSION_BUS=1 exec dbus-run-session -- "$0" "$@"
-fi
-session_bus=${DBUS_SESSION_BUS_ADDRESS:-}
+. "$here/../../tools/testing/own_session_bus.sh"
 . "$here/../../tools/testing/x_session.sh"
 
 missing=$(x_session_missing Xvfb xdotool xwininfo dbus-run-session) && { echo "skipped: $missing is not installed"; exit 77; }
@@ -33,8 +29,7 @@ missing=$(x_session_missing Xvfb xdotool xwininfo dbus-run-session) && { echo "s
 
 x_session_start 1600x1000 || { echo "skipped: Xvfb did not start"; exit 77; }
 x_session_user "$work"
-# x_session_start points the session bus nowhere; this test has its own.
-export DBUS_SESSION_BUS_ADDRESS=$session_bus
+use_own_session_bus || { echo "skipped: no session bus"; exit 77; }
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
 pids+=($!)
 sleep 1
@@ -53,14 +48,7 @@ tree() {
 }
 # The keyboard's state is in once its profile shows checked.
 tree checked "Onboard profiles" "Profile 1"
-click_at "$main" "$skins/Main.ini" KEY_010
-wait_for 10 editor_window >/dev/null && pass "the editor opened on Q" || fail "no editor after clicking Q"
-editor=$(editor_window)
-xdotool windowfocus --sync "$editor" 2>/dev/null
-xdotool key w
-sleep 0.5
-click_at "$editor" "$skins/Composite.ini" CONTROL_OK
-wait_for 10 hidden -id "$editor" && pass "OK closed the editor" || fail "the editor stayed open"
+give_key "$main" "$skins" KEY_010 w && pass "Q given W in the key editor, OK"
 sleep 1
 tree walk main
 

@@ -13,18 +13,12 @@
 set -u
 program=$1 ctl=$2
 here=$(cd "$(dirname "$0")" && pwd)
-if [ -z "${TOLVAREN_IN_SESSION_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
-  # Again, inside a session bus of its own that ends with the script.
-  TOLVAREN_IN_SESSION_BUS=1 exec dbus-run-session -- "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
-fi
-session_bus=${DBUS_SESSION_BUS_ADDRESS:-}
+. "$here/../../tools/testing/own_session_bus.sh"
 . "$here/../../tools/testing/x_session.sh"
 
 missing=$(x_session_missing Xvfb xwininfo xdotool dbus-run-session gdbus) && { echo "skipped: $missing is not installed"; exit 77; }
-[ -n "$session_bus" ] || { echo "skipped: no session bus"; exit 77; }
 x_session_start 1280x800 || { echo "skipped: Xvfb did not start"; exit 77; }
-# x_session_start points the session bus nowhere; this test has its own.
-export DBUS_SESSION_BUS_ADDRESS=$session_bus
+use_own_session_bus || { echo "skipped: no session bus"; exit 77; }
 unset SWAYSOCK I3SOCK
 export WAYLAND_DISPLAY=wayland-elsewhere
 x_session_user "$work/user"

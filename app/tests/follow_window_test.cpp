@@ -22,10 +22,6 @@ using namespace tolvaren::testing;
 
 namespace {
 
-int KeyboardActiveProfile(sim::SimulatedKeyboard& keyboard) {
-  return keyboard.Area(sim::MemoryArea::DeviceInfo).at(device_info::ActiveProfile);
-}
-
 int ProfileWrites(const sim::SimulatedKeyboard& keyboard) {
   int writes = 0;
   for (const sim::LoggedPacket& packet : keyboard.ReceivedPackets())
@@ -123,9 +119,7 @@ class FollowWindowTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return KeyboardActiveProfile(*program.keyboard) == 1; }, 3000));
     QVERIFY(program.Settled());
 
-    std::vector<std::uint8_t> info = program.keyboard->Area(sim::MemoryArea::DeviceInfo);
-    info.at(device_info::ActiveProfile) = 2;
-    program.keyboard->SetArea(sim::MemoryArea::DeviceInfo, info);
+    SetKeyboardActiveProfile(*program.keyboard, 2);
     program.keyboard->EmitConsumerEvent(sim::event::ProfileChanged);
     QVERIFY(QTest::qWaitFor([&] { return ProfileButtonChecked(*program.dialog, kIdOnboardProfile3); }, kPatienceMs));
     QVERIFY(program.Settled());

@@ -19,15 +19,7 @@ if open_program "$program" "$state"; then pass "main window open"; else
   fail "no main window"; x_session_verdict "" "$work/program.log"
 fi
 main=$(main_window)
-click_at "$main" "$skins/Main.ini" KEY_010
-wait_for 10 editor_window >/dev/null && pass "the editor opened on Q" || fail "no editor after clicking Q"
-editor=$(editor_window)
-xdotool windowfocus --sync "$editor" 2>/dev/null
-xdotool key w
-sleep 0.5
-click_at "$editor" "$skins/Composite.ini" CONTROL_OK
-wait_for 10 hidden -id "$editor" && pass "OK closed the editor" ||
-  fail "the editor stayed open"
+give_key "$main" "$skins" KEY_010 w && pass "Q given W in the key editor, OK"
 click_at "$main" "$skins/Main.ini" CONTROL2_APPLY
 sleep 3
 close_program "$program" && pass "the program ended" || fail "the program did not end on /Kill"

@@ -25,11 +25,7 @@
 #include "ui/png_button.h"
 
 namespace tolvaren {
-using testing::ButtonOf;
-using testing::kPatienceMs;
-using testing::PressKey;
-using testing::Program;
-using testing::WhenModalOpens;
+using namespace testing;
 
 namespace {
 
@@ -85,9 +81,7 @@ class KeyEditorWindowTest : public QObject {
 
   void QGivenWReachesTheKeyboardWithApply() {
     Program program(false, true);
-    std::vector<std::uint8_t> info = program.keyboard->Area(sim::MemoryArea::DeviceInfo);
-    info.at(device_info::ActiveProfile) = kProfile;
-    program.keyboard->SetArea(sim::MemoryArea::DeviceInfo, info);
+    SetKeyboardActiveProfile(*program.keyboard, kProfile);
     QVERIFY(program.StartConnected(std::chrono::milliseconds(0)));
     CompositeEditor editor(*program.dialog);
     program.dialog->SetCompositeEditor(&editor);
@@ -147,9 +141,7 @@ class KeyEditorWindowTest : public QObject {
   // Apply and Space sends it to the keyboard.
   void KeyboardAloneAssignsAndApplies() {
     Program program(false, true);
-    std::vector<std::uint8_t> info = program.keyboard->Area(sim::MemoryArea::DeviceInfo);
-    info.at(device_info::ActiveProfile) = kProfile;
-    program.keyboard->SetArea(sim::MemoryArea::DeviceInfo, info);
+    SetKeyboardActiveProfile(*program.keyboard, kProfile);
     QVERIFY(program.StartConnected(std::chrono::milliseconds(0)));
     CompositeEditor editor(*program.dialog);
     program.dialog->SetCompositeEditor(&editor);

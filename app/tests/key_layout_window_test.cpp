@@ -29,11 +29,7 @@
 #include "ui/png_button.h"
 
 namespace tolvaren {
-using testing::ButtonOf;
-using testing::kPatienceMs;
-using testing::PressKey;
-using testing::Program;
-using testing::WhenModalOpens;
+using namespace testing;
 
 namespace {
 

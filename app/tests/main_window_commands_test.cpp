@@ -59,10 +59,6 @@ void SetKeyboardByte(sim::SimulatedKeyboard& keyboard, sim::MemoryArea area, std
   keyboard.SetArea(area, bytes);
 }
 
-int KeyboardActiveProfile(sim::SimulatedKeyboard& keyboard) {
-  return keyboard.Area(sim::MemoryArea::DeviceInfo).at(device_info::ActiveProfile);
-}
-
 // Key a of `page` in the working configuration sends `sends`; the edit is marked.
 void Assign(CTolvarenDlg& dialog, int page, KeyCode key, KeyCode sends) {
   {

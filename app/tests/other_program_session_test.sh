@@ -66,14 +66,7 @@ elif ((shown <= 1000)); then pass "the window shows the restored file after $sho
 else fail "the window showed the restored file only after $shown ms"; fi
 
 # A change in the key editor, not applied: Q sends W.
-click_at "$main" "$skins/Main.ini" KEY_010
-wait_for 10 editor_window >/dev/null || fail "no editor after clicking Q"
-editor=$(editor_window)
-xdotool windowfocus --sync "$editor" 2>/dev/null
-xdotool key w
-sleep 0.5
-click_at "$editor" "$skins/Composite.ini" CONTROL_OK
-wait_for 10 hidden -id "$editor" || fail "the editor stayed open"
+give_key "$main" "$skins" KEY_010 w
 "$ctl" restore --simulate="$work/live.state" "$work/plain.fwc" >/dev/null || fail "the second restore failed"
 sleep 1.5
 cap "$main" "$work/kept.png"

@@ -32,11 +32,7 @@
 #include "ui/menu_resources.h"
 
 namespace tolvaren {
-using testing::ButtonOf;
-using testing::kPatienceMs;
-using testing::PressKey;
-using testing::Program;
-using testing::WhenModalOpens;
+using namespace testing;
 
 namespace {
 

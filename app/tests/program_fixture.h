@@ -15,11 +15,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/tolvaren_dlg.h"
 #include "config/macro.h"
 #include "config/workspace.h"
 #include "profiles/config_staging.h"
+#include "device/device_commands.h"
 #include "device/sim/simulated_keyboard.h"
 #include "files/paths.h"
 #include "files/tests/scoped_app_paths.h"
@@ -30,6 +32,18 @@
 namespace tolvaren::testing {
 
 inline constexpr int kPatienceMs = 10000;
+
+// The keyboard's active profile (0..2) as its memory holds it.
+inline int KeyboardActiveProfile(const sim::SimulatedKeyboard& keyboard) {
+  return keyboard.DeviceInfo()[device_info::ActiveProfile];
+}
+// Makes profile (0..2) the active one in the keyboard's memory, as the
+// keyboard's own profile key does, without telling anyone.
+inline void SetKeyboardActiveProfile(sim::SimulatedKeyboard& keyboard, int profile) {
+  std::vector<std::uint8_t> info = keyboard.Area(sim::MemoryArea::DeviceInfo);
+  info.at(device_info::ActiveProfile) = static_cast<std::uint8_t>(profile);
+  keyboard.SetArea(sim::MemoryArea::DeviceInfo, info);
+}
 
 struct Program {
   std::shared_ptr<sim::SimulatedKeyboard> keyboard = std::make_shared<sim::SimulatedKeyboard>();

@@ -29,10 +29,6 @@ class OpenKeyEditor final : public CompositeEditorPort {
   bool CompositeEditorOpen() const override { return true; }
 };
 
-int KeyboardActiveProfile(sim::SimulatedKeyboard& keyboard) {
-  return keyboard.DeviceInfo()[device_info::ActiveProfile];
-}
-
 }  // namespace
 
 // Counts the interface's signals as a client hears them.

@@ -42,14 +42,7 @@ main=$(main_window)
 xdotool mousemove 5 5
 sleep 0.5
 shot before
-click_at "$main" "$skins/Main.ini" KEY_010
-wait_for 10 editor_window >/dev/null && pass "the editor opened on Q" || fail "no editor after clicking Q"
-editor=$(editor_window)
-xdotool windowfocus --sync "$editor" 2>/dev/null
-xdotool key w
-sleep 0.5
-click_at "$editor" "$skins/Composite.ini" CONTROL_OK
-wait_for 10 hidden -id "$editor" && pass "OK closed the editor" || fail "the editor stayed open"
+give_key "$main" "$skins" KEY_010 w && pass "Q given W in the key editor, OK"
 click_at "$main" "$skins/Main.ini" CONTROL2_APPLY
 sleep 2
 xdotool mousemove 5 5

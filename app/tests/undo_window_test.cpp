@@ -35,11 +35,7 @@
 #include "ui/skin_color_btn.h"
 
 namespace tolvaren {
-using testing::ButtonOf;
-using testing::kPatienceMs;
-using testing::PressKey;
-using testing::Program;
-using testing::WhenModalOpens;
+using namespace testing;
 
 namespace {
 

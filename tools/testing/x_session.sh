@@ -125,6 +125,22 @@ click_at() {
   xdotool mousemove $((X + x)) $((Y + y)) click 1
 }
 
+# give_key WINDOW SKINS KEY_ID KEY: a real click on the key KEY_ID of the
+# main window's picture, KEY (an xdotool key name) pressed in the key editor
+# that opens, and a click on its OK: the key given KEY, not yet applied.
+# SKINS is the skin folder; false when a step failed (counted as a failure).
+give_key() {
+  local editor
+  click_at "$1" "$2/Main.ini" "$3" || return 1
+  wait_for 10 editor_window >/dev/null || { fail "no key editor after clicking $3"; return 1; }
+  editor=$(editor_window)
+  xdotool windowfocus --sync "$editor" 2>/dev/null
+  xdotool key "$4"
+  sleep 0.5
+  click_at "$editor" "$2/Composite.ini" CONTROL_OK
+  wait_for 10 hidden -id "$editor" || { fail "the key editor stayed open after OK"; return 1; }
+}
+
 # --- the program on the simulated keyboard ---
 # open_program PROGRAM STATE: starts PROGRAM on the simulated keyboard kept
 # in the file STATE (its output in $work/program.log) and waits for the main
