@@ -115,6 +115,12 @@ void FollowRulesDialog::AddRow(const AppRule& rule) {
   profile->setCurrentIndex(rule.profile);
   connect(profile, &QComboBox::currentIndexChanged, this, [this] { SaveShown(); });
   table_->setCellWidget(row, 1, profile);
+  // The column sizes itself by its items and header, not by the lists in it.
+  QHeaderView* header = table_->horizontalHeader();
+  if (header->sectionSize(1) < profile->sizeHint().width()) {
+    header->setSectionResizeMode(1, QHeaderView::Interactive);
+    header->resizeSection(1, profile->sizeHint().width());
+  }
 }
 
 void FollowRulesDialog::SaveShown() {

@@ -61,6 +61,8 @@ class FollowWindowTest : public QObject {
     rules->AddFrontButton().click();
     QCOMPARE(rules->Table().rowCount(), 1);
     QCOMPARE(rules->Table().item(0, 0)->text(), QStringLiteral("steam"));
+    // The row's profile list is not cut by its column, sized while the table was empty.
+    QVERIFY(rules->Table().columnWidth(1) >= rules->RowProfile(0)->sizeHint().width());
     // Added with the active profile: nothing to switch.
     QCOMPARE(LoadAppRules().rules, (std::vector<AppRule>{{"steam", 0}}));
     rules->RowProfile(0)->setCurrentIndex(1);
