@@ -73,11 +73,7 @@ class OtherProgramWindowTest : public QObject {
     program_ = std::make_unique<Program>(false, true);
     QVERIFY(program_->keyboard->UseStateFile(StateFile()));
     QVERIFY(program_->StartConnected(std::chrono::milliseconds(0)));
-    editor_ = std::make_unique<CompositeEditor>(dialog());
-    editor_->SetMacroPageFactory([](Tolvaren_DlgComposite& editor, Workspace& workspace) {
-      return std::unique_ptr<MacroPagePort>(std::make_unique<MacroPageHook>(editor, workspace, MacroPage::Options{}));
-    });
-    dialog().SetCompositeEditor(editor_.get());
+    editor_ = testing::InstallKeyEditor(dialog());
     dialog().show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog()));
     other_.emplace(StateFile());
